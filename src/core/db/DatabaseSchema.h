@@ -1,0 +1,20 @@
+#pragma once
+
+namespace kelvara {
+class SqlConnection;
+
+// The schema's create and upgrade routines. They run inside the version change's transaction.
+namespace schema {
+
+void createProjectsTable(SqlConnection& db);
+void createProjectNodesTable(SqlConnection& db);
+void createRebarItemsTable(SqlConnection& db);
+void createRebarIndexes(SqlConnection& db);
+
+// A new, empty file.
+void create(SqlConnection& db);
+// A file of version 1 to 4.
+void upgrade(SqlConnection& db, int oldVersion);
+
+} // namespace schema
+} // namespace kelvara

@@ -1,0 +1,48 @@
+#include "core/db/SqlValue.h"
+
+namespace kelvara {
+
+std::optional<qint64> sqlInt(const SqlValue& v)
+{
+    if (const auto* i = std::get_if<qint64>(&v))
+        return *i;
+    if (const auto* d = std::get_if<double>(&v))
+        return qint64(*d);
+    return std::nullopt;
+}
+
+std::optional<double> sqlReal(const SqlValue& v)
+{
+    if (const auto* d = std::get_if<double>(&v))
+        return *d;
+    if (const auto* i = std::get_if<qint64>(&v))
+        return double(*i);
+    return std::nullopt;
+}
+
+std::optional<QString> sqlText(const SqlValue& v)
+{
+    if (const auto* s = std::get_if<QString>(&v))
+        return *s;
+    return std::nullopt;
+}
+
+int SqlRow::indexOf(QStringView column) const
+{
+    if (!m_columns)
+        return -1;
+    for (int i = 0; i < m_columns->size(); ++i) {
+        if ((*m_columns)[i] == column)
+            return i;
+    }
+    return -1;
+}
+
+const SqlValue& SqlRow::value(QStringView column) const
+{
+    static const SqlValue null;
+    const int i = indexOf(column);
+    return i < 0 ? null : m_values[size_t(i)];
+}
+
+} // namespace kelvara
