@@ -1,1 +1,112 @@
+#include "app/shell/Startup.h"
+
 #include "app/AppEntry.h"
+#include "app/shell/AppAssets.h"
+#include "app/shell/KelvaraDesktopApp.h"
+#include "app/theme/KelvaraFonts.h"
+#include "app/theme/KelvaraTheme.h"
+#include "core/auth/SignedOutSessionController.h"
+#include "core/config/AppPaths.h"
+#include "core/db/SqlConnection.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+namespace kelvara {
+
+namespace {
+
+QString checkSqlite()
+{
+    try {
+        SqlConnection probe(QStringLiteral(":memory:"));
+        probe.scalar(QStringLiteral("SELECT 1"));
+        return {};
+    } catch (const std::exception& error) {
+        return QStringLiteral("پایگاه دادهٔ SQLite راه‌اندازی نشد:\n%1").arg(QString::fromUtf8(error.what()));
+    }
+}
+
+void installPersianLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    // Qt's own texts (standard buttons, dialogs) in Persian.
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QLocale(QLocale::Persian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace
+
+void showStartupFailure(QWidget* parent, const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, KelvaraDesktopApp::applicationTitle(),
+                    QStringLiteral("کلوارا نمی‌تواند آغاز به کار کند."), QMessageBox::Ok, parent);
+    box.setLayoutDirection(Qt::RightToLeft);
+    box.setInformativeText(message);
+    box.setTextFormat(Qt::PlainText);
+    if (qEnvironmentVariableIsSet("KELVARA_NO_MESSAGE_BOXES")) {
+        // Unattended runs (tests, scripts): the message goes to stderr instead of waiting for a click.
+        fprintf(stderr, "%s\n", qPrintable(message));
+        return;
+    }
+    box.exec();
+}
+
+int startApplication(const QString& assetsDir, QWidget* window)
+{
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationName(QStringLiteral("kelvara"));
+    installPersianLocale();
+    AppAssets::setDir(assetsDir);
+
+    const QStringList missingFonts = KelvaraFonts::load(AppAssets::path(QStringLiteral("fonts")));
+    if (!missingFonts.isEmpty()) {
+        showStartupFailure(window, QStringLiteral("پرونده‌های قلم برنامه پیدا نشد یا خوانده نشد:\n%1")
+                                       .arg(missingFonts.join(QLatin1Char('\n'))));
+        return 1;
+    }
+    if (const QString failure = checkSqlite(); !failure.isEmpty()) {
+        showStartupFailure(window, failure);
+        return 1;
+    }
+    if (const QString failure = AppPaths::ensureWritableDir(AppPaths::dataDir()); !failure.isEmpty()) {
+        showStartupFailure(window, failure);
+        return 1;
+    }
+
+    KelvaraTheme::applyToApplication(buildDesktopTheme());
+
+    // The session controller lives as long as the program; the restore runs without being awaited.
+    auto* controller = new SignedOutSessionController(qApp);
+    controller->restoreSession();
+
+    auto* root = new KelvaraDesktopApp(controller, window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root);
+    window->setWindowTitle(QStringLiteral("kelvarawin"));
+    return 0;
+}
+
+} // namespace kelvara
+
+extern "C" Q_DECL_EXPORT int kelvara_app_start(const KelvaraHostStart* start)
+{
+    if (!start || start->structSize < int(sizeof(KelvaraHostStart)) || !start->window)
+        return 1;
+    try {
+        return kelvara::startApplication(QString::fromUtf8(start->assetsDir), start->window);
+    } catch (const std::exception& error) {
+        kelvara::showStartupFailure(start->window, QString::fromUtf8(error.what()));
+        return 1;
+    }
+}

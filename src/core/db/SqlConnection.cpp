@@ -62,7 +62,9 @@ SqlConnection::~SqlConnection()
 
 const QString& SqlConnection::checkedIdentifier(const QString& name)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    // Anchored to the whole string: a bare "$" would also accept a trailing newline.
+    static const QRegularExpression identifier(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
     if (!identifier.match(name).hasMatch())
         throw std::invalid_argument("not a plain SQL identifier: " + name.toStdString());
     return name;
