@@ -40,7 +40,7 @@ int main(int argc, char* argv[])
             samples.push_back(ms);
     }
     std::sort(samples.begin(), samples.end());
-    std::printf("first frame: median %.1f ms, min %.1f ms, max %.1f ms over %zu runs\n", samples[samples.size() / 2],
-                samples.front(), samples.back(), samples.size());
+    std::printf("first frame: median %.1f ms, min %.1f ms, max %.1f ms over %zu runs\n",
+                samples[samples.size() / 2], samples.front(), samples.back(), samples.size());
     return 0;
 }

@@ -9,11 +9,11 @@ class QWidget;
 extern "C" {
 
 struct KelvaraHostStart {
-    int structSize;         // sizeof(KelvaraHostStart), so the two sides can tell if they disagree
-    const char* assetsDir;  // UTF-8 path of the asset folder (fonts, images)
-    int argc;               // the command line, passed on and not used
+    int structSize;        // sizeof(KelvaraHostStart), so the two sides can tell if they disagree
+    const char* assetsDir; // UTF-8 path of the asset folder (fonts, images)
+    int argc;              // the command line, passed on and not used
     char** argv;
-    QWidget* window;        // the host's window; the library fills it with the application root
+    QWidget* window; // the host's window; the library fills it with the application root
 };
 
 // Returns 0 when the program is ready to run its event loop; otherwise the library has already told

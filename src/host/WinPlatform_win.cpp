@@ -9,8 +9,8 @@
 
 #include "WinPlatform.h"
 
-#include <windows.h>
 #include <dwmapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <iostream>
@@ -38,13 +38,14 @@ void applyTitleBarTheme(void* windowHandle)
 {
     DWORD lightTheme = 1;
     DWORD size = sizeof(lightTheme);
-    const LSTATUS status =
-        ::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                       L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &lightTheme, &size);
+    const LSTATUS status = ::RegGetValueW(
+        HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+        L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &lightTheme, &size);
     if (status != ERROR_SUCCESS)
         return; // no setting: the system's default title bar stays
     const BOOL dark = lightTheme == 0 ? TRUE : FALSE;
-    ::DwmSetWindowAttribute(static_cast<HWND>(windowHandle), DWMWA_USE_IMMERSIVE_DARK_MODE, &dark, sizeof(dark));
+    ::DwmSetWindowAttribute(static_cast<HWND>(windowHandle), DWMWA_USE_IMMERSIVE_DARK_MODE, &dark,
+                            sizeof(dark));
 }
 
 bool isColorizationMessage(void* message)

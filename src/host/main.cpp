@@ -18,7 +18,9 @@ namespace {
 int failStart(const QString& detail)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("کلوارا"),
-                    QStringLiteral("کلوارا نمی‌تواند آغاز به کار کند. برنامه را دوباره نصب کنید."), QMessageBox::Ok);
+                    QStringLiteral("کلوارا نمی‌تواند آغاز به کار کند. برنامه را دوباره نصب "
+                                   "کنید."),
+                    QMessageBox::Ok);
     box.setLayoutDirection(Qt::RightToLeft);
     box.setInformativeText(detail);
     if (qEnvironmentVariableIsSet("KELVARA_NO_MESSAGE_BOXES"))

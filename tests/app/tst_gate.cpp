@@ -188,8 +188,8 @@ void TestGate::inputCountsAsActivityAndStillReachesControls()
 
     before = controller.activity;
     const QPointF at = screen->second->rect().center();
-    QWheelEvent wheel(at, screen->second->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, screen->second->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(screen->second, &wheel);
     QVERIFY(controller.activity > before);
 }

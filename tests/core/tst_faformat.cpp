@@ -9,12 +9,14 @@ using namespace kelvara;
 
 namespace {
 
-QDateTime at(int y, int mo, int d, int h = 12, int mi = 0, int s = 0) {
+QDateTime at(int y, int mo, int d, int h = 12, int mi = 0, int s = 0)
+{
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
 }
 
 // True when the local zone moves its clocks, so the DST rows test something.
-bool localZoneHasDst(int year) {
+bool localZoneHasDst(int year)
+{
     return at(year, 1, 15).offsetFromUtc() != at(year, 7, 15).offsetFromUtc();
 }
 
@@ -55,17 +57,20 @@ private:
     ManualClock m_clock{QDateTime()};
 };
 
-void TestFaFormat::initTestCase() {
+void TestFaFormat::initTestCase()
+{
     // A zone with DST makes the day counting meet 23- and 25-hour days; every other case uses local
     // times away from the switch-over, so they hold in any zone.
     qputenv("TZ", "Europe/Berlin");
 }
 
-void TestFaFormat::cleanup() {
+void TestFaFormat::cleanup()
+{
     Clock::setCurrent(nullptr);
 }
 
-void TestFaFormat::toFaDigits_data() {
+void TestFaFormat::toFaDigits_data()
+{
     QTest::addColumn<QString>("actual");
     QTest::addColumn<QString>("expected");
 
@@ -85,13 +90,15 @@ void TestFaFormat::toFaDigits_data() {
     QTest::newRow("double large whole") << fa::toFaDigits(123456789.0) << u"۱۲۳۴۵۶۷۸۹.۰"_qs;
 }
 
-void TestFaFormat::toFaDigits() {
+void TestFaFormat::toFaDigits()
+{
     QFETCH(QString, actual);
     QFETCH(QString, expected);
     QCOMPARE(actual, expected);
 }
 
-void TestFaFormat::toAsciiDigits_data() {
+void TestFaFormat::toAsciiDigits_data()
+{
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
 
@@ -100,14 +107,16 @@ void TestFaFormat::toAsciiDigits_data() {
     QTest::newRow("mixed with text") << u"ق-۱۲٫٥ x7"_qs << u"ق-12٫5 x7"_qs;
 }
 
-void TestFaFormat::toAsciiDigits() {
+void TestFaFormat::toAsciiDigits()
+{
     QFETCH(QString, input);
     QFETCH(QString, expected);
     QCOMPARE(fa::toAsciiDigits(input), expected);
     QCOMPARE(fa::toAsciiDigits(fa::toFaDigits(expected)), expected);
 }
 
-void TestFaFormat::formatCount_data() {
+void TestFaFormat::formatCount_data()
+{
     QTest::addColumn<qint64>("n");
     QTest::addColumn<QString>("expected");
 
@@ -123,13 +132,15 @@ void TestFaFormat::formatCount_data() {
     QTest::newRow("int64 min") << std::numeric_limits<qint64>::min() << u"-۹٬۲۲۳٬۳۷۲٬۰۳۶٬۸۵۴٬۷۷۵٬۸۰۸"_qs;
 }
 
-void TestFaFormat::formatCount() {
+void TestFaFormat::formatCount()
+{
     QFETCH(qint64, n);
     QFETCH(QString, expected);
     QCOMPARE(fa::formatCount(n), expected);
 }
 
-void TestFaFormat::formatTons_data() {
+void TestFaFormat::formatTons_data()
+{
     QTest::addColumn<double>("kilograms");
     QTest::addColumn<QString>("expected");
 
@@ -142,13 +153,15 @@ void TestFaFormat::formatTons_data() {
     QTest::newRow("negative") << -2500.0 << u"-۲٫۵۰"_qs;
 }
 
-void TestFaFormat::formatTons() {
+void TestFaFormat::formatTons()
+{
     QFETCH(double, kilograms);
     QFETCH(QString, expected);
     QCOMPARE(fa::formatTons(kilograms), expected);
 }
 
-void TestFaFormat::dayLabel_data() {
+void TestFaFormat::dayLabel_data()
+{
     QTest::addColumn<QDateTime>("date");
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("expected");
@@ -171,21 +184,24 @@ void TestFaFormat::dayLabel_data() {
     QTest::newRow("800 days") << now.addDays(-800) << now << u"۲ سال قبل"_qs;
 }
 
-void TestFaFormat::dayLabel() {
+void TestFaFormat::dayLabel()
+{
     QFETCH(QDateTime, date);
     QFETCH(QDateTime, now);
     QFETCH(QString, expected);
     QCOMPARE(fa::dayLabel(date, now), expected);
 }
 
-void TestFaFormat::dayLabelDefaultsToClock() {
+void TestFaFormat::dayLabelDefaultsToClock()
+{
     m_clock.set(at(2024, 6, 15, 10));
     Clock::setCurrent(&m_clock);
     QCOMPARE(fa::dayLabel(at(2024, 6, 12)), u"۳ روز قبل"_qs);
     QCOMPARE(fa::dayLabel(at(2024, 6, 12), QDateTime()), u"۳ روز قبل"_qs);
 }
 
-void TestFaFormat::relativeAgo_data() {
+void TestFaFormat::relativeAgo_data()
+{
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QString>("expected");
@@ -207,7 +223,8 @@ void TestFaFormat::relativeAgo_data() {
     QTest::newRow("3 days") << now << now.addDays(-3) << u"۳ روز قبل"_qs;
 }
 
-void TestFaFormat::relativeAgo() {
+void TestFaFormat::relativeAgo()
+{
     QFETCH(QDateTime, now);
     QFETCH(QDateTime, time);
     QFETCH(QString, expected);
@@ -216,7 +233,8 @@ void TestFaFormat::relativeAgo() {
     QCOMPARE(fa::relativeAgo(time), expected);
 }
 
-void TestFaFormat::acrossDst_data() {
+void TestFaFormat::acrossDst_data()
+{
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QString>("label");
@@ -230,7 +248,8 @@ void TestFaFormat::acrossDst_data() {
         << at(2024, 10, 27, 23, 50) << at(2024, 10, 27, 0, 10) << u"امروز"_qs;
 }
 
-void TestFaFormat::acrossDst() {
+void TestFaFormat::acrossDst()
+{
     if (!localZoneHasDst(2024))
         QSKIP("the local time zone has no daylight saving time");
     QFETCH(QDateTime, now);
@@ -241,7 +260,8 @@ void TestFaFormat::acrossDst() {
     QCOMPARE(fa::relativeAgo(time), label);
 }
 
-void TestFaFormat::activityTimeLabel_data() {
+void TestFaFormat::activityTimeLabel_data()
+{
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QString>("expected");
 
@@ -252,7 +272,8 @@ void TestFaFormat::activityTimeLabel_data() {
     QTest::newRow("utc shown in local time") << at(2024, 6, 15, 14, 7).toUTC() << u"امروز، ۱۴:۰۷"_qs;
 }
 
-void TestFaFormat::activityTimeLabel() {
+void TestFaFormat::activityTimeLabel()
+{
     QFETCH(QDateTime, time);
     QFETCH(QString, expected);
     m_clock.set(at(2024, 6, 15, 18));
@@ -260,7 +281,8 @@ void TestFaFormat::activityTimeLabel() {
     QCOMPARE(fa::activityTimeLabel(time), expected);
 }
 
-void TestFaFormat::normalizeForSearch_data() {
+void TestFaFormat::normalizeForSearch_data()
+{
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
 
@@ -275,7 +297,8 @@ void TestFaFormat::normalizeForSearch_data() {
     QTest::newRow("only spaces") << u"   "_qs << QString();
 }
 
-void TestFaFormat::normalizeForSearch() {
+void TestFaFormat::normalizeForSearch()
+{
     QFETCH(QString, input);
     QFETCH(QString, expected);
     const QString normalized = fa::normalizeForSearch(input);
@@ -283,7 +306,8 @@ void TestFaFormat::normalizeForSearch() {
     QCOMPARE(fa::normalizeForSearch(normalized), normalized);
 }
 
-void TestFaFormat::jalali_data() {
+void TestFaFormat::jalali_data()
+{
     QTest::addColumn<QDate>("gregorian");
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");
@@ -300,7 +324,8 @@ void TestFaFormat::jalali_data() {
     QTest::newRow("gregorian leap day") << QDate(2024, 2, 29) << 1402 << 12 << 10 << u"1402/12/10"_qs;
 }
 
-void TestFaFormat::jalali() {
+void TestFaFormat::jalali()
+{
     QFETCH(QDate, gregorian);
     QFETCH(int, year);
     QFETCH(int, month);
@@ -317,13 +342,15 @@ void TestFaFormat::jalali() {
     QCOMPARE(j.toString(), fa::toFaDigits(text));
 }
 
-void TestFaFormat::jalaliInvalid() {
+void TestFaFormat::jalaliInvalid()
+{
     QVERIFY(!JalaliDate::fromDate(QDate()).isValid());
     QVERIFY(!JalaliDate::fromGregorian(2024, 0, 1).isValid());
     QVERIFY(!JalaliDate::fromGregorian(2024, 13, 1).isValid());
 }
 
-void TestFaFormat::jalaliConsecutiveDays() {
+void TestFaFormat::jalaliConsecutiveDays()
+{
     // Each Gregorian day must move the Jalali date by exactly one day: months 1-6 end on 31, 7-11 on 30,
     // and 12 on 29 or 30 before the year turns.
     const QDate last(2040, 12, 31);

@@ -12,10 +12,19 @@ QString& assetsDir()
 }
 } // namespace
 
-void setDir(const QString& dir) { assetsDir() = QDir::cleanPath(dir); }
+void setDir(const QString& dir)
+{
+    assetsDir() = QDir::cleanPath(dir);
+}
 
-QString dir() { return assetsDir(); }
+QString dir()
+{
+    return assetsDir();
+}
 
-QString path(const QString& relative) { return QDir(assetsDir()).filePath(relative); }
+QString path(const QString& relative)
+{
+    return QDir(assetsDir()).filePath(relative);
+}
 
 } // namespace kelvara::AppAssets

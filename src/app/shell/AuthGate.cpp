@@ -68,7 +68,10 @@ AuthGate::AuthGate(AuthController* controller, Views views, QWidget* parent)
     refresh();
 }
 
-bool AuthGate::isAnimating() const { return m_transition && m_transition->state() == QAbstractAnimation::Running; }
+bool AuthGate::isAnimating() const
+{
+    return m_transition && m_transition->state() == QAbstractAnimation::Running;
+}
 
 void AuthGate::refresh()
 {
@@ -139,16 +142,17 @@ void AuthGate::switchTo(const QString& key, QWidget* view)
     m_transition->setStartValue(0.0);
     m_transition->setEndValue(1.0);
     const QPointer<QWidget> incoming = view;
-    connect(m_transition, &QVariantAnimation::valueChanged, this, [this, incoming, snapshot](const QVariant& v) {
-        const qreal t = v.toReal();
-        if (incoming) {
-            if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(incoming->graphicsEffect()))
-                effect->setOpacity(t);
-            incoming->move(0, qRound(height() * 0.02 * (1 - t)));
-        }
-        if (m_outgoing == snapshot)
-            snapshot->setOpacity(1 - t);
-    });
+    connect(m_transition, &QVariantAnimation::valueChanged, this,
+            [this, incoming, snapshot](const QVariant& v) {
+                const qreal t = v.toReal();
+                if (incoming) {
+                    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(incoming->graphicsEffect()))
+                        effect->setOpacity(t);
+                    incoming->move(0, qRound(height() * 0.02 * (1 - t)));
+                }
+                if (m_outgoing == snapshot)
+                    snapshot->setOpacity(1 - t);
+            });
     connect(m_transition, &QVariantAnimation::finished, this, [this, incoming] {
         if (incoming) {
             // The effect renders through an offscreen buffer; drop it once the view stands still.

@@ -62,7 +62,9 @@ SignedOutPlaceholder::SignedOutPlaceholder(AuthController*, QWidget* parent)
     : QWidget(parent)
 {
     fillBackground(this, buildDesktopTheme().background);
-    brandColumn(this, QStringLiteral("کلوارا"), QStringLiteral("تهیهٔ لیستوفر میلگرد پروژه‌های ساختمانی"));
+    brandColumn(
+        this, QStringLiteral("کلوارا"),
+        QStringLiteral("تهیهٔ لیستوفر میلگرد پروژه‌های ساختمانی"));
 }
 
 SignedInPlaceholder::SignedInPlaceholder(AuthController*, QWidget* parent)

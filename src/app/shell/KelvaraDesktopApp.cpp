@@ -32,8 +32,14 @@ KelvaraDesktopApp::KelvaraDesktopApp(AuthController* controller, AuthGate* gate,
     connect(m_gate, &AuthGate::loginShown, m_navigator, &Navigator::popToFirst);
 }
 
-KelvaraDesktopApp::~KelvaraDesktopApp() { qApp->removeEventFilter(m_activity); }
+KelvaraDesktopApp::~KelvaraDesktopApp()
+{
+    qApp->removeEventFilter(m_activity);
+}
 
-QString KelvaraDesktopApp::applicationTitle() { return QStringLiteral("کلوارا"); }
+QString KelvaraDesktopApp::applicationTitle()
+{
+    return QStringLiteral("کلوارا");
+}
 
 } // namespace kelvara

@@ -68,8 +68,14 @@ void Navigator::popToFirst()
         pop();
 }
 
-int Navigator::depth() const { return m_stack->count(); }
+int Navigator::depth() const
+{
+    return m_stack->count();
+}
 
-QWidget* Navigator::top() const { return m_stack->currentWidget(); }
+QWidget* Navigator::top() const
+{
+    return m_stack->currentWidget();
+}
 
 } // namespace kelvara

@@ -27,7 +27,8 @@ QString checkSqlite()
         probe.scalar(QStringLiteral("SELECT 1"));
         return {};
     } catch (const std::exception& error) {
-        return QStringLiteral("پایگاه دادهٔ SQLite راه‌اندازی نشد:\n%1").arg(QString::fromUtf8(error.what()));
+        return QStringLiteral("پایگاه دادهٔ SQLite راه‌اندازی نشد:\n%1")
+            .arg(QString::fromUtf8(error.what()));
     }
 }
 
@@ -49,7 +50,8 @@ void installPersianLocale()
 void showStartupFailure(QWidget* parent, const QString& message)
 {
     QMessageBox box(QMessageBox::Critical, KelvaraDesktopApp::applicationTitle(),
-                    QStringLiteral("کلوارا نمی‌تواند آغاز به کار کند."), QMessageBox::Ok, parent);
+                    QStringLiteral("کلوارا نمی‌تواند آغاز به کار کند."),
+                    QMessageBox::Ok, parent);
     box.setLayoutDirection(Qt::RightToLeft);
     box.setInformativeText(message);
     box.setTextFormat(Qt::PlainText);
@@ -70,8 +72,11 @@ int startApplication(const QString& assetsDir, QWidget* window)
 
     const QStringList missingFonts = KelvaraFonts::load(AppAssets::path(QStringLiteral("fonts")));
     if (!missingFonts.isEmpty()) {
-        showStartupFailure(window, QStringLiteral("پرونده‌های قلم برنامه پیدا نشد یا خوانده نشد:\n%1")
-                                       .arg(missingFonts.join(QLatin1Char('\n'))));
+        showStartupFailure(
+            window,
+            QStringLiteral(
+                "پرونده‌های قلم برنامه پیدا نشد یا خوانده نشد:\n%1")
+                .arg(missingFonts.join(QLatin1Char('\n'))));
         return 1;
     }
     if (const QString failure = checkSqlite(); !failure.isEmpty()) {

@@ -7,8 +7,8 @@ namespace kelvara::KelvaraFonts {
 
 QStringList load(const QString& fontsDir)
 {
-    static const char* const files[] = {"Vazirmatn-Regular.ttf", "Vazirmatn-Bold.ttf", "Vazirmatn-FD-Regular.ttf",
-                                        "Vazirmatn-FD-Bold.ttf"};
+    static const char* const files[] = {"Vazirmatn-Regular.ttf", "Vazirmatn-Bold.ttf",
+                                        "Vazirmatn-FD-Regular.ttf", "Vazirmatn-FD-Bold.ttf"};
     QStringList missing;
     const QDir dir(fontsDir);
     for (const char* file : files) {
@@ -18,9 +18,15 @@ QStringList load(const QString& fontsDir)
     return missing;
 }
 
-QString textFamily() { return QStringLiteral("Vazirmatn"); }
+QString textFamily()
+{
+    return QStringLiteral("Vazirmatn");
+}
 
-QString faNumFamily() { return QStringLiteral("Vazirmatn FD"); }
+QString faNumFamily()
+{
+    return QStringLiteral("Vazirmatn FD");
+}
 
 namespace {
 QFont make(const QString& family, int pixelSize, bool bold)
@@ -33,8 +39,14 @@ QFont make(const QString& family, int pixelSize, bool bold)
 }
 } // namespace
 
-QFont text(int pixelSize, bool bold) { return make(textFamily(), pixelSize, bold); }
+QFont text(int pixelSize, bool bold)
+{
+    return make(textFamily(), pixelSize, bold);
+}
 
-QFont faNum(int pixelSize, bool bold) { return make(faNumFamily(), pixelSize, bold); }
+QFont faNum(int pixelSize, bool bold)
+{
+    return make(faNumFamily(), pixelSize, bold);
+}
 
 } // namespace kelvara::KelvaraFonts

@@ -13,8 +13,8 @@ namespace KelvaraFonts {
 // loaded (empty when all are in place).
 QStringList load(const QString& fontsDir);
 
-QString textFamily();   // body text, labels, inputs
-QString faNumFamily();  // the same letters with Persian digit glyphs
+QString textFamily();  // body text, labels, inputs
+QString faNumFamily(); // the same letters with Persian digit glyphs
 
 // A font of the text family at a pixel size.
 QFont text(int pixelSize, bool bold = false);

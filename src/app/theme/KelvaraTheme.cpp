@@ -179,8 +179,8 @@ void CardDecoration::paint(QPainter& painter, const QRectF& rect) const
             QColor c = shadow;
             c.setAlphaF(shadow.alphaF() / steps * (steps - i + 1) / 2);
             QPainterPath path;
-            path.addRoundedRect(rect.translated(shadowOffset).adjusted(-grow, -grow, grow, grow), radius + grow,
-                                radius + grow);
+            path.addRoundedRect(rect.translated(shadowOffset).adjusted(-grow, -grow, grow, grow),
+                                radius + grow, radius + grow);
             painter.fillPath(path, c);
         }
     }

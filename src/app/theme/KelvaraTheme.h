@@ -61,7 +61,10 @@ void applyToApplication(const ThemeSpec& theme);
 void applyTo(QWidget* widget, const ThemeSpec& theme);
 
 // 0xAARRGGBB, the way colours are written in this program.
-inline QColor argb(quint32 value) { return QColor::fromRgba(value); }
+inline QColor argb(quint32 value)
+{
+    return QColor::fromRgba(value);
+}
 
 } // namespace KelvaraTheme
 } // namespace kelvara

@@ -18,7 +18,10 @@ BrandMark::BrandMark(int size, QWidget* parent)
     setLogoFile(defaultLogoFile());
 }
 
-QString BrandMark::defaultLogoFile() { return AppAssets::path(QStringLiteral("images/logo.png")); }
+QString BrandMark::defaultLogoFile()
+{
+    return AppAssets::path(QStringLiteral("images/logo.png"));
+}
 
 void BrandMark::setLogoFile(const QString& file)
 {
@@ -36,8 +39,8 @@ void BrandMark::paintEvent(QPaintEvent*)
     const QRectF box = rect();
     if (!m_logo.isNull()) {
         const QSizeF scaled = QSizeF(m_logo.size()).scaled(box.size(), Qt::KeepAspectRatio);
-        painter.drawPixmap(QRectF(box.center() - QPointF(scaled.width(), scaled.height()) / 2, scaled), m_logo,
-                           m_logo.rect());
+        painter.drawPixmap(QRectF(box.center() - QPointF(scaled.width(), scaled.height()) / 2, scaled),
+                           m_logo, m_logo.rect());
         return;
     }
     // Monogram: the first letter of the program's name on a navy tile.

@@ -30,7 +30,10 @@ void BusyIndicator::setColor(const QColor& color)
     update();
 }
 
-QSize BusyIndicator::sizeHint() const { return {m_diameter, m_diameter}; }
+QSize BusyIndicator::sizeHint() const
+{
+    return {m_diameter, m_diameter};
+}
 
 void BusyIndicator::paintEvent(QPaintEvent*)
 {

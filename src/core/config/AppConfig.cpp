@@ -37,9 +37,10 @@ void readEnvironment(const char* name, QString& target)
 
 AppConfig AppConfig::load()
 {
-    const QString delivered = QCoreApplication::instance()
-                                  ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kelvara.conf"))
-                                  : QString();
+    const QString delivered =
+        QCoreApplication::instance()
+            ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kelvara.conf"))
+            : QString();
     return load(delivered, AppPaths::userConfigFile());
 }
 

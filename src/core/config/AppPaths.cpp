@@ -39,12 +39,16 @@ QString userConfigFile()
 QString ensureWritableDir(const QString& dir)
 {
     if (dir.isEmpty())
-        return QStringLiteral("پوشهٔ داده‌های برنامه در این رایانه پیدا نشد.");
+        return QStringLiteral(
+            "پوشهٔ داده‌های برنامه در این رایانه پیدا نشد.");
     if (!QDir().mkpath(dir))
-        return QStringLiteral("پوشهٔ داده‌های برنامه ساخته نشد:\n%1").arg(QDir::toNativeSeparators(dir));
+        return QStringLiteral("پوشهٔ داده‌های برنامه ساخته نشد:\n%1")
+            .arg(QDir::toNativeSeparators(dir));
     QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".write-check-XXXXXX")));
     if (!probe.open())
-        return QStringLiteral("در پوشهٔ داده‌های برنامه نمی‌توان نوشت:\n%1").arg(QDir::toNativeSeparators(dir));
+        return QStringLiteral(
+                   "در پوشهٔ داده‌های برنامه نمی‌توان نوشت:\n%1")
+            .arg(QDir::toNativeSeparators(dir));
     return {};
 }
 

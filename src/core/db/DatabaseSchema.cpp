@@ -14,24 +14,23 @@ void migrateToVersion3(SqlConnection& db)
         return;
     }
     db.transaction([&] {
-        db.execute(QStringLiteral(
-            "CREATE TABLE rebar_items_v3 ("
-            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-            " project_id INTEGER NOT NULL,"
-            " node_id INTEGER NOT NULL,"
-            " diameter REAL NOT NULL,"
-            " quantity INTEGER NOT NULL,"
-            " length REAL NOT NULL,"
-            " spacing REAL NOT NULL DEFAULT 0,"
-            " description TEXT NOT NULL DEFAULT '',"
-            " unit_weight REAL NOT NULL,"
-            " total_length REAL NOT NULL,"
-            " total_weight REAL NOT NULL,"
-            " sort_order INTEGER NOT NULL DEFAULT 0,"
-            " created_at TEXT NOT NULL,"
-            " updated_at TEXT NOT NULL,"
-            " FOREIGN KEY (project_id) REFERENCES projects(id) ON DELETE CASCADE,"
-            " FOREIGN KEY (node_id) REFERENCES project_nodes(id) ON DELETE CASCADE)"));
+        db.execute(QStringLiteral("CREATE TABLE rebar_items_v3 ("
+                                  " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                  " project_id INTEGER NOT NULL,"
+                                  " node_id INTEGER NOT NULL,"
+                                  " diameter REAL NOT NULL,"
+                                  " quantity INTEGER NOT NULL,"
+                                  " length REAL NOT NULL,"
+                                  " spacing REAL NOT NULL DEFAULT 0,"
+                                  " description TEXT NOT NULL DEFAULT '',"
+                                  " unit_weight REAL NOT NULL,"
+                                  " total_length REAL NOT NULL,"
+                                  " total_weight REAL NOT NULL,"
+                                  " sort_order INTEGER NOT NULL DEFAULT 0,"
+                                  " created_at TEXT NOT NULL,"
+                                  " updated_at TEXT NOT NULL,"
+                                  " FOREIGN KEY (project_id) REFERENCES projects(id) ON DELETE CASCADE,"
+                                  " FOREIGN KEY (node_id) REFERENCES project_nodes(id) ON DELETE CASCADE)"));
         db.execute(QStringLiteral(
             "INSERT INTO rebar_items_v3 ( id, project_id, node_id, diameter, quantity, length, spacing,"
             " description, unit_weight, total_length, total_weight, sort_order, created_at, updated_at )"
@@ -113,7 +112,8 @@ void createRebarIndexes(SqlConnection& db)
 {
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_rebar_items_node_sort"
                               " ON rebar_items(node_id, sort_order DESC, id DESC)"));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_rebar_items_project ON rebar_items(project_id)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_rebar_items_project ON rebar_items(project_id)"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_rebar_items_node_diameter"
                               " ON rebar_items(node_id, diameter)"));
 }

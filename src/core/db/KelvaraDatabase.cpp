@@ -43,9 +43,9 @@ void KelvaraDatabase::migrate(SqlConnection& connection)
     // A newer program may have reshaped the tables in ways this one does not know; writing to such a
     // file, or stamping it with an older version, would make the newer program migrate it again.
     if (connection.userVersion() > kSchemaVersion) {
-        throw RefusedFileError(QStringLiteral(
-            "این پایگاه داده با نسخهٔ جدیدتری از کلوارا ساخته شده است و این نسخه نمی‌تواند آن را باز کند. "
-            "لطفاً برنامه را به‌روز کنید."));
+        throw RefusedFileError(QStringLiteral("این پایگاه داده با نسخهٔ جدیدتری از کلوارا ساخته شده است و این "
+                                              "نسخه نمی‌تواند آن را باز کند. "
+                                              "لطفاً برنامه را به‌روز کنید."));
     }
     if (connection.userVersion() == kSchemaVersion)
         return;

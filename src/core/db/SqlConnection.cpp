@@ -153,10 +153,10 @@ qint64 SqlConnection::insert(const QString& table, const SqlValues& values)
         marks += QLatin1Char('?');
         args.push_back(value);
     }
-    const QString sql = values.empty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(checkedIdentifier(table))
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(checkedIdentifier(table), columns, marks);
+    const QString sql =
+        values.empty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(checkedIdentifier(table))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(checkedIdentifier(table), columns, marks);
     execute(sql, args);
     return sqlite3_last_insert_rowid(m_db->getHandle());
 }
@@ -176,8 +176,8 @@ int SqlConnection::update(const QString& table, const SqlValues& values, const Q
         args.push_back(value);
     }
     args.insert(args.end(), whereArgs.begin(), whereArgs.end());
-    return execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(checkedIdentifier(table), assignments, where),
-                   args);
+    return execute(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(checkedIdentifier(table), assignments, where), args);
 }
 
 int SqlConnection::remove(const QString& table, const QString& where, const std::vector<SqlValue>& whereArgs)
@@ -185,7 +185,10 @@ int SqlConnection::remove(const QString& table, const QString& where, const std:
     return execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(checkedIdentifier(table), where), whereArgs);
 }
 
-int SqlConnection::userVersion() { return int(sqlInt(scalar(QStringLiteral("PRAGMA user_version"))).value_or(0)); }
+int SqlConnection::userVersion()
+{
+    return int(sqlInt(scalar(QStringLiteral("PRAGMA user_version"))).value_or(0));
+}
 
 void SqlConnection::setUserVersion(int version)
 {

@@ -27,6 +27,18 @@ std::optional<QString> sqlText(const SqlValue& v)
     return std::nullopt;
 }
 
+SqlRow SqlRow::fromValues(const SqlValues& values)
+{
+    auto columns = std::make_shared<QStringList>();
+    std::vector<SqlValue> row;
+    row.reserve(values.size());
+    for (const auto& [name, value] : values) {
+        columns->append(name);
+        row.push_back(value);
+    }
+    return SqlRow(std::move(columns), std::move(row));
+}
+
 int SqlRow::indexOf(QStringView column) const
 {
     if (!m_columns)

@@ -14,7 +14,10 @@ namespace kelvara {
 // apart, so 12 and 12.0 never turn into each other on the way through.
 using SqlValue = std::variant<std::monostate, qint64, double, QString>;
 
-inline bool isNull(const SqlValue& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool isNull(const SqlValue& v)
+{
+    return std::holds_alternative<std::monostate>(v);
+}
 
 // Readers that accept either numeric kind; text and NULL give nullopt.
 std::optional<qint64> sqlInt(const SqlValue& v);
@@ -22,12 +25,33 @@ std::optional<double> sqlReal(const SqlValue& v);
 std::optional<QString> sqlText(const SqlValue& v);
 
 // Builders that make call sites read naturally: sqlArg(5), sqlArg(2.5), sqlArg(name).
-inline SqlValue sqlArg(int v) { return SqlValue(qint64(v)); }
-inline SqlValue sqlArg(qint64 v) { return SqlValue(v); }
-inline SqlValue sqlArg(double v) { return SqlValue(v); }
-inline SqlValue sqlArg(const QString& v) { return SqlValue(v); }
-inline SqlValue sqlArg(const char* v) { return SqlValue(QString::fromUtf8(v)); }
-inline SqlValue sqlNull() { return SqlValue(); }
+inline SqlValue sqlArg(int v)
+{
+    return SqlValue(qint64(v));
+}
+inline SqlValue sqlArg(qint64 v)
+{
+    return SqlValue(v);
+}
+inline SqlValue sqlArg(double v)
+{
+    return SqlValue(v);
+}
+inline SqlValue sqlArg(const QString& v)
+{
+    return SqlValue(v);
+}
+inline SqlValue sqlArg(const char* v)
+{
+    return SqlValue(QString::fromUtf8(v));
+}
+inline SqlValue sqlNull()
+{
+    return SqlValue();
+}
+
+// Column → value pairs for insert and update, in the order they should appear in the statement.
+using SqlValues = std::vector<std::pair<QString, SqlValue>>;
 
 // One result row: column names (shared by all rows of one result) and their values, in the order
 // of the statement.
@@ -39,6 +63,9 @@ public:
         , m_values(std::move(values))
     {
     }
+
+    // A row made from column → value pairs (records' maps, rows read from files).
+    static SqlRow fromValues(const SqlValues& values);
 
     int size() const { return int(m_values.size()); }
     const QString& name(int i) const { return (*m_columns)[i]; }
@@ -52,8 +79,5 @@ private:
     std::shared_ptr<const QStringList> m_columns;
     std::vector<SqlValue> m_values;
 };
-
-// Column → value pairs for insert and update, in the order they should appear in the statement.
-using SqlValues = std::vector<std::pair<QString, SqlValue>>;
 
 } // namespace kelvara

@@ -15,26 +15,31 @@ constexpr char16_t kThousandsSeparator = u'\u066C';
 constexpr char16_t kDecimalSeparator = u'\u066B';
 
 // Whole days between the local calendar dates, so a 23- or 25-hour DST day still counts as one.
-qint64 daysBetween(const QDateTime& from, const QDateTime& to) {
+qint64 daysBetween(const QDateTime& from, const QDateTime& to)
+{
     return from.toLocalTime().date().daysTo(to.toLocalTime().date());
 }
 
-QString two(int n) {
+QString two(int n)
+{
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-QString clock(const QDateTime& time) {
+QString clock(const QDateTime& time)
+{
     const QTime local = time.toLocalTime().time();
     return toFaDigits(two(local.hour()) + u':' + two(local.minute()));
 }
 
-QDateTime nowOr(const QDateTime& now) {
+QDateTime nowOr(const QDateTime& now)
+{
     return now.isValid() ? now : Clock::current().now();
 }
 
 } // namespace
 
-QString toFaDigits(const QString& text) {
+QString toFaDigits(const QString& text)
+{
     QString result = text;
     for (QChar& c : result) {
         const char16_t u = c.unicode();
@@ -44,11 +49,13 @@ QString toFaDigits(const QString& text) {
     return result;
 }
 
-QString toFaDigits(qint64 value) {
+QString toFaDigits(qint64 value)
+{
     return toFaDigits(QString::number(value));
 }
 
-QString toFaDigits(double value) {
+QString toFaDigits(double value)
+{
     // Shortest round-trip digits; very large and very small magnitudes use exponent form rather
     // than hundreds of zeros.
     char buffer[64];
@@ -63,7 +70,8 @@ QString toFaDigits(double value) {
     return toFaDigits(text);
 }
 
-QString toAsciiDigits(const QString& text) {
+QString toAsciiDigits(const QString& text)
+{
     QString result = text;
     for (QChar& c : result) {
         const char16_t u = c.unicode();
@@ -75,7 +83,8 @@ QString toAsciiDigits(const QString& text) {
     return result;
 }
 
-QString formatCount(qint64 n) {
+QString formatCount(qint64 n)
+{
     // Magnitude in unsigned arithmetic so INT64_MIN does not overflow.
     const quint64 magnitude = n < 0 ? quint64(0) - quint64(n) : quint64(n);
     const QString digits = QString::number(magnitude);
@@ -91,13 +100,15 @@ QString formatCount(qint64 n) {
     return toFaDigits(grouped);
 }
 
-QString formatTons(double kilograms) {
+QString formatTons(double kilograms)
+{
     QString text = toFaDigits(QString::asprintf("%.2f", kilograms / 1000.0));
     text.replace(u'.', QChar(kDecimalSeparator));
     return text;
 }
 
-QString dayLabel(const QDateTime& date, const QDateTime& now) {
+QString dayLabel(const QDateTime& date, const QDateTime& now)
+{
     const qint64 d = daysBetween(date, nowOr(now));
     if (d < 1)
         return QStringLiteral("امروز");
@@ -110,7 +121,8 @@ QString dayLabel(const QDateTime& date, const QDateTime& now) {
     return toFaDigits(d / 30) + QStringLiteral(" ماه قبل");
 }
 
-QString relativeAgo(const QDateTime& time) {
+QString relativeAgo(const QDateTime& time)
+{
     const QDateTime now = Clock::current().now();
     const qint64 elapsedMs = time.msecsTo(now);
     const qint64 minutes = elapsedMs / 60000;
@@ -124,11 +136,13 @@ QString relativeAgo(const QDateTime& time) {
     return toFaDigits(hours) + QStringLiteral(" ساعت قبل");
 }
 
-QString activityTimeLabel(const QDateTime& time) {
+QString activityTimeLabel(const QDateTime& time)
+{
     return dayLabel(time) + QStringLiteral("، ") + clock(time);
 }
 
-QString normalizeForSearch(const QString& text) {
+QString normalizeForSearch(const QString& text)
+{
     const QString lowered = text.trimmed().toLower();
     QString result;
     result.reserve(lowered.size());

@@ -10,7 +10,8 @@ namespace kelvara::fa {
 QString toFaDigits(const QString& text);
 // The value's plain decimal text with Persian digits (-3 → "-۳").
 QString toFaDigits(qint64 value);
-inline QString toFaDigits(int value) {
+inline QString toFaDigits(int value)
+{
     return toFaDigits(static_cast<qint64>(value));
 }
 // Shortest text that reads back as the same double, with Persian digits; whole values keep ".0"

@@ -4,7 +4,8 @@
 
 namespace kelvara {
 
-JalaliDate JalaliDate::fromGregorian(int gy, int gm, int gd) {
+JalaliDate JalaliDate::fromGregorian(int gy, int gm, int gd)
+{
     static constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     if (gm < 1 || gm > 12)
         return JalaliDate();
@@ -27,13 +28,15 @@ JalaliDate JalaliDate::fromGregorian(int gy, int gm, int gd) {
     return JalaliDate(int(jy), int(7 + (days - 186) / 30), int(1 + (days - 186) % 30));
 }
 
-JalaliDate JalaliDate::fromDate(const QDate& date) {
+JalaliDate JalaliDate::fromDate(const QDate& date)
+{
     if (!date.isValid())
         return JalaliDate();
     return fromGregorian(date.year(), date.month(), date.day());
 }
 
-QString JalaliDate::toString(bool persianDigits) const {
+QString JalaliDate::toString(bool persianDigits) const
+{
     const QString text = QStringLiteral("%1/%2/%3")
                              .arg(m_year)
                              .arg(m_month, 2, 10, QLatin1Char('0'))

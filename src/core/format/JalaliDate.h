@@ -28,7 +28,9 @@ private:
     JalaliDate(int year, int month, int day)
         : m_year(year)
         , m_month(month)
-        , m_day(day) {}
+        , m_day(day)
+    {
+    }
 
     int m_year = 0;
     int m_month = 0;

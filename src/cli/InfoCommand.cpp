@@ -1,0 +1,53 @@
+#include "cli/CliCommands.h"
+
+#include "core/config/AppPaths.h"
+#include "core/db/KelvaraDatabase.h"
+#include "core/util/Errors.h"
+
+#include <QFileInfo>
+#include <SQLiteCpp/Exception.h>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+
+namespace kelvara::cli {
+
+int runInfo(const QStringList& args, Streams& io)
+{
+    const auto options = parseOptions(args, {{QStringLiteral("db"), true}});
+
+    std::optional<KelvaraDatabase> explicitFile;
+    KelvaraDatabase* database = nullptr;
+    if (options.contains(QStringLiteral("db"))) {
+        explicitFile.emplace(QFileInfo(options.value(QStringLiteral("db"))).absoluteFilePath());
+        database = &*explicitFile;
+    } else {
+        // The program's own database: its folder may not exist yet on a fresh machine.
+        const QString problem = AppPaths::ensureWritableDir(AppPaths::dataDir());
+        if (!problem.isEmpty())
+            throw KelvaraError(problem);
+        database = &KelvaraDatabase::instance();
+    }
+
+    try {
+        SqlConnection& db = database->database();
+        const auto count = [&](const char* table) {
+            return sqlInt(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1")
+                                        .arg(SqlConnection::checkedIdentifier(QString::fromLatin1(table)))))
+                .value_or(0);
+        };
+        nlohmann::ordered_json info;
+        info["path"] = QFileInfo(database->path()).absoluteFilePath().toStdString();
+        info["schema_version"] = db.userVersion();
+        info["projects"] = count("projects");
+        info["nodes"] = count("project_nodes");
+        info["rebars"] = count("rebar_items");
+        io.out << info.dump(2) << '\n';
+    } catch (const SQLite::Exception& error) {
+        // SQLite's text alone ("file is not a database") does not say which file.
+        throw std::runtime_error(database->path().toStdString() + ": " + error.what());
+    }
+    return kExitOk;
+}
+
+} // namespace kelvara::cli
