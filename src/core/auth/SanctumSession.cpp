@@ -1,0 +1,41 @@
+#include "core/auth/SanctumSession.h"
+
+#include "core/auth/Guarded.h"
+
+namespace kelvara {
+
+SanctumSession::SanctumSession(std::shared_ptr<SecureStore> secure,
+                               std::shared_ptr<PreferenceStore> preferences)
+    : m_secure(std::move(secure))
+    , m_preferences(std::move(preferences))
+{
+}
+
+void SanctumSession::save(const std::optional<QString>& serverTime, const QString& token, QObject* context,
+                          SecureStore::Done done)
+{
+    if (serverTime && !serverTime->trimmed().isEmpty())
+        m_preferences->set(kServerTimeKey, *serverTime);
+    m_secure->write(kTokenKey, token, context, std::move(done));
+}
+
+void SanctumSession::token(QObject* context, SecureStore::ReadDone done) const
+{
+    m_secure->read(kTokenKey, context, std::move(done));
+}
+
+void SanctumSession::hasToken(QObject* context, std::function<void(bool)> done) const
+{
+    m_secure->read(kTokenKey, context, [done = std::move(done)](std::optional<QString> token) {
+        if (done)
+            done(token && !token->trimmed().isEmpty());
+    });
+}
+
+void SanctumSession::clear(QObject* context, SecureStore::Done done)
+{
+    m_preferences->remove(kServerTimeKey);
+    m_secure->remove(kTokenKey, context, std::move(done));
+}
+
+} // namespace kelvara
