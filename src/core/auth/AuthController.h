@@ -30,7 +30,10 @@ Q_SIGNALS:
     void changed();
 
 protected:
+    // Changes the two flags and notifies when either changed.
     void setState(bool restoring, bool signedIn);
+    // Notifies listeners of a change of the controller's other state.
+    void notify() { Q_EMIT changed(); }
 
 private:
     bool m_restoring = true;
