@@ -43,7 +43,12 @@ QString doubleText(double value)
     if (!std::isfinite(value))
         return QStringLiteral("0.0");
     char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Plain decimals from 1e-6 up to 1e21; the shortest form alone writes 100000.0 as "1e+05".
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
+    const auto [end, error] =
+        plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+              : std::to_chars(buffer, buffer + sizeof buffer, value);
     QString text = QString::fromLatin1(buffer, int(end - buffer));
     // Whole values keep one decimal so they stay apart from integers in text and JSON.
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))

@@ -1,0 +1,87 @@
+#include "core/repo/RebarRepository.h"
+
+#include "core/util/Clock.h"
+#include "core/util/Errors.h"
+
+#include <algorithm>
+
+namespace kelvara {
+
+namespace {
+
+SqlValues without(SqlValues values, std::initializer_list<QStringView> keys)
+{
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [&](const auto& entry) {
+                                    return std::find(keys.begin(), keys.end(), entry.first) != keys.end();
+                                }),
+                 values.end());
+    return values;
+}
+
+std::vector<KelvaraRebarItem> items(const std::vector<SqlRow>& rows)
+{
+    std::vector<KelvaraRebarItem> result;
+    result.reserve(rows.size());
+    for (const SqlRow& row : rows)
+        result.push_back(KelvaraRebarItem::fromMap(row));
+    return result;
+}
+
+} // namespace
+
+std::vector<KelvaraRebarItem> RebarRepository::getByNode(qint64 nodeId)
+{
+    if (nodeId < 1)
+        return {};
+    SqlConnection& db = m_database.database();
+    return items(db.query(
+        QStringLiteral("SELECT * FROM rebar_items WHERE node_id = ? ORDER BY sort_order ASC, id ASC"),
+        {sqlArg(nodeId)}));
+}
+
+std::vector<KelvaraRebarItem> RebarRepository::getByProject(qint64 projectId)
+{
+    if (projectId < 1)
+        return {};
+    SqlConnection& db = m_database.database();
+    return items(db.query(
+        QStringLiteral("SELECT * FROM rebar_items WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
+        {sqlArg(projectId)}));
+}
+
+qint64 RebarRepository::create(const KelvaraRebarItem& item)
+{
+    SqlConnection& db = m_database.database();
+    const SqlValue maxOrder =
+        db.scalar(QStringLiteral(
+                      "SELECT COALESCE(MAX(sort_order), -1) AS max_order FROM rebar_items WHERE node_id = ?"),
+                  {sqlArg(item.nodeId)});
+    const qint64 largest = LenientRead::toIntNullable(maxOrder).value_or(-1);
+
+    KelvaraRebarItem stored = item;
+    stored.sortOrder = largest + 1;
+    stored.createdAt = stored.updatedAt = Clock::current().now();
+    return db.insert(QStringLiteral("rebar_items"), without(stored.toMap(), {u"id"}));
+}
+
+int RebarRepository::update(const KelvaraRebarItem& item)
+{
+    if (!item.id)
+        throw InvalidArgumentError(QStringLiteral("شناسه میلگرد برای ویرایش الزامی است."));
+    SqlConnection& db = m_database.database();
+    KelvaraRebarItem stored = item;
+    stored.updatedAt = Clock::current().now();
+    return db.update(QStringLiteral("rebar_items"), without(stored.toMap(), {u"id", u"created_at"}),
+                     QStringLiteral("id = ?"), {sqlArg(*item.id)});
+}
+
+int RebarRepository::remove(qint64 id)
+{
+    if (id < 1)
+        return 0;
+    SqlConnection& db = m_database.database();
+    return db.remove(QStringLiteral("rebar_items"), QStringLiteral("id = ?"), {sqlArg(id)});
+}
+
+} // namespace kelvara
