@@ -73,6 +73,14 @@ const std::vector<Command>& commands()
          "Opens the database first, creating or upgrading it; without --db it is the program's own\n"
          "database in the data folder (KELVARA_DATA_DIR).",
          &runInfo},
+        {"calc", "calc --diameter D --quantity Q --length METRES [--spacing CM]",
+         "Print the weights of one rebar row as JSON: unit weight (kg/m), total length (m) and total\n"
+         "weight (kg), rounded as stored. Digits may be typed in Persian.",
+         &runCalc},
+        {"shapes", "shapes [--png DIR]",
+         "Print the sixteen bar shapes (id, title, letters) as JSON.\n"
+         "With --png, also draw each one with sample dimensions to DIR/<id>.png.",
+         &runShapes},
     };
     return table;
 }

@@ -37,6 +37,8 @@ const std::vector<Command>& commands();
 
 // Command handlers, one file each.
 int runInfo(const QStringList& args, Streams& io);
+int runCalc(const QStringList& args, Streams& io);
+int runShapes(const QStringList& args, Streams& io);
 
 struct OptionSpec {
     QString name; // without the leading "--"

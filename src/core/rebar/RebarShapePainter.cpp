@@ -1,0 +1,355 @@
+#include "core/rebar/RebarShapePainter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace kelvara {
+
+RebarShapePaintStyle RebarShapePaintStyle::scaled(double factor) const
+{
+    RebarShapePaintStyle style = *this;
+    const auto scale = [factor](std::optional<double>& value) {
+        if (value)
+            *value *= factor;
+    };
+    scale(style.padding.padding);
+    scale(style.padding.paddingX);
+    scale(style.padding.paddingY);
+    style.strokeWidth *= factor;
+    style.labelDistance *= factor;
+    style.valueOffset *= factor;
+    style.letterSize *= factor;
+    style.valueSize *= factor;
+    return style;
+}
+
+namespace RebarShapePainter {
+
+namespace {
+
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+// Segments that meet closer than this (unit square) are drawn as one stroke.
+constexpr double kJoinTolerance = 0.001;
+
+// Where labels may not go: the strokes, the area the drawing encloses and outside the box. Kept as a
+// coarse bitmap with running sums, so any rectangle is tested in constant time.
+class Obstacles {
+public:
+    Obstacles(QSizeF box, const QPainterPath& drawing, double strokeWidth)
+        : m_box(box)
+    {
+        const double longest = std::max(box.width(), box.height());
+        m_scale = longest > 0 ? 512 / longest : 1;
+        m_width = std::max(1, int(std::ceil(box.width() * m_scale)));
+        m_height = std::max(1, int(std::ceil(box.height() * m_scale)));
+
+        QImage mask(m_width, m_height, QImage::Format_Grayscale8);
+        mask.fill(0);
+        {
+            QPainter painter(&mask);
+            painter.scale(m_scale, m_scale);
+            painter.setPen(QPen(Qt::white, strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::white);
+            QPainterPath filled = drawing;
+            filled.setFillRule(Qt::WindingFill); // open drawings close on themselves: a U's inside counts
+            painter.drawPath(filled);
+        }
+        m_sums.assign(size_t(m_width + 1) * (m_height + 1), 0);
+        for (int y = 0; y < m_height; ++y) {
+            const uchar* line = mask.constScanLine(y);
+            for (int x = 0; x < m_width; ++x)
+                m_sums[index(x + 1, y + 1)] = (line[x] ? 1 : 0) + m_sums[index(x, y + 1)] +
+                                              m_sums[index(x + 1, y)] - m_sums[index(x, y)];
+        }
+    }
+
+    bool isFree(const QRectF& rect) const
+    {
+        if (rect.left() < 0 || rect.top() < 0 || rect.right() > m_box.width() ||
+            rect.bottom() > m_box.height())
+            return false;
+        const int x0 = std::clamp(int(std::floor(rect.left() * m_scale)), 0, m_width);
+        const int x1 = std::clamp(int(std::ceil(rect.right() * m_scale)), 0, m_width);
+        const int y0 = std::clamp(int(std::floor(rect.top() * m_scale)), 0, m_height);
+        const int y1 = std::clamp(int(std::ceil(rect.bottom() * m_scale)), 0, m_height);
+        return m_sums[index(x1, y1)] - m_sums[index(x0, y1)] - m_sums[index(x1, y0)] +
+                   m_sums[index(x0, y0)] ==
+               0;
+    }
+
+private:
+    size_t index(int x, int y) const { return size_t(y) * (m_width + 1) + x; }
+
+    QSizeF m_box;
+    double m_scale = 1;
+    int m_width = 1;
+    int m_height = 1;
+    std::vector<int> m_sums;
+};
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double lengthSquared = QPointF::dotProduct(ab, ab);
+    const double t =
+        lengthSquared > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / lengthSquared, 0.0, 1.0) : 0;
+    const QPointF d = p - (a + ab * t);
+    return std::hypot(d.x(), d.y());
+}
+
+QRectF centredOn(const QRectF& glyphs, QPointF centre)
+{
+    QRectF rect = glyphs;
+    rect.moveCenter(centre);
+    return rect;
+}
+
+void drawCentred(QPainter& painter, const QString& text, const QRectF& glyphs, QPointF centre)
+{
+    // The glyphs' own box is centred, not the line box, whose descent is sized for Persian letters.
+    painter.drawText(centre - glyphs.center(), text);
+}
+
+} // namespace
+
+QPainterPath outline(const RebarShapeLayout& layout, const RebarShapeDefinition& definition)
+{
+    QPainterPath path;
+    std::optional<QPointF> last;
+    const auto continues = [&](QPointF start) {
+        return last && std::hypot(start.x() - last->x(), start.y() - last->y()) <= kJoinTolerance;
+    };
+    for (const RebarShapeSegment& segment : definition.segments) {
+        if (segment.isArc && segment.center) {
+            const QPointF center = layout.point(*segment.center);
+            const double r = segment.radius * layout.scale;
+            const QRectF square(center.x() - r, center.y() - r, 2 * r, 2 * r);
+            // Qt measures angles counter-clockwise on screen; the catalog measures them towards +y.
+            const double startDegrees = -segment.startAngle * kDegreesPerRadian;
+            const double sweepDegrees = -segment.sweepAngle * kDegreesPerRadian;
+            if (!continues(segment.start))
+                path.arcMoveTo(square, startDegrees);
+            path.arcTo(square, startDegrees, sweepDegrees);
+        } else {
+            if (!continues(segment.start))
+                path.moveTo(layout.point(segment.start));
+            path.lineTo(layout.point(segment.end));
+        }
+        last = segment.end;
+    }
+    return path;
+}
+
+QFont deviceFont(const QPainter& painter, const QString& family, double pixelSize, QFont::Weight weight)
+{
+    QFont font(family.isEmpty() ? painter.font().family() : family);
+    // Point sizes are turned into pixels with the device's resolution; undo that, so the size is in
+    // the painter's units on a screen, an image or a PDF page alike.
+    const QPaintDevice* device = painter.device();
+    const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
+    font.setPointSizeF(pixelSize * 72.0 / dpi);
+    font.setWeight(weight);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QList<RebarShapeLabelPlacement> placeLabels(const QPainter& painter, QSizeF boxSize,
+                                            const RebarShapeDefinition& definition,
+                                            const RebarShapeValues& valuesCm,
+                                            const RebarShapePaintStyle& style)
+{
+    const RebarShapeLayout layout =
+        RebarShapeLayout::fit(definition, boxSize.width(), boxSize.height(), style.padding);
+    const Obstacles obstacles(boxSize, outline(layout, definition), style.strokeWidth);
+    const QFontMetricsF letterMetrics(
+        deviceFont(painter, style.fontFamily, style.letterSize, QFont::ExtraBold), painter.device());
+    const QFontMetricsF valueMetrics(deviceFont(painter, style.fontFamily, style.valueSize, QFont::DemiBold),
+                                     painter.device());
+
+    // Lengths of the search relative to the editor's letter size.
+    const double unit = style.letterSize > 0 ? style.letterSize / 13 : 1;
+    const double margin = std::max(1.5 * unit, 0.35 * style.strokeWidth);
+    const double reach = std::max(style.labelDistance, 15 * unit);
+    const double farthest = style.labelDistance + 90 * unit;
+
+    // Labelled segments in box coordinates, to tell which segment a spot would seem to belong to.
+    struct Labelled {
+        QString letter;
+        QPointF a;
+        QPointF b;
+    };
+    std::vector<Labelled> labelled;
+    for (const RebarShapeSegment& segment : definition.segments) {
+        if (segment.hasLabel())
+            labelled.push_back({segment.label, layout.point(segment.start), layout.point(segment.end)});
+    }
+    const auto nearestIsOwn = [&](const QString& letter, QPointF p) {
+        double own = std::numeric_limits<double>::infinity();
+        double other = own;
+        for (const Labelled& segment : labelled) {
+            const double d = distanceToSegment(p, segment.a, segment.b);
+            if (segment.letter == letter)
+                own = std::min(own, d);
+            else
+                other = std::min(other, d);
+        }
+        return own <= other;
+    };
+
+    QList<RebarShapeLabelPlacement> placed;
+    QList<QRectF> taken;
+    const auto clear = [&](const QRectF& rect) {
+        const QRectF padded = rect.adjusted(-margin, -margin, margin, margin);
+        if (!obstacles.isFree(padded))
+            return false;
+        return std::none_of(taken.cbegin(), taken.cend(),
+                            [&](const QRectF& other) { return other.intersects(padded); });
+    };
+
+    for (const RebarShapeLabelAnchor& anchor : layout.labelAnchors(definition, 0)) {
+        RebarShapeLabelPlacement label;
+        label.letter = anchor.letter;
+        const QRectF letterGlyphs = letterMetrics.tightBoundingRect(label.letter);
+        const double value = valuesCm.value(anchor.letter, 0);
+        QRectF valueGlyphs;
+        if (std::isfinite(value) && value > 0) {
+            label.valueText = formatRebarShapeDimension(value) + QStringLiteral(" cm");
+            valueGlyphs = valueMetrics.tightBoundingRect(label.valueText);
+        }
+        // The value sits beyond the letter when the label is above or below its segment, and under
+        // it beside an upright one, where a value written sideways would push far out of the box.
+        const QPointF n = anchor.normal;
+        const double side = std::abs(n.y()) >= std::abs(n.x()) && n.y() < 0 ? -1 : 1;
+        const double apart =
+            std::max(style.valueOffset, (letterGlyphs.height() + valueGlyphs.height()) / 2 + margin);
+        const auto setAt = [&](QPointF centre) {
+            label.letterCenter = centre;
+            label.letterBox = centredOn(letterGlyphs, centre);
+            if (!label.valueText.isEmpty()) {
+                label.valueCenter = centre + QPointF(0, side * apart);
+                label.valueBox = centredOn(valueGlyphs, label.valueCenter);
+            }
+        };
+        const auto fits = [&] {
+            return clear(label.letterBox) && (label.valueText.isEmpty() || clear(label.valueBox));
+        };
+
+        // Candidate spots all around the anchor, cheapest first.
+        struct Candidate {
+            double cost;
+            QPointF centre;
+        };
+        std::vector<Candidate> candidates;
+        for (double t = style.labelDistance; t <= farthest; t += unit) {
+            for (int turn = -180; turn < 180; turn += 15) {
+                const double a = turn / kDegreesPerRadian;
+                const QPointF direction(n.x() * std::cos(a) - n.y() * std::sin(a),
+                                        n.x() * std::sin(a) + n.y() * std::cos(a));
+                const QPointF centre = anchor.position + direction * t;
+                // Leaning off the normal costs more than a few units of distance; the opposite side of
+                // the segment is a fair second choice, a spot nearer another letter's segment a poor one.
+                const int lean = std::min(std::abs(turn), 180 - std::abs(turn));
+                const double cost = t + std::sqrt(lean / 90.0) * reach + (std::abs(turn) > 90 ? reach : 0) +
+                                    (nearestIsOwn(anchor.letter, centre) ? 0 : 3 * reach);
+                candidates.push_back({cost, centre});
+            }
+        }
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate& x, const Candidate& y) { return x.cost < y.cost; });
+        bool found = false;
+        for (const Candidate& candidate : candidates) {
+            setAt(candidate.centre);
+            if (fits()) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) // crowded: the plain anchor, as the drawing gives it
+            setAt(anchor.position + n * style.labelDistance);
+        taken << label.letterBox;
+        if (!label.valueText.isEmpty())
+            taken << label.valueBox;
+        placed << label;
+    }
+    return placed;
+}
+
+void paint(QPainter& painter, const QRectF& box, const RebarShapeDefinition& definition,
+           const RebarShapeValues& valuesCm, const RebarShapePaintStyle& style)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(box.topLeft());
+
+    const RebarShapeLayout layout =
+        RebarShapeLayout::fit(definition, box.width(), box.height(), style.padding);
+    painter.setPen(QPen(style.strokeColor, style.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(outline(layout, definition));
+
+    // Letters and figures read left to right even inside the right-to-left screens.
+    painter.setLayoutDirection(Qt::LeftToRight);
+    const QFont letterFont = deviceFont(painter, style.fontFamily, style.letterSize, QFont::ExtraBold);
+    const QFont valueFont = deviceFont(painter, style.fontFamily, style.valueSize, QFont::DemiBold);
+    const QFontMetricsF letterMetrics(letterFont, painter.device());
+    const QFontMetricsF valueMetrics(valueFont, painter.device());
+    for (const RebarShapeLabelPlacement& label :
+         placeLabels(painter, box.size(), definition, valuesCm, style)) {
+        painter.setFont(letterFont);
+        painter.setPen(style.letterColor);
+        drawCentred(painter, label.letter, letterMetrics.tightBoundingRect(label.letter), label.letterCenter);
+        if (!label.valueText.isEmpty()) {
+            painter.setFont(valueFont);
+            painter.setPen(style.valueColor);
+            drawCentred(painter, label.valueText, valueMetrics.tightBoundingRect(label.valueText),
+                        label.valueCenter);
+        }
+    }
+    painter.restore();
+}
+
+bool needsRepaint(const QString& oldId, const RebarShapeValues& oldValues, const QString& newId,
+                  const RebarShapeValues& newValues)
+{
+    if (oldId != newId || oldValues.size() != newValues.size())
+        return true;
+    for (auto it = newValues.cbegin(); it != newValues.cend(); ++it) {
+        const auto old = oldValues.constFind(it.key());
+        if (old == oldValues.cend() || *old != it.value())
+            return true;
+    }
+    return false;
+}
+
+RebarShapeValues letterValuesCm(const QList<QPair<QString, double>>& dimensionsMm)
+{
+    RebarShapeValues letters;
+    for (const auto& [key, millimetres] : dimensionsMm) {
+        const QString name = key.trimmed().toLower();
+        QString letter;
+        if (name == QLatin1String("length") || name == QLatin1String("a"))
+            letter = QStringLiteral("A");
+        else if (name.size() == 1 && name[0] >= QLatin1Char('b') && name[0] <= QLatin1Char('f'))
+            letter = name.toUpper();
+        else if (name == QLatin1String("width"))
+            letter = QStringLiteral("W");
+        else if (name == QLatin1String("height"))
+            letter = QStringLiteral("H");
+        else
+            continue;
+        letters.insert(letter, millimetres / 10);
+    }
+    return letters;
+}
+
+} // namespace RebarShapePainter
+} // namespace kelvara
