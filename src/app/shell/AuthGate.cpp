@@ -1,6 +1,8 @@
 #include "app/shell/AuthGate.h"
 
+#include "app/auth/LoginScreen.h"
 #include "app/shell/GateViews.h"
+#include "core/auth/DornikaAuthController.h"
 #include "core/auth/AuthController.h"
 
 #include <QGraphicsOpacityEffect>
@@ -49,7 +51,11 @@ AuthGate::Views AuthGate::defaultViews()
     return {
         [](AuthController*) { return static_cast<QWidget*>(new RestoringView); },
         [](AuthController* c) { return static_cast<QWidget*>(new SignedInPlaceholder(c)); },
-        [](AuthController* c) { return static_cast<QWidget*>(new SignedOutPlaceholder(c)); },
+        [](AuthController* c) -> QWidget* {
+            if (auto* sessions = qobject_cast<DornikaAuthController*>(c))
+                return new LoginScreen(sessions);
+            return new SignedOutPlaceholder(c);
+        },
     };
 }
 

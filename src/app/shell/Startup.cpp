@@ -5,7 +5,8 @@
 #include "app/shell/KelvaraDesktopApp.h"
 #include "app/theme/KelvaraFonts.h"
 #include "app/theme/KelvaraTheme.h"
-#include "core/auth/SignedOutSessionController.h"
+#include "core/auth/AuthService.h"
+#include "core/auth/DornikaAuthController.h"
 #include "core/config/AppPaths.h"
 #include "core/db/SqlConnection.h"
 
@@ -90,8 +91,11 @@ int startApplication(const QString& assetsDir, QWidget* window)
 
     KelvaraTheme::applyToApplication(buildDesktopTheme());
 
-    // The session controller lives as long as the program; the restore runs without being awaited.
-    auto* controller = new SignedOutSessionController(qApp);
+    // The account service and the session controller live as long as the program; the restore runs
+    // without being awaited.
+    AuthService* service = AuthService::createForProgram().release();
+    service->setParent(qApp);
+    auto* controller = new DornikaAuthController(service, qApp);
     controller->restoreSession();
 
     auto* root = new KelvaraDesktopApp(controller, window);

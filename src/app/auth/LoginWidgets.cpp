@@ -1,0 +1,230 @@
+#include "app/auth/LoginWidgets.h"
+
+#include "app/theme/KelvaraFonts.h"
+#include "app/theme/KelvaraTheme.h"
+#include "app/widgets/DepthLogo.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelvara {
+
+using KelvaraTheme::argb;
+
+namespace {
+
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    return label;
+}
+
+QWidget* chip(const QString& text, QWidget* parent)
+{
+    auto* label = plainLabel(text, KelvaraFonts::text(12, true), Qt::white, parent);
+    label->setStyleSheet(QStringLiteral("color: white; background: rgba(255, 255, 255, 30);"
+                                        " border: 1px solid rgba(255, 255, 255, 46); border-radius: 14px;"
+                                        " padding: 5px 12px;"));
+    return label;
+}
+
+} // namespace
+
+QIcon loginIcon(const QString& name, const QColor& color, int size)
+{
+    static const QHash<QString, QString> shapes = {
+        {QStringLiteral("person"),
+         QStringLiteral("<circle cx='12' cy='8' r='3.8'/><path d='M4.5 20c.8-3.6 3.8-5.6 7.5-5.6s6.7 2 7.5 5.6'/>")},
+        {QStringLiteral("eye"), QStringLiteral("<path d='M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 "
+                                               "12 2.5 12z'/><circle cx='12' cy='12' r='3'/>")},
+        {QStringLiteral("eye-off"),
+         QStringLiteral("<path d='M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 12 2.5 12z'/>"
+                        "<circle cx='12' cy='12' r='3'/><path d='M4 4l16 16'/>")},
+    };
+    const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
+                                       "stroke='%1' stroke-width='1.7' stroke-linecap='round' "
+                                       "stroke-linejoin='round'>%2</svg>")
+                            .arg(color.name(), shapes.value(name));
+    QSvgRenderer renderer(svg.toUtf8());
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(2);
+    return QIcon(pixmap);
+}
+
+LoginField::LoginField(const QString& label, const QString& hint, Icon icon, QWidget* parent)
+    : QWidget(parent)
+    , m_box(new QFrame(this))
+    , m_edit(new QLineEdit(m_box))
+    , m_icon(new QToolButton(m_box))
+    , m_glow(new QGraphicsDropShadowEffect(m_box))
+    , m_kind(icon)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(7);
+    layout->addWidget(plainLabel(label, KelvaraFonts::text(13, true), argb(0xFF22324A), this));
+    layout->addWidget(m_box);
+
+    m_box->setObjectName(QStringLiteral("loginFieldBox"));
+    m_box->setFixedHeight(48);
+    auto* row = new QHBoxLayout(m_box);
+    row->setContentsMargins(14, 0, 10, 0);
+    row->setSpacing(8);
+    m_edit->setPlaceholderText(hint);
+    m_edit->setFrame(false);
+    m_edit->setLayoutDirection(Qt::RightToLeft);
+    m_edit->setFont(KelvaraFonts::text(14));
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: #182437;"
+                                         " padding: 0; }"));
+    m_edit->installEventFilter(this);
+    row->addWidget(m_edit, 1);
+    m_icon->setAutoRaise(true);
+    m_icon->setIconSize(QSize(20, 20));
+    m_icon->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_icon->setFocusPolicy(Qt::NoFocus);
+    if (icon == Icon::Person) {
+        m_icon->setEnabled(false);
+        m_icon->setIcon(loginIcon(QStringLiteral("person"), argb(0xFF7C8BA1), 20));
+    } else {
+        m_icon->setCursor(Qt::PointingHandCursor);
+        m_icon->setToolTip(QStringLiteral("نمایش یا پنهان کردن رمز عبور"));
+    }
+    row->addWidget(m_icon);
+
+    m_glow->setOffset(0, 0);
+    m_glow->setBlurRadius(18);
+    m_box->setGraphicsEffect(m_glow);
+    updateLook();
+}
+
+void LoginField::setObscured(bool obscured)
+{
+    m_obscured = obscured;
+    m_edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+    // An open eye while the password is hidden (press to show it), crossed out while it shows.
+    m_icon->setIcon(loginIcon(obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"), argb(0xFF5B6B82), 20));
+}
+
+bool LoginField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        m_focused = event->type() == QEvent::FocusIn;
+        updateLook();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoginField::updateLook()
+{
+    m_box->setStyleSheet(m_focused ? QStringLiteral("#loginFieldBox { background: white; border: 1.5px solid "
+                                                    "#1976D2; border-radius: 14px; }")
+                                   : QStringLiteral("#loginFieldBox { background: #F8FAFD; border: 1px solid "
+                                                    "#DCE5EF; border-radius: 14px; }"));
+    QColor glow = argb(0xFF1976D2);
+    glow.setAlphaF(m_focused ? 0.22 : 0.0);
+    m_glow->setColor(glow);
+}
+
+LoginBrandPanel::LoginBrandPanel(QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("loginBrandPanel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(38, 34, 38, 30);
+    layout->setSpacing(16);
+
+    // The kicker: a teal dot and a line about the product.
+    auto* kicker = new QFrame(this);
+    kicker->setStyleSheet(QStringLiteral("QFrame { background: rgba(255, 255, 255, 28); border: 1px solid "
+                                         "rgba(255, 255, 255, 50); border-radius: 15px; }"));
+    auto* kickerRow = new QHBoxLayout(kicker);
+    kickerRow->setContentsMargins(12, 5, 14, 5);
+    kickerRow->setSpacing(8);
+    auto* dot = new QLabel(kicker);
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("background: #00BFA5; border: none; border-radius: 4px;"));
+    kickerRow->addWidget(dot);
+    auto* kickerText = plainLabel(QStringLiteral("نرمافزار تخصصی مدیریت فهرست و آرماتور"),
+                                  KelvaraFonts::text(12, true), Qt::white, kicker);
+    kickerText->setStyleSheet(QStringLiteral("color: white; background: transparent; border: none;"));
+    kickerRow->addWidget(kickerText);
+    layout->addWidget(kicker, 0, Qt::AlignHCenter);
+
+    layout->addStretch(1);
+    layout->addWidget(new DepthLogo(210, true, this), 0, Qt::AlignHCenter);
+
+    auto* name = plainLabel(QStringLiteral("کلوارا"), KelvaraFonts::text(44, true), Qt::white, this);
+    name->setAlignment(Qt::AlignCenter);
+    layout->addWidget(name);
+
+    auto* promise = plainLabel(QStringLiteral("مرکز فرمان شما برای مدیریت پروژه، ورود اطلاعات میلگرد، کنترل "
+                                              "ساختار پروژه و تهیه خروجیهای حرفهای."),
+                               KelvaraFonts::text(15), argb(0xE6FFFFFF), this);
+    promise->setWordWrap(true);
+    promise->setAlignment(Qt::AlignCenter);
+    promise->setMaximumWidth(510);
+    // Centred through stretches: an aligned item would lose the label's height-for-width.
+    auto* promiseRow = new QHBoxLayout;
+    promiseRow->addStretch(1);
+    promiseRow->addWidget(promise, 10);
+    promiseRow->addStretch(1);
+    layout->addLayout(promiseRow);
+
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    chips->addStretch(1);
+    for (const QString& feature : {QStringLiteral("مدیریت پروژه"), QStringLiteral("ورود و مدیریت میلگرد"),
+                                   QStringLiteral("خروجی PDF"), QStringLiteral("پشتیبانگیری و بازیابی")})
+        chips->addWidget(chip(feature, this));
+    chips->addStretch(1);
+    layout->addLayout(chips);
+    layout->addStretch(1);
+
+    auto* footer = new QHBoxLayout;
+    footer->addWidget(plainLabel(QStringLiteral("دورنیکا"), KelvaraFonts::text(14, true), Qt::white, this));
+    footer->addStretch(1);
+    footer->addWidget(plainLabel(QStringLiteral("نسخه ویندوز · میز کار حرفهای"), KelvaraFonts::text(12),
+                                 argb(0xCCFFFFFF), this));
+    layout->addLayout(footer);
+}
+
+void LoginBrandPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath card;
+    card.addRoundedRect(box, 28, 28);
+    QLinearGradient fill(box.topRight(), box.bottomLeft());
+    fill.setColorAt(0, argb(0xFF0D47A1));
+    fill.setColorAt(0.55, argb(0xFF1565C0));
+    fill.setColorAt(1, argb(0xFF00897B));
+    painter.fillPath(card, fill);
+    // Two faint circles for depth.
+    painter.setClipPath(card);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 18));
+    painter.drawEllipse(QPointF(box.left() + box.width() * 0.12, box.top() + box.height() * 0.1),
+                        box.width() * 0.32, box.width() * 0.32);
+    painter.setBrush(QColor(255, 255, 255, 12));
+    painter.drawEllipse(QPointF(box.right() - box.width() * 0.05, box.bottom() - box.height() * 0.05),
+                        box.width() * 0.4, box.width() * 0.4);
+}
+
+} // namespace kelvara

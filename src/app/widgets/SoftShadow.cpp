@@ -1,0 +1,173 @@
+#include "app/widgets/SoftShadow.h"
+
+#include <QCache>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <vector>
+
+namespace kelvara {
+
+namespace {
+
+// One pass of a box blur along rows (`horizontal`) or columns of an 8-bit buffer.
+void boxBlur(std::vector<quint8>& data, int width, int height, int radius, bool horizontal)
+{
+    if (radius <= 0)
+        return;
+    const int lines = horizontal ? height : width;
+    const int length = horizontal ? width : height;
+    const int stride = horizontal ? 1 : width;
+    const int window = 2 * radius + 1;
+    std::vector<quint8> line(length);
+    for (int l = 0; l < lines; ++l) {
+        quint8* start = data.data() + (horizontal ? l * width : l);
+        for (int i = 0; i < length; ++i)
+            line[i] = start[i * stride];
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += (i >= 0 && i < length) ? line[i] : 0;
+        for (int i = 0; i < length; ++i) {
+            start[i * stride] = quint8((sum + window / 2) / window);
+            const int out = i - radius;
+            const int in = i + radius + 1;
+            if (out >= 0)
+                sum -= line[out];
+            if (in < length)
+                sum += line[in];
+        }
+    }
+}
+
+// Three box passes in each direction come close to a Gaussian of deviation `sigma`.
+void gaussian(std::vector<quint8>& alpha, int width, int height, qreal sigma)
+{
+    if (sigma <= 0.3)
+        return;
+    const int passes = 3;
+    const qreal ideal = std::sqrt(12.0 * sigma * sigma / passes + 1.0);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const qreal m = (12.0 * sigma * sigma - passes * lower * lower - 4.0 * passes * lower - 3.0 * passes) /
+                    (-4.0 * lower - 4.0);
+    const int useLower = int(std::round(m));
+    for (int pass = 0; pass < passes; ++pass) {
+        const int size = pass < useLower ? lower : upper;
+        const int radius = (size - 1) / 2;
+        boxBlur(alpha, width, height, radius, true);
+        boxBlur(alpha, width, height, radius, false);
+    }
+}
+
+QImage tinted(const std::vector<quint8>& alpha, int width, int height, const QColor& color)
+{
+    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
+    const qreal opacity = color.alphaF();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int a = qRound(alpha[size_t(y) * width + x] * opacity);
+            row[x] = qRgba(color.red() * a / 255, color.green() * a / 255, color.blue() * a / 255, a);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+namespace SoftShadow {
+
+qreal sigmaFor(qreal blur)
+{
+    return blur > 0 ? blur * 0.57735 + 0.5 : 0;
+}
+
+QMarginsF extent(const QList<BoxShadow>& shadows)
+{
+    QMarginsF margins;
+    for (const BoxShadow& s : shadows) {
+        const qreal reach = std::ceil(3 * sigmaFor(s.blur));
+        margins.setLeft(qMax(margins.left(), reach - s.offset.x()));
+        margins.setRight(qMax(margins.right(), reach + s.offset.x()));
+        margins.setTop(qMax(margins.top(), reach - s.offset.y()));
+        margins.setBottom(qMax(margins.bottom(), reach + s.offset.y()));
+    }
+    return margins;
+}
+
+QImage blurredTint(const QImage& source, qreal sigma, const QColor& color, int pad)
+{
+    const QImage alphaSource = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int width = alphaSource.width() + 2 * pad;
+    const int height = alphaSource.height() + 2 * pad;
+    std::vector<quint8> alpha(size_t(width) * height, 0);
+    for (int y = 0; y < alphaSource.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(alphaSource.constScanLine(y));
+        for (int x = 0; x < alphaSource.width(); ++x)
+            alpha[size_t(y + pad) * width + x + pad] = quint8(qAlpha(row[x]));
+    }
+    gaussian(alpha, width, height, sigma);
+    return tinted(alpha, width, height, color);
+}
+
+void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal radius, const BoxShadow& shadow)
+{
+    if (shadow.color.alpha() == 0 || rect.isEmpty())
+        return;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal sigma = sigmaFor(shadow.blur) * dpr;
+    const int pad = int(std::ceil(3 * sigma));
+    const QSize shape(qCeil(rect.width() * dpr), qCeil(rect.height() * dpr));
+    const QString key = QStringLiteral("%1x%2:%3:%4:%5")
+                            .arg(shape.width())
+                            .arg(shape.height())
+                            .arg(radius * dpr)
+                            .arg(sigma)
+                            .arg(shadow.color.rgba(), 8, 16, QLatin1Char('0'));
+
+    static QCache<QString, QImage> cache(64);
+    QImage* image = cache.object(key);
+    if (!image) {
+        QImage mask(shape, QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        {
+            QPainter p(&mask);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(shape)), radius * dpr, radius * dpr);
+            p.fillPath(path, Qt::black);
+        }
+        image = new QImage(blurredTint(mask, sigma, shadow.color, pad));
+        image->setDevicePixelRatio(dpr);
+        cache.insert(key, image);
+    }
+    const QPointF at = rect.topLeft() + shadow.offset - QPointF(pad, pad) / dpr;
+    painter.drawImage(at, *image);
+}
+
+} // namespace SoftShadow
+
+ShadowEffect::ShadowEffect(qreal cornerRadius, const QList<BoxShadow>& shadows, QObject* parent)
+    : QGraphicsEffect(parent)
+    , m_radius(cornerRadius)
+    , m_shadows(shadows)
+{
+}
+
+QRectF ShadowEffect::boundingRectFor(const QRectF& rect) const
+{
+    return rect.marginsAdded(SoftShadow::extent(m_shadows));
+}
+
+void ShadowEffect::draw(QPainter* painter)
+{
+    const QRectF shape = sourceBoundingRect(Qt::LogicalCoordinates);
+    for (const BoxShadow& shadow : m_shadows)
+        SoftShadow::paintBoxShadow(*painter, shape, m_radius, shadow);
+    drawSource(painter);
+}
+
+} // namespace kelvara
