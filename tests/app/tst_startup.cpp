@@ -1,11 +1,9 @@
 // Start-up inside the application library: what it sets up for every screen, and the clear
 // refusals when the program cannot run.
 
-#include "app/shell/AppAssets.h"
 #include "app/shell/AuthGate.h"
 #include "app/shell/KelvaraDesktopApp.h"
 #include "app/shell/Startup.h"
-#include "app/widgets/BrandMark.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -26,7 +24,6 @@ private Q_SLOTS:
     void refusesToStartWithoutFonts();
     void refusesToStartWithoutAWritableDataFolder();
     void startsRightToLeftInPersianAndReachesTheLoginView();
-    void logoFallsBackToMonogram();
 };
 
 void TestStartup::refusesToStartWithoutFonts()
@@ -72,18 +69,6 @@ void TestStartup::startsRightToLeftInPersianAndReachesTheLoginView()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(root->gate()->currentKey(), QStringLiteral("login"));
     QVERIFY(QDir(qEnvironmentVariable("KELVARA_DATA_DIR")).exists());
-}
-
-void TestStartup::logoFallsBackToMonogram()
-{
-    AppAssets::setDir(kAssets);
-    BrandMark logo(64);
-    QVERIFY(!logo.usesMonogram());
-    logo.setLogoFile(QStringLiteral("/nonexistent/logo.png"));
-    QVERIFY(logo.usesMonogram());
-    // The monogram still paints something on the tile.
-    const QImage picture = logo.grab().toImage();
-    QVERIFY(picture.pixelColor(32, 8).alpha() > 0);
 }
 
 QTEST_MAIN(TestStartup)

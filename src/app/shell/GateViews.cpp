@@ -2,7 +2,7 @@
 
 #include "app/theme/KelvaraFonts.h"
 #include "app/theme/KelvaraTheme.h"
-#include "app/widgets/BrandMark.h"
+#include "app/widgets/DepthLogo.h"
 #include "app/widgets/BusyIndicator.h"
 
 #include <QLabel>
@@ -38,7 +38,7 @@ QWidget* brandColumn(QWidget* parent, const QString& title, const QString& subti
     auto* layout = new QVBoxLayout(parent);
     layout->setSpacing(14);
     layout->addStretch(1);
-    auto* mark = new BrandMark(88, parent);
+    auto* mark = new DepthLogo(88, false, parent);
     layout->addWidget(mark, 0, Qt::AlignHCenter);
     layout->addWidget(label(title, KelvaraFonts::text(28, true), KelvaraTheme::argb(0xFF182437), parent));
     layout->addWidget(label(subtitle, KelvaraFonts::text(15), KelvaraTheme::argb(0xFF5B6B82), parent));
