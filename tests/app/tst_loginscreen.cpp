@@ -67,9 +67,9 @@ void TestLoginScreen::init()
     m_server = std::make_unique<ScriptedHttpServer>();
     AuthService::Options options;
     options.hashCost = PasswordHashCost::minimum();
-    m_service = std::make_unique<AuthService>(std::make_shared<MemoryPreferenceStore>(),
-                                              std::make_shared<MemorySecureStore>(),
-                                              std::make_shared<QtHttpTransport>(), m_server->baseUrl(), options);
+    m_service = std::make_unique<AuthService>(
+        std::make_shared<MemoryPreferenceStore>(), std::make_shared<MemorySecureStore>(),
+        std::make_shared<QtHttpTransport>(), m_server->baseUrl(), options);
     m_controller = std::make_unique<DornikaAuthController>(m_service.get());
     m_screen = std::make_unique<LoginScreen>(m_controller.get());
     m_screen->resize(1280, 720);

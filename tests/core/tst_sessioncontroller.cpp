@@ -54,8 +54,8 @@ void TestSessionController::init()
     m_prefs = std::make_shared<MemoryPreferenceStore>();
     m_secure = std::make_shared<MemorySecureStore>();
     m_prefs->set(AuthService::kUsersKey, kUsers);
-    m_service = std::make_unique<AuthService>(m_prefs, m_secure, std::make_shared<QtHttpTransport>(), QString(),
-                                              cheapOptions());
+    m_service = std::make_unique<AuthService>(m_prefs, m_secure, std::make_shared<QtHttpTransport>(),
+                                              QString(), cheapOptions());
 }
 
 void TestSessionController::cleanup()
@@ -71,7 +71,8 @@ void TestSessionController::storeOfflinePassword(const QString& password)
     ScriptedHttpServer server;
     server.reply("POST", QStringLiteral("/api/auth/login"), 200,
                  R"({"token":"t-1","user":{"username":"sara","email":"sara@example.org"}})");
-    AuthService online(m_prefs, m_secure, std::make_shared<QtHttpTransport>(), server.baseUrl(), cheapOptions());
+    AuthService online(m_prefs, m_secure, std::make_shared<QtHttpTransport>(), server.baseUrl(),
+                       cheapOptions());
     std::optional<AppUser> user;
     bool answered = false;
     online.signIn(QStringLiteral("sara"), password, this, [&](std::optional<AppUser> u) {
@@ -122,7 +123,8 @@ void TestSessionController::signsInOfflineAndRefusesWrongPasswords()
     QVERIFY(!controller.isSignedIn());
 
     std::optional<bool> result;
-    controller.signIn(QStringLiteral("sara@example.org"), QStringLiteral("wrong"), [&](bool ok) { result = ok; });
+    controller.signIn(QStringLiteral("sara@example.org"), QStringLiteral("wrong"),
+                      [&](bool ok) { result = ok; });
     QVERIFY(controller.isBusy());
     QTRY_VERIFY(result.has_value());
     QVERIFY(!*result);

@@ -38,7 +38,8 @@ QLabel* text(const QString& value, const QFont& font, const QColor& color, QWidg
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
     return label;
 }
 
@@ -55,13 +56,17 @@ QPushButton* secondaryButton(const QString& label, QWidget* parent)
     return button;
 }
 
-QString siteAddress() { return AppConfig::current().siteUrl; }
+QString siteAddress()
+{
+    return AppConfig::current().siteUrl;
+}
 
 } // namespace
 
 void LoginScreen::setUrlOpener(UrlOpener opener)
 {
-    urlOpener() = opener ? std::move(opener) : [](const QUrl& address) { QDesktopServices::openUrl(address); };
+    urlOpener() =
+        opener ? std::move(opener) : [](const QUrl& address) { QDesktopServices::openUrl(address); };
 }
 
 LoginScreen::LoginScreen(DornikaAuthController* controller, QWidget* parent)
@@ -81,7 +86,8 @@ LoginScreen::LoginScreen(DornikaAuthController* controller, QWidget* parent)
     m_scroll->setStyleSheet(QStringLiteral(
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
         "QScrollBar:vertical { background: transparent; width: 10px; margin: 4px 2px; }"
-        "QScrollBar::handle:vertical { background: rgba(24, 36, 55, 60); border-radius: 3px; min-height: 40px; }"
+        "QScrollBar::handle:vertical { background: rgba(24, 36, 55, 60); border-radius: 3px; min-height: "
+        "40px; }"
         "QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page"
         " { background: none; height: 0; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -128,7 +134,8 @@ QWidget* LoginScreen::buildCard()
 
     layout->addWidget(text(QStringLiteral("ورود به مرکز فرمان کلوارا"), KelvaraFonts::text(13, true),
                            argb(0xFF1976D2), card));
-    layout->addWidget(text(QStringLiteral("خوش آمدید"), KelvaraFonts::text(30, true), argb(0xFF182437), card));
+    layout->addWidget(
+        text(QStringLiteral("خوش آمدید"), KelvaraFonts::text(30, true), argb(0xFF182437), card));
     layout->addWidget(text(QStringLiteral("برای ورود، نام کاربری و رمز عبور حساب دورنیکا خود را وارد کنید."),
                            KelvaraFonts::text(13), argb(0xFF6B7A90), card));
     layout->addSpacing(6);
@@ -151,12 +158,14 @@ QWidget* LoginScreen::buildCard()
     forgot->setCursor(Qt::PointingHandCursor);
     forgot->setFlat(true);
     forgot->setFont(KelvaraFonts::text(12, true));
-    forgot->setStyleSheet(QStringLiteral("QPushButton { color: #1976D2; border: none; background: transparent;"
-                                         " padding: 2px 0; } QPushButton:hover { text-decoration: underline; }"));
+    forgot->setStyleSheet(
+        QStringLiteral("QPushButton { color: #1976D2; border: none; background: transparent;"
+                       " padding: 2px 0; } QPushButton:hover { text-decoration: underline; }"));
     connect(forgot, &QPushButton::clicked, this, &LoginScreen::forgotPassword);
     linkRow->addWidget(forgot);
     linkRow->addStretch(1);
-    linkRow->addWidget(text(QStringLiteral("ورود با حساب دورنیکا"), KelvaraFonts::text(12), argb(0xFF8A96A8), card));
+    linkRow->addWidget(
+        text(QStringLiteral("ورود با حساب دورنیکا"), KelvaraFonts::text(12), argb(0xFF8A96A8), card));
     layout->addLayout(linkRow);
 
     m_signIn = new QPushButton(card);
@@ -166,7 +175,8 @@ QWidget* LoginScreen::buildCard()
     m_signIn->setStyleSheet(QStringLiteral(
         "QPushButton { color: white; border: none; border-radius: 14px;"
         " background: qlineargradient(x1:1, y1:0, x2:0, y2:1, stop:0 #0D47A1, stop:1 #1976D2); }"
-        "QPushButton:hover { background: qlineargradient(x1:1, y1:0, x2:0, y2:1, stop:0 #0B3D8C, stop:1 #1565C0); }"));
+        "QPushButton:hover { background: qlineargradient(x1:1, y1:0, x2:0, y2:1, stop:0 #0B3D8C, stop:1 "
+        "#1565C0); }"));
     auto* ringRow = new QHBoxLayout(m_signIn);
     m_busyRing = new BusyIndicator(m_signIn, 22);
     m_busyRing->setColor(Qt::white);
@@ -182,7 +192,8 @@ QWidget* LoginScreen::buildCard()
         return l;
     };
     divider->addWidget(line(), 1);
-    auto* question = text(QStringLiteral("هنوز حساب کاربری ندارید؟"), KelvaraFonts::text(12), argb(0xFF8A96A8), card);
+    auto* question =
+        text(QStringLiteral("هنوز حساب کاربری ندارید؟"), KelvaraFonts::text(12), argb(0xFF8A96A8), card);
     question->setWordWrap(false);
     divider->addWidget(question);
     divider->addWidget(line(), 1);
@@ -227,11 +238,20 @@ QWidget* LoginScreen::buildCard()
     return card;
 }
 
-QLineEdit* LoginScreen::loginEdit() const { return m_login->edit(); }
+QLineEdit* LoginScreen::loginEdit() const
+{
+    return m_login->edit();
+}
 
-QLineEdit* LoginScreen::passwordEdit() const { return m_password->edit(); }
+QLineEdit* LoginScreen::passwordEdit() const
+{
+    return m_password->edit();
+}
 
-QToolButton* LoginScreen::obscureToggle() const { return m_password->iconButton(); }
+QToolButton* LoginScreen::obscureToggle() const
+{
+    return m_password->iconButton();
+}
 
 void LoginScreen::followController()
 {
@@ -256,8 +276,9 @@ void LoginScreen::submit()
     m_controller->signIn(login, password, [self](bool signedIn) {
         if (!self || signedIn)
             return;
-        self->setNotice(self->m_controller->errorMessage().value_or(QStringLiteral("ورود انجام نشد. دوباره تلاش کنید.")),
-                        true);
+        self->setNotice(
+            self->m_controller->errorMessage().value_or(QStringLiteral("ورود انجام نشد. دوباره تلاش کنید.")),
+            true);
     });
 }
 
@@ -267,9 +288,15 @@ void LoginScreen::forgotPassword()
     openSite();
 }
 
-void LoginScreen::openRegistration() { open(QUrl(siteAddress() + QStringLiteral("/register"))); }
+void LoginScreen::openRegistration()
+{
+    open(QUrl(siteAddress() + QStringLiteral("/register")));
+}
 
-void LoginScreen::openSite() { open(QUrl(siteAddress())); }
+void LoginScreen::openSite()
+{
+    open(QUrl(siteAddress()));
+}
 
 void LoginScreen::open(const QUrl& address)
 {

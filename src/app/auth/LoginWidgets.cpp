@@ -27,7 +27,8 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, 
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
     return label;
 }
 
@@ -46,17 +47,20 @@ QIcon loginIcon(const QString& name, const QColor& color, int size)
 {
     static const QHash<QString, QString> shapes = {
         {QStringLiteral("person"),
-         QStringLiteral("<circle cx='12' cy='8' r='3.8'/><path d='M4.5 20c.8-3.6 3.8-5.6 7.5-5.6s6.7 2 7.5 5.6'/>")},
-        {QStringLiteral("eye"), QStringLiteral("<path d='M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 "
-                                               "12 2.5 12z'/><circle cx='12' cy='12' r='3'/>")},
+         QStringLiteral(
+             "<circle cx='12' cy='8' r='3.8'/><path d='M4.5 20c.8-3.6 3.8-5.6 7.5-5.6s6.7 2 7.5 5.6'/>")},
+        {QStringLiteral("eye"),
+         QStringLiteral("<path d='M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 "
+                        "12 2.5 12z'/><circle cx='12' cy='12' r='3'/>")},
         {QStringLiteral("eye-off"),
          QStringLiteral("<path d='M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 12 2.5 12z'/>"
                         "<circle cx='12' cy='12' r='3'/><path d='M4 4l16 16'/>")},
     };
-    const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
-                                       "stroke='%1' stroke-width='1.7' stroke-linecap='round' "
-                                       "stroke-linejoin='round'>%2</svg>")
-                            .arg(color.name(), shapes.value(name));
+    const QString svg =
+        QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
+                       "stroke='%1' stroke-width='1.7' stroke-linecap='round' "
+                       "stroke-linejoin='round'>%2</svg>")
+            .arg(color.name(), shapes.value(name));
     QSvgRenderer renderer(svg.toUtf8());
     QPixmap pixmap(size * 2, size * 2);
     pixmap.fill(Qt::transparent);
@@ -118,7 +122,8 @@ void LoginField::setObscured(bool obscured)
     m_obscured = obscured;
     m_edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
     // An open eye while the password is hidden (press to show it), crossed out while it shows.
-    m_icon->setIcon(loginIcon(obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"), argb(0xFF5B6B82), 20));
+    m_icon->setIcon(
+        loginIcon(obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"), argb(0xFF5B6B82), 20));
 }
 
 bool LoginField::eventFilter(QObject* watched, QEvent* event)

@@ -6,7 +6,10 @@
 namespace kelvara {
 
 namespace {
-QDateTime now() { return Clock::current().now(); }
+QDateTime now()
+{
+    return Clock::current().now();
+}
 } // namespace
 
 DornikaAuthController::DornikaAuthController(AuthService* service, QObject* parent)
@@ -30,7 +33,8 @@ void DornikaAuthController::restoreSession()
     });
 }
 
-void DornikaAuthController::signIn(const QString& login, const QString& password, std::function<void(bool)> done)
+void DornikaAuthController::signIn(const QString& login, const QString& password,
+                                   std::function<void(bool)> done)
 {
     if (m_busy) {
         if (done)
@@ -45,7 +49,8 @@ void DornikaAuthController::signIn(const QString& login, const QString& password
             m_user = user;
             m_lastActivity = now();
         } else {
-            m_errorMessage = QStringLiteral("نام کاربری یا رمز عبور درست نیست، یا ارتباط با سرور برقرار نشد.");
+            m_errorMessage =
+                QStringLiteral("نام کاربری یا رمز عبور درست نیست، یا ارتباط با سرور برقرار نشد.");
         }
         m_busy = false;
         setState(false, user.has_value() || isSignedIn());
