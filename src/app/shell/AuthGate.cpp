@@ -1,12 +1,17 @@
 #include "app/shell/AuthGate.h"
 
 #include "app/auth/LoginScreen.h"
+#include "app/projects/KelvaraProjectListScreen.h"
 #include "app/shell/GateViews.h"
+#include "app/theme/KelvaraTheme.h"
+#include "app/widgets/AppIcon.h"
+#include "app/widgets/DesktopPageFrame.h"
 #include "core/auth/DornikaAuthController.h"
 #include "core/auth/AuthController.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -44,13 +49,29 @@ private:
     qreal m_opacity = 1;
 };
 
+// What a signed-in user starts from: the project list, with a sign-out command in its header.
+QWidget* signedInHome(AuthController* controller)
+{
+    auto* list = new KelvaraProjectListScreen;
+    if (auto* sessions = qobject_cast<DornikaAuthController*>(controller)) {
+        auto* signOut = new QPushButton(AppIcon::icon(QStringLiteral("logout"), 18, KelvaraTheme::light().error, true),
+                                        QStringLiteral("خروج از حساب"));
+        signOut->setObjectName(QStringLiteral("signOut"));
+        signOut->setProperty("destructive", true);
+        signOut->setCursor(Qt::PointingHandCursor);
+        QObject::connect(signOut, &QPushButton::clicked, sessions, [sessions] { sessions->signOut(); });
+        list->frame()->addHeaderAction(signOut);
+    }
+    return list;
+}
+
 } // namespace
 
 AuthGate::Views AuthGate::defaultViews()
 {
     return {
         [](AuthController*) { return static_cast<QWidget*>(new RestoringView); },
-        [](AuthController* c) { return static_cast<QWidget*>(new SignedInPlaceholder(c)); },
+        [](AuthController* c) { return signedInHome(c); },
         [](AuthController* c) -> QWidget* {
             if (auto* sessions = qobject_cast<DornikaAuthController*>(c))
                 return new LoginScreen(sessions);

@@ -67,11 +67,4 @@ SignedOutPlaceholder::SignedOutPlaceholder(AuthController*, QWidget* parent)
         QStringLiteral("تهیهٔ لیستوفر میلگرد پروژه‌های ساختمانی"));
 }
 
-SignedInPlaceholder::SignedInPlaceholder(AuthController*, QWidget* parent)
-    : QWidget(parent)
-{
-    fillBackground(this, buildDesktopTheme().background);
-    brandColumn(this, QStringLiteral("کلوارا"), QStringLiteral("خوش آمدید"));
-}
-
 } // namespace kelvara

@@ -12,17 +12,11 @@ public:
     explicit RestoringView(QWidget* parent = nullptr);
 };
 
-// Stand-ins for the login screen and the workspace while those screens are not part of the program.
+// The login view for a session controller that cannot sign anyone in (no account service).
 class SignedOutPlaceholder : public QWidget {
     Q_OBJECT
 public:
     explicit SignedOutPlaceholder(AuthController* controller, QWidget* parent = nullptr);
-};
-
-class SignedInPlaceholder : public QWidget {
-    Q_OBJECT
-public:
-    explicit SignedInPlaceholder(AuthController* controller, QWidget* parent = nullptr);
 };
 
 } // namespace kelvara

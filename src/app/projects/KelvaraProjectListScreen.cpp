@@ -1,0 +1,539 @@
+#include "app/projects/KelvaraProjectListScreen.h"
+
+#include "app/projects/KelvaraProjectCreateScreen.h"
+#include "app/projects/KelvaraProjectDetailScreen.h"
+#include "app/projects/ProjectListCommon.h"
+#include "app/widgets/AppIcon.h"
+#include "app/widgets/BusyIndicator.h"
+#include "app/widgets/DesktopDialogs.h"
+#include "app/widgets/DesktopPageFrame.h"
+#include "app/widgets/DesktopPanel.h"
+#include "app/widgets/KitStyle.h"
+#include "app/widgets/Notices.h"
+#include "app/widgets/TextBlock.h"
+#include "core/db/KelvaraDatabase.h"
+#include "core/util/Errors.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyleOptionMenuItem>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelvara {
+
+using KelvaraTheme::argb;
+using namespace ProjectScreens;
+
+namespace {
+
+const char* const kDangerProperty = "kelvaraDanger";
+
+// Draws the entries of a project menu: icon and text from the leading side, light tint when
+// selected, the danger entry in red.
+class ProjectMenuStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        if (item->menuItemType == QStyleOptionMenuItem::Separator) {
+            const QRect r = item->rect;
+            painter->fillRect(QRect(r.left() + 8, r.center().y(), r.width() - 16, 1), argb(0xFFE8EEF5));
+            return;
+        }
+        const bool danger = isDanger(item, widget);
+        const bool selected = (item->state & State_Selected) && (item->state & State_Enabled);
+        const Qt::LayoutDirection direction = item->direction;
+        const QRect r = item->rect;
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setLayoutDirection(direction);
+        if (selected) {
+            QPainterPath tint;
+            tint.addRoundedRect(QRectF(r).adjusted(2, 1, -2, -1), 8, 8);
+            painter->fillPath(tint, danger ? argb(0xFFFDECEC) : argb(0xFFEAF2FB));
+        }
+        const QRect iconLogical(r.left() + kPad, r.center().y() - kIcon / 2 + 1, kIcon, kIcon);
+        item->icon.paint(painter, visualRect(direction, r, iconLogical));
+        const QRect textLogical(iconLogical.right() + 1 + kGap, r.top(),
+                                r.right() - kPad - iconLogical.right() - kGap, r.height());
+        painter->setFont(item->font);
+        painter->setPen(!(item->state & State_Enabled) ? argb(0xFF9AA5B5)
+                        : danger                       ? KitStyle::danger()
+                        : selected                     ? KitStyle::navy()
+                                                       : KitStyle::ink());
+        const Qt::Alignment align = (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                                    Qt::AlignAbsolute | Qt::AlignVCenter;
+        painter->drawText(visualRect(direction, r, textLogical), int(align) | Qt::TextSingleLine, item->text);
+        painter->restore();
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (type != CT_MenuItem || !item)
+            return QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (item->menuItemType == QStyleOptionMenuItem::Separator)
+            return QSize(size.width(), 11);
+        const QFontMetrics metrics(item->font);
+        return QSize(kPad + kIcon + kGap + metrics.horizontalAdvance(item->text) + 2 * kPad,
+                     qMax(38, metrics.height() + 14));
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_PanelMenu || element == PE_FrameMenu) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            QPainterPath panel;
+            panel.addRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+            if (element == PE_PanelMenu)
+                painter->fillPath(panel, Qt::white);
+            painter->setPen(QPen(KitStyle::panelBorder(), 1));
+            painter->drawPath(panel);
+            painter->restore();
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        switch (metric) {
+        case PM_MenuPanelWidth:
+            return 1;
+        case PM_MenuHMargin:
+        case PM_MenuVMargin:
+            return 6;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+
+private:
+    static constexpr int kPad = 12;
+    static constexpr int kIcon = 18;
+    static constexpr int kGap = 10;
+
+    static bool isDanger(const QStyleOptionMenuItem* item, const QWidget* widget)
+    {
+        const auto* menu = qobject_cast<const QMenu*>(widget);
+        if (!menu)
+            return false;
+        const QList<QAction*> actions = menu->actions();
+        return std::any_of(actions.begin(), actions.end(), [item](const QAction* action) {
+            return action->text() == item->text && action->property(kDangerProperty).toBool();
+        });
+    }
+};
+
+QWidget* buildEmptyPage(QWidget* parent, const std::function<void()>& onCreate)
+{
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("emptyProjects"));
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(28, 28, 28, 28);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(14, 10, 14, 6);
+    column->setSpacing(10);
+
+    auto* tile = new QWidget;
+    tile->setFixedSize(64, 64);
+    tile->setObjectName(QStringLiteral("emptyTile"));
+    tile->setAttribute(Qt::WA_StyledBackground);
+    tile->setStyleSheet(QStringLiteral("#emptyTile { background: #EAF2FB; border-radius: 20px; }"));
+    auto* tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(new AppIconWidget(QStringLiteral("folder"), 30, KitStyle::navy()), 0,
+                          Qt::AlignCenter);
+    column->addWidget(tile, 0, Qt::AlignHCenter);
+    column->addSpacing(4);
+
+    auto* heading = new TextBlock(QStringLiteral("هنوز پروژهای ساخته نشده است"),
+                                  KitStyle::font(18, QFont::ExtraBold), KitStyle::ink());
+    heading->setObjectName(QStringLiteral("emptyHeading"));
+    heading->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    column->addWidget(heading);
+    auto* line = new TextBlock(
+        QStringLiteral("اولین پروژه را ایجاد کنید تا اطلاعات قرارداد و ساختار آن را مرحلهبهمرحله بسازید."),
+        KitStyle::font(13), KitStyle::grey());
+    line->setObjectName(QStringLiteral("emptyLine"));
+    line->setLineHeight(1.8);
+    line->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    column->addWidget(line);
+    column->addSpacing(8);
+
+    QPushButton* create =
+        KitStyle::button(QStringLiteral("ایجاد اولین پروژه"), KitStyle::ButtonKind::filled, KitStyle::navy());
+    create->setObjectName(QStringLiteral("createFirstProject"));
+    create->setIcon(AppIcon::icon(QStringLiteral("plus"), 18, Qt::white));
+    QObject::connect(create, &QPushButton::clicked, page, [onCreate] { onCreate(); });
+    column->addWidget(create, 0, Qt::AlignHCenter);
+
+    auto* panel = new DesktopPanel(content, 28);
+    panel->setMaximumWidth(520);
+    outer->addStretch(2);
+    outer->addWidget(panel, 0, Qt::AlignHCenter);
+    outer->addStretch(3);
+    return page;
+}
+
+} // namespace
+
+KelvaraProjectListScreen::KelvaraProjectListScreen(QWidget* parent)
+    : KelvaraProjectListScreen(KelvaraDatabase::instance(), parent)
+{
+}
+
+KelvaraProjectListScreen::KelvaraProjectListScreen(KelvaraDatabase& database, QWidget* parent)
+    : QWidget(parent)
+    , m_database(database)
+    , m_repository(database)
+{
+    build();
+    reload();
+    m_inConstructor = false;
+}
+
+KelvaraProjectListScreen::~KelvaraProjectListScreen() = default;
+
+void KelvaraProjectListScreen::build()
+{
+    setObjectName(QStringLiteral("projectListScreen"));
+    setLayoutDirection(Qt::RightToLeft);
+
+    m_refresh = new QToolButton;
+    m_refresh->setObjectName(QStringLiteral("refreshProjects"));
+    m_refresh->setToolTip(QStringLiteral("بارگذاری مجدد"));
+    m_refresh->setAccessibleName(QStringLiteral("بارگذاری مجدد"));
+    m_refresh->setIcon(refreshIcon(20, KitStyle::navy()));
+    m_refresh->setIconSize(QSize(20, 20));
+    m_refresh->setFixedSize(42, 42);
+    m_refresh->setCursor(Qt::PointingHandCursor);
+    m_refresh->setStyleSheet(
+        QStringLiteral("QToolButton { background: #EAF2FB; border: none; border-radius: 13px; }"
+                       "QToolButton:hover { background: #DFEBF8; }"
+                       "QToolButton:disabled { background: #F1F4F8; }"));
+    connect(m_refresh, &QToolButton::clicked, this, &KelvaraProjectListScreen::reload);
+
+    m_create = KitStyle::button(QStringLiteral("پروژه جدید"), KitStyle::ButtonKind::filled, KitStyle::navy());
+    m_create->setObjectName(QStringLiteral("newProject"));
+    m_create->setIcon(AppIcon::icon(QStringLiteral("plus"), 18, Qt::white));
+    m_create->setMinimumHeight(42);
+    connect(m_create, &QPushButton::clicked, this, &KelvaraProjectListScreen::createProject);
+
+    m_pages = new QStackedWidget;
+    m_pages->setObjectName(QStringLiteral("projectPages"));
+
+    m_loadingPage = new QWidget;
+    m_loadingPage->setObjectName(QStringLiteral("loadingProjects"));
+    auto* loadingLayout = new QVBoxLayout(m_loadingPage);
+    loadingLayout->addWidget(new BusyIndicator(m_loadingPage, 40), 0, Qt::AlignCenter);
+    m_pages->addWidget(m_loadingPage);
+
+    m_emptyPage = buildEmptyPage(m_pages, [this] { createProject(); });
+    m_pages->addWidget(m_emptyPage);
+
+    auto* listPage = new QWidget;
+    auto* listLayout = new QVBoxLayout(listPage);
+    listLayout->setContentsMargins(0, 14, 0, 0);
+    m_list = new QListView(listPage);
+    m_list->setObjectName(QStringLiteral("projectList"));
+    styleScrollArea(m_list);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->verticalScrollBar()->setSingleStep(24);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setUniformItemSizes(false);
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
+    m_model = new ProjectListModel(this);
+    m_list->setModel(m_model);
+    m_delegate = new ProjectCardDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    connect(m_delegate, &ProjectCardDelegate::openRequested, this,
+            [this](const QModelIndex& index) { openProject(m_model->project(index.row())); });
+    connect(m_delegate, &ProjectCardDelegate::menuRequested, this,
+            &KelvaraProjectListScreen::showMenuForButton);
+    listLayout->addWidget(m_list);
+    m_pages->addWidget(listPage);
+
+    m_frame = new DesktopPageFrame(QStringLiteral("میز کار / پروژهها"), QStringLiteral("پروژههای کلوارا"),
+                                   QString(), m_pages, {m_refresh, m_create}, {}, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+}
+
+const std::vector<KelvaraProject>& KelvaraProjectListScreen::projects() const
+{
+    return m_model->projects();
+}
+
+QWidget* KelvaraProjectListScreen::currentPage() const
+{
+    QWidget* page = m_pages->currentWidget();
+    return page && page->isAncestorOf(m_list) ? m_list : page;
+}
+
+void KelvaraProjectListScreen::updatePage()
+{
+    m_refresh->setEnabled(!m_loading);
+    m_create->setEnabled(!m_loading);
+    if (m_loading)
+        m_pages->setCurrentWidget(m_loadingPage);
+    else if (m_model->rowCount() == 0)
+        m_pages->setCurrentWidget(m_emptyPage);
+    else
+        m_pages->setCurrentWidget(m_list->parentWidget());
+}
+
+void KelvaraProjectListScreen::reload()
+{
+    m_loading = true;
+    updatePage();
+    try {
+        std::vector<KelvaraProject> projects = m_repository.getAll();
+        m_delegate->invalidate();
+        m_model->setProjects(std::move(projects));
+        m_loading = false;
+        updatePage();
+    } catch (const std::exception& error) {
+        m_loading = false;
+        updatePage();
+        const QString message = QStringLiteral("بارگذاری پروژهها ناموفق بود: ") + errorMessage(error);
+        if (m_inConstructor) {
+            // Not in its window yet: say it once the screen is shown.
+            QTimer::singleShot(0, this, [this, message] { showNotice(this, message); });
+        } else {
+            showNotice(this, message);
+        }
+    }
+    Q_EMIT reloaded();
+}
+
+void KelvaraProjectListScreen::createProject()
+{
+    openFullPage(this, new KelvaraProjectCreateScreen(std::nullopt, m_database), [this] { reload(); });
+}
+
+void KelvaraProjectListScreen::openProject(const KelvaraProject& project)
+{
+    openFullPage(this, new KelvaraProjectDetailScreen(project, m_database), [this] { reload(); });
+}
+
+void KelvaraProjectListScreen::editProject(const KelvaraProject& project)
+{
+    openFullPage(this, new KelvaraProjectCreateScreen(project, m_database), [this] { reload(); });
+}
+
+bool KelvaraProjectListScreen::nameIsListed(const QString& name) const
+{
+    for (const KelvaraProject& project : m_model->projects()) {
+        if (project.name.trimmed() == name)
+            return true;
+    }
+    return false;
+}
+
+QString KelvaraProjectListScreen::suggestCloneName(const QString& name) const
+{
+    QString base = name.trimmed();
+    if (base.isEmpty())
+        base = QStringLiteral("پروژه");
+    QString candidate = base + QStringLiteral(" - کپی");
+    for (int n = 2; nameIsListed(candidate); ++n)
+        candidate = base + QStringLiteral(" - کپی ") + QString::number(n);
+    return candidate;
+}
+
+void KelvaraProjectListScreen::cloneProject(const KelvaraProject& project)
+{
+    const QPointer<QWidget> guard(this);
+    const std::optional<QString> answer =
+        showDesktopTextDialog(this, QStringLiteral("ادامه"), suggestCloneName(project.name));
+    if (!stillOpen(guard) || !answer)
+        return;
+    const QString name = answer->trimmed();
+    if (name.isEmpty())
+        return;
+    if (nameIsListed(name)) {
+        showNotice(this, QStringLiteral("این نام پروژه قبلاً استفاده شده است. لطفاً نام دیگری وارد کنید."));
+        return;
+    }
+
+    const QList<DesktopChoice<bool>> choices = {
+        {false, QStringLiteral("فقط ساختار پروژه"),
+         QStringLiteral("بخشها و زیرشاخهها کپی میشوند؛ اطلاعات میلگرد منتقل نمیشود."),
+         QStringLiteral("tree")},
+        {true, QStringLiteral("ساختار پروژه + اطلاعات میلگرد"),
+         QStringLiteral("ساختار و تمام اطلاعات میلگرد پروژه کپی میشوند."), QStringLiteral("copy")},
+    };
+    const std::optional<bool> includeRebars =
+        showDesktopChoiceDialog<bool>(this, QStringLiteral("اطلاعات کپی پروژه"),
+                                      QStringLiteral("چه چیزی همراه پروژهٔ جدید کپی شود؟"), choices);
+    if (!stillOpen(guard) || !includeRebars)
+        return;
+
+    std::optional<KelvaraProject> created;
+    try {
+        const qint64 id = m_repository.cloneDeep(project, name, *includeRebars);
+        created = m_repository.getById(id);
+    } catch (const std::exception& error) {
+        showNotice(this, QStringLiteral("کپی پروژه انجام نشد: ") + errorMessage(error));
+        return;
+    }
+    reload();
+
+    const QString message = QStringLiteral("کپی پروژه «") + name + QStringLiteral("» با موفقیت ساخته شد.");
+    if (created) {
+        const KelvaraProject copy = *created;
+        showWorkspaceToast(this, message, QStringLiteral("باز کردن پروژه"), [guard, copy] {
+            if (auto* screen = qobject_cast<KelvaraProjectListScreen*>(guard.data());
+                screen && stillOpen(guard))
+                screen->openProject(copy);
+        });
+    } else {
+        showNotice(this, message, kToastWithActionMs);
+    }
+}
+
+void KelvaraProjectListScreen::deleteProject(const KelvaraProject& project)
+{
+    if (!project.id)
+        return;
+    const QPointer<QWidget> guard(this);
+    const QString message = QStringLiteral("آیا پروژه «") + project.name + QStringLiteral("» حذف شود؟\n") +
+                            QStringLiteral("ساختار پروژه و اطلاعات میلگردهای آن نیز حذف خواهد شد.\n") +
+                            QStringLiteral("این عملیات قابل بازگشت نیست.");
+    const std::optional<bool> confirmed =
+        showWorkspaceConfirmDialog(this, QStringLiteral("حذف"), message, QStringLiteral("حذف پروژه"));
+    if (!stillOpen(guard) || confirmed != true)
+        return;
+    try {
+        m_repository.remove(*project.id);
+    } catch (const std::exception& error) {
+        showNotice(this, QStringLiteral("حذف پروژه انجام نشد: ") + errorMessage(error));
+        return;
+    }
+    reload();
+    showNotice(this, QStringLiteral("پروژه با موفقیت حذف شد."));
+}
+
+void KelvaraProjectListScreen::runAction(const KelvaraProject& project, ProjectAction action)
+{
+    switch (action) {
+    case ProjectAction::open:
+        openProject(project);
+        break;
+    case ProjectAction::edit:
+        editProject(project);
+        break;
+    case ProjectAction::copy:
+        cloneProject(project);
+        break;
+    case ProjectAction::remove:
+        deleteProject(project);
+        break;
+    }
+}
+
+QMenu* KelvaraProjectListScreen::showProjectMenu(int row, const QPoint& globalPos)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return nullptr;
+    const KelvaraProject project = m_model->project(row);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("projectMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setLayoutDirection(Qt::RightToLeft);
+    auto* style = new ProjectMenuStyle;
+    style->setParent(menu);
+    menu->setStyle(style);
+    menu->setFont(KitStyle::font(13));
+
+    const auto add = [&](const QString& text, const QString& icon, ProjectAction action, bool danger) {
+        QAction* item =
+            menu->addAction(AppIcon::icon(icon, 18, danger ? KitStyle::danger() : KitStyle::navy()), text);
+        item->setProperty(kDangerProperty, danger);
+        item->setData(int(action));
+        const QPointer<QWidget> guard(this);
+        connect(item, &QAction::triggered, this, [this, guard, project, action] {
+            if (stillOpen(guard))
+                runAction(project, action);
+        });
+    };
+    add(QStringLiteral("باز کردن پروژه"), QStringLiteral("folder"), ProjectAction::open, false);
+    add(QStringLiteral("ویرایش اطلاعات پروژه"), QStringLiteral("edit"), ProjectAction::edit, false);
+    add(QStringLiteral("کپی کردن پروژه"), QStringLiteral("copy"), ProjectAction::copy, false);
+    menu->addSeparator();
+    if (project.id)
+        add(QStringLiteral("حذف پروژه"), QStringLiteral("trash"), ProjectAction::remove, true);
+    menu->popup(globalPos);
+    return menu;
+}
+
+void KelvaraProjectListScreen::showMenuForButton(const QModelIndex& index, const QRect& buttonRect)
+{
+    // Below the button, reaching into the card.
+    QMenu* menu = showProjectMenu(index.row(), buttonRect.bottomLeft() + QPoint(0, 4));
+    if (menu && layoutDirection() == Qt::LeftToRight)
+        menu->move(buttonRect.right() - menu->sizeHint().width(), menu->y());
+}
+
+bool KelvaraProjectListScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = m_list->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid()) {
+            openProject(m_model->project(current.row()));
+            return true;
+        }
+    }
+    if (watched == m_list->viewport() && event->type() == QEvent::ContextMenu) {
+        auto* context = static_cast<QContextMenuEvent*>(event);
+        if (context->reason() == QContextMenuEvent::Keyboard) {
+            const QModelIndex current = m_list->currentIndex();
+            if (current.isValid()) {
+                const QRect button = m_delegate->menuButtonRect(m_list->visualRect(current));
+                showMenuForButton(current,
+                                  QRect(m_list->viewport()->mapToGlobal(button.topLeft()), button.size()));
+            }
+            return true;
+        }
+        const QModelIndex index = m_list->indexAt(context->pos());
+        if (index.isValid() && m_delegate->cardRect(m_list->visualRect(index)).contains(context->pos())) {
+            m_list->setCurrentIndex(index);
+            // At the pointer.
+            showProjectMenu(index.row(), context->globalPos());
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kelvara

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/projects/ProjectListCards.h"
+#include "core/model/KelvaraProject.h"
+#include "core/repo/ProjectRepository.h"
+
+#include <QWidget>
+#include <vector>
+
+class QListView;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace kelvara {
+
+class DesktopPageFrame;
+class KelvaraDatabase;
+
+// All projects, most recently changed first, with create, open, edit, copy and delete. Opens the
+// project form and the project detail screen as full pages and reloads when they close.
+class KelvaraProjectListScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit KelvaraProjectListScreen(QWidget* parent = nullptr);
+    // Over an explicit database (tests, benchmarks). The projects are read before this returns.
+    explicit KelvaraProjectListScreen(KelvaraDatabase& database, QWidget* parent = nullptr);
+    ~KelvaraProjectListScreen() override;
+
+    const std::vector<KelvaraProject>& projects() const;
+    bool isLoading() const { return m_loading; }
+
+    // Reads the projects again; a failure keeps the list shown and says so in a notice.
+    void reload();
+    void createProject();
+    void openProject(const KelvaraProject& project);
+    void editProject(const KelvaraProject& project);
+    // Asks for a name and what to copy, then copies the project with its tree (and rebar rows).
+    void cloneProject(const KelvaraProject& project);
+    // Asks for confirmation, then deletes the project with everything under it.
+    void deleteProject(const KelvaraProject& project);
+    void runAction(const KelvaraProject& project, ProjectAction action);
+
+    // The first of "name - کپی", "name - کپی 2", … that no listed project uses.
+    QString suggestCloneName(const QString& name) const;
+
+    // Pops up the menu of the project in `row` at `globalPos`; the menu deletes itself when closed.
+    QMenu* showProjectMenu(int row, const QPoint& globalPos);
+
+    DesktopPageFrame* frame() const { return m_frame; }
+    QListView* listView() const { return m_list; }
+    ProjectListModel* model() const { return m_model; }
+    // The page the body shows: the list, the empty note, or the progress indicator.
+    QWidget* currentPage() const;
+    QWidget* emptyPage() const { return m_emptyPage; }
+
+Q_SIGNALS:
+    void reloaded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    void updatePage();
+    void showMenuForButton(const QModelIndex& index, const QRect& buttonRect);
+    bool nameIsListed(const QString& name) const;
+
+    KelvaraDatabase& m_database;
+    ProjectRepository m_repository;
+    bool m_loading = true;
+    bool m_inConstructor = true;
+
+    DesktopPageFrame* m_frame = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_loadingPage = nullptr;
+    QWidget* m_emptyPage = nullptr;
+    QListView* m_list = nullptr;
+    ProjectListModel* m_model = nullptr;
+    ProjectCardDelegate* m_delegate = nullptr;
+    QToolButton* m_refresh = nullptr;
+    QPushButton* m_create = nullptr;
+};
+
+} // namespace kelvara
