@@ -2,6 +2,7 @@
 // session's screens and dialogs, and input that counts as activity without being taken away from
 // the controls.
 
+#include "GuiTestSupport.h"
 #include "TestController.h"
 #include "app/shell/AuthGate.h"
 #include "app/shell/KelvaraDesktopApp.h"
@@ -17,6 +18,7 @@
 #include <QWheelEvent>
 
 using namespace kelvara;
+using namespace GuiTest;
 
 namespace {
 
@@ -58,17 +60,6 @@ public:
     QLineEdit* second;
     QPushButton* button;
 };
-
-void typePersian(QWidget* target, const QString& text)
-{
-    // QTest::keyClicks only speaks Latin-1; Persian letters travel as key events with text.
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &release);
-    }
-}
 
 } // namespace
 
@@ -178,7 +169,7 @@ void TestGate::inputCountsAsActivityAndStillReachesControls()
 
     screen->first->setFocus();
     before = controller.activity;
-    typePersian(screen->first, QStringLiteral("ستون ۱"));
+    typeText(screen->first, QStringLiteral("ستون ۱"));
     QCOMPARE(screen->first->text(), QStringLiteral("ستون ۱"));
     QVERIFY(controller.activity > before);
 

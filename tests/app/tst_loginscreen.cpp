@@ -1,11 +1,10 @@
 // The login screen driven as a user would: typing, Enter, the busy button, the notes, the links and
 // the two layouts. The account service is a scripted server on 127.0.0.1.
 
+#include "GuiTestSupport.h"
 #include "ScriptedHttpServer.h"
 #include "app/auth/LoginScreen.h"
 #include "app/auth/LoginWidgets.h"
-#include "app/shell/AppAssets.h"
-#include "app/theme/KelvaraFonts.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/DornikaAuthController.h"
 #include "core/auth/QtHttpTransport.h"
@@ -56,8 +55,7 @@ private:
 void TestLoginScreen::initTestCase()
 {
     qputenv("KELVARA_SITE_URL", "https://site.example");
-    AppAssets::setDir(QStringLiteral(KELVARA_BIN_DIR "/data/assets"));
-    KelvaraFonts::load(AppAssets::path(QStringLiteral("fonts")));
+    GuiTest::loadAppAssets();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     LoginScreen::setUrlOpener([this](const QUrl& url) { m_opened.append(url); });
 }

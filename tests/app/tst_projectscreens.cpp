@@ -3,12 +3,11 @@
 // and the contract data of one project. With KELVARA_SCREENSHOT_DIR set, the screenshots test writes
 // pictures of the screens there for a visual check.
 
+#include "GuiTestSupport.h"
 #include "app/projects/KelvaraProjectCreateScreen.h"
 #include "app/projects/KelvaraProjectDetailScreen.h"
 #include "app/projects/KelvaraProjectListScreen.h"
-#include "app/shell/AppAssets.h"
 #include "app/shell/Navigator.h"
-#include "app/theme/KelvaraFonts.h"
 #include "app/widgets/DesktopPageFrame.h"
 #include "app/widgets/DialogSeam.h"
 #include "app/widgets/Notices.h"
@@ -34,23 +33,13 @@
 #include <QToolButton>
 
 using namespace kelvara;
+using namespace GuiTest;
 
 Q_DECLARE_METATYPE(kelvara::KelvaraProject)
 
 namespace {
 
 const QDateTime kStart(QDate(2025, 3, 1), QTime(10, 0));
-
-// Persian text as key events: QTest::keyClicks only speaks Latin-1.
-void typeText(QWidget* target, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &release);
-    }
-}
 
 QStringList names(const std::vector<KelvaraProject>& projects)
 {
@@ -138,8 +127,7 @@ private:
 
 void TestProjectScreens::initTestCase()
 {
-    AppAssets::setDir(QStringLiteral(KELVARA_BIN_DIR "/data/assets"));
-    KelvaraFonts::load(AppAssets::path(QStringLiteral("fonts")));
+    loadAppAssets();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     KelvaraProjectDetailScreen::setTreeScreenFactory([this](const KelvaraProject& project, KelvaraDatabase&) {
         m_treeOpenedFor << project.id.value_or(-1);

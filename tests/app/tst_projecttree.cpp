@@ -3,14 +3,13 @@
 // that end in a message while the screen stays usable. With KELVARA_SCREENSHOT_DIR set, the
 // screenshots test writes pictures of the screen for a visual check.
 
+#include "GuiTestSupport.h"
 #include "app/projects/CreateNodeDialog.h"
 #include "app/projects/KelvaraProjectTreeScreen.h"
 #include "app/projects/ProjectTreeDelegate.h"
 #include "app/projects/ProjectTreeMessage.h"
 #include "app/projects/ProjectTreeModel.h"
 #include "app/projects/ProjectTreeView.h"
-#include "app/shell/AppAssets.h"
-#include "app/theme/KelvaraFonts.h"
 #include "app/theme/KelvaraTheme.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/DesktopPageFrame.h"
@@ -41,6 +40,7 @@
 #include <memory>
 
 using namespace kelvara;
+using namespace GuiTest;
 using Part = ProjectTreeDelegate::Part;
 
 namespace {
@@ -166,39 +166,6 @@ struct Stage {
     }
 };
 
-// Persian text as key events: QTest::keyClicks only speaks Latin-1.
-void typeText(QWidget* target, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &release);
-    }
-}
-
-// Runs `script` on the next dialog as soon as it is the active modal widget. A dialog still open two
-// seconds after the script is closed, so a broken script fails instead of hanging.
-void whenDialogShows(std::function<void(OverlayDialog*)> script)
-{
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, script] {
-        auto* dialog = qobject_cast<OverlayDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        QTest::qWait(30);
-        script(dialog);
-        QTimer::singleShot(2000, dialog, [dialog] {
-            dialog->reject();
-            QFAIL("the dialog was left open");
-        });
-    });
-    poll->start();
-}
-
 // The window with a dialog over it, as the user sees it.
 QImage composite(QWidget* window, QWidget* dialog)
 {
@@ -248,8 +215,7 @@ private Q_SLOTS:
 
 void TestProjectTree::initTestCase()
 {
-    QVERIFY(KelvaraFonts::load(QStringLiteral(KELVARA_BIN_DIR "/data/assets/fonts")).isEmpty());
-    AppAssets::setDir(QStringLiteral(KELVARA_BIN_DIR "/data/assets"));
+    QVERIFY(loadAppAssets().isEmpty());
     QApplication::setLayoutDirection(Qt::RightToLeft);
     KelvaraTheme::applyToApplication(buildDesktopTheme());
 }

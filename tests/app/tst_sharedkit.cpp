@@ -2,7 +2,7 @@
 // floating notices, the line icons, the logo and the page frame. With KELVARA_SHOTS_DIR set, the
 // screenshots test also writes pictures of every part there for a visual check.
 
-#include "app/shell/AppAssets.h"
+#include "GuiTestSupport.h"
 #include "app/shell/Navigator.h"
 #include "app/theme/KelvaraFonts.h"
 #include "app/theme/KelvaraTheme.h"
@@ -30,6 +30,7 @@
 #include <functional>
 
 using namespace kelvara;
+using namespace GuiTest;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<bool>)
@@ -67,39 +68,6 @@ QList<WorkspaceProject> pickerProjects()
          now.addDays(-400),
          {}},
     };
-}
-
-// Persian text as key events: QTest::keyClicks only speaks Latin-1.
-void typeText(QWidget* target, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &release);
-    }
-}
-
-// Runs `script` on the next dialog as soon as it is the active modal widget. A dialog that is still
-// open two seconds after the script is closed, so a broken script fails instead of hanging.
-void whenDialogShows(std::function<void(OverlayDialog*)> script)
-{
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, script] {
-        auto* dialog = qobject_cast<OverlayDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        QTest::qWait(30); // let the dialog lay itself out and take the focus
-        script(dialog);
-        QTimer::singleShot(2000, dialog, [dialog] {
-            dialog->reject();
-            QFAIL("the dialog was left open");
-        });
-    });
-    poll->start();
 }
 
 template <typename T> T* child(QWidget* dialog, const char* name)
@@ -193,8 +161,7 @@ private Q_SLOTS:
 
 void TestSharedKit::initTestCase()
 {
-    QVERIFY(KelvaraFonts::load(QStringLiteral(KELVARA_BIN_DIR "/data/assets/fonts")).isEmpty());
-    AppAssets::setDir(QStringLiteral(KELVARA_BIN_DIR "/data/assets"));
+    QVERIFY(loadAppAssets().isEmpty());
     QApplication::setLayoutDirection(Qt::RightToLeft);
     KelvaraTheme::applyToApplication(buildDesktopTheme());
 }

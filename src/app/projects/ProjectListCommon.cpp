@@ -1,74 +1,15 @@
 #include "app/projects/ProjectListCommon.h"
 
 #include "app/shell/Navigator.h"
-#include "app/theme/KelvaraTheme.h"
-#include "app/widgets/KitStyle.h"
 #include "app/widgets/Notices.h"
-#include "app/widgets/SoftShadow.h"
-#include "app/widgets/TextBlock.h"
 
 #include <QAbstractScrollArea>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSvgRenderer>
 #include <memory>
 
 namespace kelvara::ProjectScreens {
-
-using KelvaraTheme::argb;
-
-namespace {
-
-class NoticeBar : public QWidget {
-public:
-    NoticeBar(const QString& message, QWidget* parent = nullptr)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("projectNotice"));
-        // The notice host reads the message from here.
-        setProperty("message", message);
-        setMinimumHeight(48);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(18, 11, 18, 11);
-        auto* text = new TextBlock(message, KitStyle::font(12.5), Qt::white, this);
-        text->setObjectName(QStringLiteral("noticeMessage"));
-        text->setLineHeight(1.5);
-        text->setMaxLines(4);
-        text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(text, 1, Qt::AlignVCenter);
-        setGraphicsEffect(new ShadowEffect(11, {{argb(0x38000000), QPointF(0, 4), 14}}, this));
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return qMax(minimumHeight(), layout()->totalHeightForWidth(width));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 11, 11);
-        painter.fillPath(shape, argb(0xFF182437));
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        // A click sends the notice away.
-        if (rect().contains(event->position().toPoint())) {
-            if (NoticeHost* host = NoticeHost::find(this))
-                host->dismiss();
-        }
-    }
-};
-
-} // namespace
 
 void openFullPage(QWidget* from, QWidget* screen, std::function<void()> onClosed)
 {
@@ -115,10 +56,7 @@ void closeFullPage(QWidget* screen)
 
 void showNotice(QWidget* context, const QString& message, int durationMs)
 {
-    NoticeHost* host = NoticeHost::of(context);
-    if (!host)
-        return;
-    host->show(new NoticeBar(message), durationMs, false, 22, 22);
+    showTimedNotice(context, message, durationMs);
 }
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)

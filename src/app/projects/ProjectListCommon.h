@@ -30,8 +30,8 @@ inline bool stillOpen(const QPointer<QWidget>& screen)
 
 constexpr int kNoticeMs = 4000;
 
-// A dark message bar at the foot of the window. Persistent notices with an action use the shared
-// toast instead.
+// The kit's timed dark notice at the foot of the window, for four seconds by default. Persistent
+// notices with an action use the toast instead.
 void showNotice(QWidget* context, const QString& message, int durationMs = kNoticeMs);
 
 // A label for names and messages: plain text, never markup.

@@ -208,28 +208,43 @@ bool NoticeHost::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+// The dark card of the toasts and the timed notices; clicking it dismisses it. `row` receives the
+// card's layout, with the message already in it.
+NoticeCard* darkCard(NoticeHost* host, const QString& message, int maxLines, QHBoxLayout** row)
+{
+    auto* card = new NoticeCard(message, argb(0xFF182437), QColor(Qt::transparent), 11, 48);
+    card->setObjectName(QStringLiteral("workspaceToast"));
+    card->setGraphicsEffect(new ShadowEffect(11, {{argb(0x38000000), QPointF(0, 4), 14}}, card));
+    auto* layout = new QHBoxLayout(card);
+    layout->setContentsMargins(18, 10, 18, 10);
+    layout->setSpacing(12);
+    auto* text = new TextBlock(message, KitStyle::font(12.5), Qt::white, card);
+    text->setObjectName(QStringLiteral("noticeMessage"));
+    text->setLineHeight(1.5);
+    text->setMaxLines(maxLines);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(text, 1, Qt::AlignVCenter);
+    QPointer<NoticeHost> guard(host);
+    card->onDismiss = [guard] {
+        if (guard)
+            guard->dismiss();
+    };
+    *row = layout;
+    return card;
+}
+
+} // namespace
+
 void showWorkspaceToast(QWidget* context, const QString& message, const QString& actionLabel,
                         std::function<void()> onAction)
 {
     NoticeHost* host = NoticeHost::of(context);
     if (!host)
         return;
-    auto* card = new NoticeCard(message, argb(0xFF182437), QColor(Qt::transparent), 11, 48);
-    card->setObjectName(QStringLiteral("workspaceToast"));
-    card->setGraphicsEffect(new ShadowEffect(11, {{argb(0x38000000), QPointF(0, 4), 14}}, card));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(18, 10, 18, 10);
-    row->setSpacing(12);
-    auto* text = new TextBlock(message, KitStyle::font(12.5), Qt::white, card);
-    text->setObjectName(QStringLiteral("noticeMessage"));
-    text->setLineHeight(1.5);
-    text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(text, 1, Qt::AlignVCenter);
-    QPointer<NoticeHost> guard(host);
-    card->onDismiss = [guard] {
-        if (guard)
-            guard->dismiss();
-    };
+    QHBoxLayout* row = nullptr;
+    NoticeCard* card = darkCard(host, message, 0, &row);
 
     const bool withAction = !actionLabel.isEmpty();
     if (withAction) {
@@ -237,6 +252,7 @@ void showWorkspaceToast(QWidget* context, const QString& message, const QString&
             KitStyle::button(actionLabel, KitStyle::ButtonKind::text, argb(0xFF7FD3FF), card);
         action->setObjectName(QStringLiteral("noticeAction"));
         action->setMinimumHeight(34);
+        QPointer<NoticeHost> guard(host);
         QObject::connect(action, &QPushButton::clicked, card, [guard, onAction] {
             // Copied first: closing the notice deletes the button that holds this slot.
             const std::function<void()> run = onAction;
@@ -248,6 +264,15 @@ void showWorkspaceToast(QWidget* context, const QString& message, const QString&
         row->addWidget(action, 0, Qt::AlignVCenter);
     }
     host->show(card, withAction ? kToastWithActionMs : kToastMs, withAction, 22, 22);
+}
+
+void showTimedNotice(QWidget* context, const QString& message, int durationMs)
+{
+    NoticeHost* host = NoticeHost::of(context);
+    if (!host)
+        return;
+    QHBoxLayout* row = nullptr;
+    host->show(darkCard(host, message, 4, &row), durationMs, false, 22, 22);
 }
 
 namespace KelvaraFeedback {

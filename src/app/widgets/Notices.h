@@ -59,6 +59,8 @@ private:
 // replaced (nominally 9 seconds). The action runs after the notice has closed.
 void showWorkspaceToast(QWidget* context, const QString& message, const QString& actionLabel = QString(),
                         std::function<void()> onAction = {});
+// The same dark notice without an action, for `durationMs`; a long message is cut after four lines.
+void showTimedNotice(QWidget* context, const QString& message, int durationMs);
 
 namespace KelvaraFeedback {
 
