@@ -155,6 +155,7 @@ private Q_SLOTS:
 
     void pageFrameBackButton_data();
     void pageFrameBackButton();
+    void pageFrameHidesBackOnTheFirstRoute();
 
     void screenshots();
 };
@@ -734,6 +735,24 @@ void TestSharedKit::pageFrameBackButton()
         first.goBack();
         QCOMPARE(navigator.depth(), 1);
     }
+}
+
+void TestSharedKit::pageFrameHidesBackOnTheFirstRoute()
+{
+    auto* home = new DesktopPageFrame(QString(), QStringLiteral("خانه"), nullptr);
+    Navigator navigator(home);
+    navigator.resize(900, 600);
+    navigator.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    QVERIFY(!home->backButton()->isVisible());
+
+    auto* pushed = new DesktopPageFrame(QStringLiteral("خانه"), QStringLiteral("پروژه"), nullptr);
+    navigator.push(pushed);
+    QTRY_VERIFY(pushed->backButton()->isVisible());
+
+    // A frame with its own back command always offers it.
+    home->setOnBack([] {});
+    QVERIFY(!home->backButton()->isHidden());
 }
 
 // --- pictures for a visual check -------------------------------------------------------------------

@@ -78,4 +78,9 @@ QWidget* Navigator::top() const
     return m_stack->currentWidget();
 }
 
+int Navigator::indexOf(const QWidget* screen) const
+{
+    return m_stack->indexOf(const_cast<QWidget*>(screen));
+}
+
 } // namespace kelvara

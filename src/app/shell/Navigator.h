@@ -24,6 +24,8 @@ public:
     void popToFirst();
 
     int depth() const;
+    // The position of a full-page screen on the stack (0 for the first route), -1 when not on it.
+    int indexOf(const QWidget* screen) const;
     QWidget* top() const;
 
 Q_SIGNALS:

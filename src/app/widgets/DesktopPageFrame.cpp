@@ -186,6 +186,8 @@ void DesktopPageFrame::setSubtitle(const QString& text)
 void DesktopPageFrame::setOnBack(std::function<void()> onBack)
 {
     m_onBack = std::move(onBack);
+    if (m_onBack)
+        m_back->show();
 }
 
 void DesktopPageFrame::addHeaderAction(QWidget* action)
@@ -202,6 +204,23 @@ void DesktopPageFrame::setBody(QWidget* body)
     m_body = body;
     if (body)
         m_bodyLayout->addWidget(body);
+}
+
+void DesktopPageFrame::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The first route of the navigator has nothing to go back to: no back button there.
+    bool canGoBack = bool(m_onBack);
+    if (!canGoBack) {
+        canGoBack = true;
+        for (const QWidget* page = this; page; page = page->parentWidget()) {
+            if (auto* navigator = qobject_cast<const Navigator*>(page->parentWidget())) {
+                canGoBack = navigator->indexOf(page) != 0;
+                break;
+            }
+        }
+    }
+    m_back->setVisible(canGoBack);
 }
 
 void DesktopPageFrame::goBack()

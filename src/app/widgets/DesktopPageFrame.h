@@ -48,6 +48,9 @@ public:
 
     static constexpr int kHeaderHeight = 76;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* m_header;
     QAbstractButton* m_back;
