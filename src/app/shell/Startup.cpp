@@ -8,7 +8,7 @@
 #include "core/auth/AuthService.h"
 #include "core/auth/DornikaAuthController.h"
 #include "core/config/AppPaths.h"
-#include "core/db/SqlConnection.h"
+#include "core/db/KelvaraDatabase.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -20,18 +20,6 @@
 namespace kelvara {
 
 namespace {
-
-QString checkSqlite()
-{
-    try {
-        SqlConnection probe(QStringLiteral(":memory:"));
-        probe.scalar(QStringLiteral("SELECT 1"));
-        return {};
-    } catch (const std::exception& error) {
-        return QStringLiteral("پایگاه دادهٔ SQLite راه‌اندازی نشد:\n%1")
-            .arg(QString::fromUtf8(error.what()));
-    }
-}
 
 void installPersianLocale()
 {
@@ -80,7 +68,7 @@ int startApplication(const QString& assetsDir, QWidget* window)
                 .arg(missingFonts.join(QLatin1Char('\n'))));
         return 1;
     }
-    if (const QString failure = checkSqlite(); !failure.isEmpty()) {
+    if (const QString failure = KelvaraDatabase::checkEngine(); !failure.isEmpty()) {
         showStartupFailure(window, failure);
         return 1;
     }

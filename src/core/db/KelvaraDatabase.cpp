@@ -8,6 +8,17 @@
 
 namespace kelvara {
 
+QString KelvaraDatabase::checkEngine()
+{
+    try {
+        SqlConnection probe(QStringLiteral(":memory:"));
+        probe.scalar(QStringLiteral("SELECT 1"));
+        return {};
+    } catch (const std::exception& error) {
+        return QStringLiteral("پایگاه دادهٔ SQLite راه‌اندازی نشد:\n%1").arg(QString::fromUtf8(error.what()));
+    }
+}
+
 KelvaraDatabase& KelvaraDatabase::instance()
 {
     static KelvaraDatabase database(QDir(AppPaths::dataDir()).filePath(QString::fromLatin1(kFileName)));

@@ -15,6 +15,10 @@ public:
     static constexpr int kSchemaVersion = 5;
     static constexpr const char* kFileName = "kelvara.db";
 
+    // Opens and closes an in-memory database to prove the SQLite engine works. Returns a Persian
+    // message for the user when it does not, an empty string otherwise.
+    static QString checkEngine();
+
     // The program's database: "kelvara.db" in the data folder.
     static KelvaraDatabase& instance();
 
