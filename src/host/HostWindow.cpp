@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QTimer>
+#include <QWindow>
 
 HostWindow::HostWindow()
 {
@@ -26,16 +27,21 @@ void HostWindow::showWhenPainted()
     // until the first frame is there.
     setWindowOpacity(0.0);
 #endif
+    // The native window exists once shown; its first expose paints and flushes the whole content.
+    winId();
+    windowHandle()->installEventFilter(this);
     show();
     kelvarahost::applyTitleBarTheme(this);
 }
 
-bool HostWindow::event(QEvent* event)
+bool HostWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Paint && m_waitingForFirstFrame) {
+    if (m_waitingForFirstFrame && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
         m_waitingForFirstFrame = false;
-        // The frame is flushed to the screen once painting returns to the event loop.
+        windowHandle()->removeEventFilter(this);
+        // The window paints and flushes while it handles this expose; the frame is on screen once
+        // control is back in the event loop.
         QTimer::singleShot(0, this, [this] {
 #ifdef Q_OS_WIN
             setWindowOpacity(1.0);
@@ -43,7 +49,7 @@ bool HostWindow::event(QEvent* event)
             Q_EMIT firstFramePainted();
         });
     }
-    return handled;
+    return QWidget::eventFilter(watched, event);
 }
 
 bool HostWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
