@@ -1,3 +1,5 @@
+#include "CliRun.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -5,12 +7,7 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    QString out;
-    QString err;
-};
+using Result = CliResult;
 
 } // namespace
 
@@ -26,23 +23,7 @@ private Q_SLOTS:
 private:
     Result kelvara(const QStringList& args)
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KELVARA_DATA_DIR"), m_dir.filePath("appdata"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(m_dir.path());
-        process.start(QStringLiteral(KELVARA_BIN_DIR "/kelvara"), args);
-        Result result;
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitCode();
-        result.status = process.exitStatus();
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return runKelvara(args, m_dir.filePath("appdata"), m_dir.path());
     }
 
     QTemporaryDir m_dir;

@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "core/db/KelvaraDatabase.h"
 
 #include <QDir>
@@ -13,12 +14,7 @@ using namespace kelvara;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    QString out;
-    QString err;
-};
+using Result = CliResult;
 
 QByteArray fileBytes(const QString& path)
 {
@@ -56,25 +52,7 @@ private:
     // of the user's is touched even when a command falls back to the program's own database.
     Result kelvara(const QStringList& args, const QString& dataDir = {}, const QString& workDir = {})
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KELVARA_DATA_DIR"),
-                   dataDir.isEmpty() ? m_dir.filePath("appdata") : dataDir);
-        process.setProcessEnvironment(env);
-        if (!workDir.isEmpty())
-            process.setWorkingDirectory(workDir);
-        process.start(QStringLiteral(KELVARA_BIN_DIR "/kelvara"), args);
-        Result result;
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitCode();
-        result.status = process.exitStatus();
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return runKelvara(args, dataDir.isEmpty() ? m_dir.filePath("appdata") : dataDir, workDir);
     }
 
     QTemporaryDir m_dir;

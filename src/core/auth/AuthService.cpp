@@ -160,6 +160,18 @@ const QByteArray kContentType = QByteArrayLiteral("Content-Type");
 const QByteArray kAuthorization = QByteArrayLiteral("Authorization");
 const QByteArray kJsonType = QByteArrayLiteral("application/json");
 
+// A change of the signed-in account: PATCH with a JSON body and the bearer token.
+HttpRequest accountPatch(const QUrl& url, const QString& token, const Json& body, int timeoutMs)
+{
+    HttpRequest request;
+    request.method = QByteArrayLiteral("PATCH");
+    request.url = url;
+    request.headers = {{kAccept, kJsonType}, {kContentType, kJsonType}, {kAuthorization, bearer(token)}};
+    request.body = jsonBody(body);
+    request.timeoutMs = timeoutMs;
+    return request;
+}
+
 } // namespace
 
 PasswordHashCost PasswordHashCost::interactive()
@@ -643,14 +655,11 @@ void AuthService::changePassword(const QString& currentPassword, const QString& 
         if (!url)
             return finish(kNoConnection);
 
-        HttpRequest request;
-        request.method = QByteArrayLiteral("PATCH");
-        request.url = *url;
-        request.headers = {{kAccept, kJsonType}, {kContentType, kJsonType}, {kAuthorization, bearer(*token)}};
-        request.body = jsonBody(Json{{"current_password", utf8(currentPassword)},
-                                     {"password", utf8(newPassword)},
-                                     {"password_confirmation", utf8(newPassword)}});
-        request.timeoutMs = m_options.otherTimeoutMs;
+        HttpRequest request = accountPatch(*url, *token,
+                                           Json{{"current_password", utf8(currentPassword)},
+                                                {"password", utf8(newPassword)},
+                                                {"password_confirmation", utf8(newPassword)}},
+                                           m_options.otherTimeoutMs);
 
         m_http->send(std::move(request), this, [this, newPassword, username, finish](HttpResponse response) {
             if (!response.answered())
@@ -697,12 +706,9 @@ void AuthService::updateProfile(const QString& name, const QString& surname, con
         if (!url)
             return finish(kNoConnection);
 
-        HttpRequest request;
-        request.method = QByteArrayLiteral("PATCH");
-        request.url = *url;
-        request.headers = {{kAccept, kJsonType}, {kContentType, kJsonType}, {kAuthorization, bearer(*token)}};
-        request.body = jsonBody(Json{{"name", utf8(sentName)}, {"surname", utf8(sentSurname)}});
-        request.timeoutMs = m_options.otherTimeoutMs;
+        HttpRequest request =
+            accountPatch(*url, *token, Json{{"name", utf8(sentName)}, {"surname", utf8(sentSurname)}},
+                         m_options.otherTimeoutMs);
 
         m_http->send(
             std::move(request), this,

@@ -1,5 +1,7 @@
 #include "core/db/SqlValue.h"
 
+#include <algorithm>
+
 namespace kelvara {
 
 std::optional<qint64> sqlInt(const SqlValue& v)
@@ -25,6 +27,17 @@ std::optional<QString> sqlText(const SqlValue& v)
     if (const auto* s = std::get_if<QString>(&v))
         return *s;
     return std::nullopt;
+}
+
+SqlValues withoutColumns(SqlValues values, std::initializer_list<QStringView> columns)
+{
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [&](const auto& entry) {
+                                    return std::find(columns.begin(), columns.end(), entry.first) !=
+                                           columns.end();
+                                }),
+                 values.end());
+    return values;
 }
 
 SqlRow SqlRow::fromValues(const SqlValues& values)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -52,6 +53,9 @@ inline SqlValue sqlNull()
 
 // Column → value pairs for insert and update, in the order they should appear in the statement.
 using SqlValues = std::vector<std::pair<QString, SqlValue>>;
+
+// `values` without the named columns (a record's map minus "id" for an insert, for example).
+SqlValues withoutColumns(SqlValues values, std::initializer_list<QStringView> columns);
 
 // One result row: column names (shared by all rows of one result) and their values, in the order
 // of the statement.

@@ -12,16 +12,6 @@ namespace kelvara {
 
 namespace {
 
-SqlValues without(SqlValues values, std::initializer_list<QStringView> keys)
-{
-    values.erase(std::remove_if(values.begin(), values.end(),
-                                [&](const auto& entry) {
-                                    return std::find(keys.begin(), keys.end(), entry.first) != keys.end();
-                                }),
-                 values.end());
-    return values;
-}
-
 // INSERT text for copying rows shaped like `sample`: every column of the source row is copied, except
 // the id and the four the copy sets itself, which come last. Built once, so one prepared statement
 // serves every row.
@@ -108,7 +98,7 @@ qint64 ProjectRepository::create(const KelvaraProject& project)
     SqlConnection& db = m_database.database();
     KelvaraProject stored = project;
     stored.createdAt = stored.updatedAt = Clock::current().now();
-    return db.insert(QStringLiteral("projects"), without(stored.toMap(), {u"id"}));
+    return db.insert(QStringLiteral("projects"), withoutColumns(stored.toMap(), {u"id"}));
 }
 
 int ProjectRepository::update(const KelvaraProject& project)
@@ -118,7 +108,7 @@ int ProjectRepository::update(const KelvaraProject& project)
     SqlConnection& db = m_database.database();
     KelvaraProject stored = project;
     stored.updatedAt = Clock::current().now();
-    return db.update(QStringLiteral("projects"), without(stored.toMap(), {u"id", u"created_at"}),
+    return db.update(QStringLiteral("projects"), withoutColumns(stored.toMap(), {u"id", u"created_at"}),
                      QStringLiteral("id = ?"), {sqlArg(*project.id)});
 }
 
@@ -144,7 +134,8 @@ qint64 ProjectRepository::cloneDeep(const KelvaraProject& project, const QString
         KelvaraProject copy = project;
         copy.name = newName;
         copy.createdAt = copy.updatedAt = nowTime;
-        const qint64 newProjectId = db.insert(QStringLiteral("projects"), without(copy.toMap(), {u"id"}));
+        const qint64 newProjectId =
+            db.insert(QStringLiteral("projects"), withoutColumns(copy.toMap(), {u"id"}));
 
         std::vector<SqlRow> pending =
             db.query(QStringLiteral(

@@ -9,16 +9,6 @@ namespace kelvara {
 
 namespace {
 
-SqlValues without(SqlValues values, std::initializer_list<QStringView> keys)
-{
-    values.erase(std::remove_if(values.begin(), values.end(),
-                                [&](const auto& entry) {
-                                    return std::find(keys.begin(), keys.end(), entry.first) != keys.end();
-                                }),
-                 values.end());
-    return values;
-}
-
 std::vector<KelvaraRebarItem> items(const std::vector<SqlRow>& rows)
 {
     std::vector<KelvaraRebarItem> result;
@@ -62,7 +52,7 @@ qint64 RebarRepository::create(const KelvaraRebarItem& item)
     KelvaraRebarItem stored = item;
     stored.sortOrder = largest + 1;
     stored.createdAt = stored.updatedAt = Clock::current().now();
-    return db.insert(QStringLiteral("rebar_items"), without(stored.toMap(), {u"id"}));
+    return db.insert(QStringLiteral("rebar_items"), withoutColumns(stored.toMap(), {u"id"}));
 }
 
 int RebarRepository::update(const KelvaraRebarItem& item)
@@ -72,7 +62,7 @@ int RebarRepository::update(const KelvaraRebarItem& item)
     SqlConnection& db = m_database.database();
     KelvaraRebarItem stored = item;
     stored.updatedAt = Clock::current().now();
-    return db.update(QStringLiteral("rebar_items"), without(stored.toMap(), {u"id", u"created_at"}),
+    return db.update(QStringLiteral("rebar_items"), withoutColumns(stored.toMap(), {u"id", u"created_at"}),
                      QStringLiteral("id = ?"), {sqlArg(*item.id)});
 }
 
