@@ -55,6 +55,17 @@ qint64 RebarRepository::create(const KelvaraRebarItem& item)
     return db.insert(QStringLiteral("rebar_items"), withoutColumns(stored.toMap(), {u"id"}));
 }
 
+std::vector<qint64> RebarRepository::createMany(const std::vector<KelvaraRebarItem>& items)
+{
+    std::vector<qint64> ids;
+    ids.reserve(items.size());
+    m_database.database().transaction([&] {
+        for (const KelvaraRebarItem& item : items)
+            ids.push_back(create(item));
+    });
+    return ids;
+}
+
 int RebarRepository::update(const KelvaraRebarItem& item)
 {
     if (!item.id)

@@ -22,6 +22,10 @@ public:
     // Appends the row after the node's other rows, with created_at and updated_at set to now; the
     // item's id and sort order are ignored. Returns the new id.
     qint64 create(const KelvaraRebarItem& item);
+    // Appends many rows in one transaction (joining the caller's, if any): each goes after the
+    // rows its node already has, in the order given. Returns the new ids in the same order. A
+    // failure stores none of them.
+    std::vector<qint64> createMany(const std::vector<KelvaraRebarItem>& items);
     // Writes every column but id and created_at as the item holds them, with updated_at set to now.
     int update(const KelvaraRebarItem& item);
     int remove(qint64 id);
