@@ -1,0 +1,180 @@
+// Saving reports and backup copies through the file dialogs: the extension rule, atomic writes that
+// never replace a good file with a broken one, and the question before a file the user did not name
+// is replaced.
+
+#include "app/widgets/DesktopFileExport.h"
+#include "app/widgets/DialogSeam.h"
+#include "app/widgets/FileDialogSeam.h"
+#include "core/util/Errors.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kelvara;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestFileExport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void extensionRule_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("appended") << "report"
+                                  << "pdf"
+                                  << "report.pdf";
+        QTest::newRow("any letter case kept") << "report.PDF"
+                                              << "pdf"
+                                              << "report.PDF";
+        QTest::newRow("other extension kept, appended") << "copy.kvb.txt"
+                                                        << "kvb"
+                                                        << "copy.kvb.txt.kvb";
+        QTest::newRow("Persian name") << "لیستوفر بلوک ۲"
+                                      << "pdf"
+                                      << "لیستوفر بلوک ۲.pdf";
+    }
+    void extensionRule()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, extension);
+        QFETCH(QString, written);
+        QCOMPARE(withFileExtension(chosen, extension), written);
+    }
+
+    void savesPdfAndReplacesTheChosenFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        writeAll(path, "old");
+        FileDialogSeam seam;
+        seam.answer(path);
+        QCOMPARE(savePdfBytesWithDialog(nullptr, "%PDF-new", QStringLiteral("suggested.pdf")), path);
+        QCOMPARE(readAll(path), QByteArray("%PDF-new"));
+        QCOMPARE(seam.requests().size(), 1);
+        QCOMPARE(seam.requests()[0].suggestedName, QStringLiteral("suggested.pdf"));
+        QVERIFY(seam.requests()[0].filter.contains(QStringLiteral("*.pdf")));
+    }
+
+    void cancelledSaveWritesNothing()
+    {
+        QTemporaryDir dir;
+        FileDialogSeam seam;
+        seam.cancel();
+        QCOMPARE(savePdfBytesWithDialog(nullptr, "%PDF", QStringLiteral("a.pdf")), std::nullopt);
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // The dialog only asked about "report"; "report.pdf" is another file and is kept unless the user
+    // agrees to replace it.
+    void appendedNameOfAnExistingFileAsksFirst_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("keep") << QVariant(false) << QByteArray("good");
+        QTest::newRow("dismissed") << QVariant() << QByteArray("good");
+        QTest::newRow("replace") << QVariant(true) << QByteArray("%PDF-new");
+    }
+    void appendedNameOfAnExistingFileAsksFirst()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("report.pdf"));
+        writeAll(target, "good");
+        FileDialogSeam files;
+        files.answer(dir.filePath(QStringLiteral("report")));
+        DialogSeam dialogs;
+        if (answer.isValid())
+            dialogs.answer(answer);
+        else
+            dialogs.dismiss();
+        const std::optional<QString> written = savePdfBytesWithDialog(nullptr, "%PDF-new", QString());
+        QCOMPARE(dialogs.requests().size(), 1);
+        QCOMPARE(dialogs.requests()[0].kind, DialogKind::confirm);
+        QCOMPARE(written.has_value(), answer.toBool());
+        QCOMPARE(readAll(target), expected);
+    }
+
+    void failedWriteLeavesTheOldFileAndSaysSo()
+    {
+        QTemporaryDir dir;
+        const QString missingFolder = dir.filePath(QStringLiteral("gone/report.pdf"));
+        FileDialogSeam seam;
+        seam.answer(missingFolder);
+        try {
+            savePdfBytesWithDialog(nullptr, "%PDF", QString());
+            QFAIL("a write into a missing folder must fail");
+        } catch (const KelvaraError& error) {
+            QVERIFY(error.message().contains(QStringLiteral("report.pdf")));
+        }
+        QVERIFY(!QFile::exists(missingFolder));
+    }
+
+    void copiesBackupWithSuggestedName_data()
+    {
+        QTest::addColumn<QString>("sourceName");
+        QTest::addColumn<QString>("suggested");
+        QTest::newRow("plain") << "kelvara_backup_1.kvb"
+                               << "kelvara_backup_1.kvb";
+        QTest::newRow("Windows separators") << "C:\\Users\\a\\b.kvb"
+                                            << "b.kvb";
+    }
+    void copiesBackupWithSuggestedName()
+    {
+        QFETCH(QString, sourceName);
+        QFETCH(QString, suggested);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(sourceName);
+        writeAll(source, "{\"backup\": 1}");
+        FileDialogSeam seam;
+        seam.answer(dir.filePath(QStringLiteral("copy.kvb.txt")));
+        QCOMPARE(saveFileWithDialog(nullptr, source), DesktopFileSaveResult::saved);
+        QCOMPARE(seam.requests()[0].suggestedName, suggested);
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("copy.kvb.txt.kvb"))), QByteArray("{\"backup\": 1}"));
+        QCOMPARE(readAll(source), QByteArray("{\"backup\": 1}"));
+    }
+
+    void copyOfAMissingSourceFails()
+    {
+        QTemporaryDir dir;
+        FileDialogSeam seam;
+        seam.answer(dir.filePath(QStringLiteral("copy.kvb")));
+        QVERIFY_THROWS_EXCEPTION(KelvaraError,
+                                 saveFileWithDialog(nullptr, dir.filePath(QStringLiteral("none.kvb"))));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("copy.kvb"))));
+    }
+
+    void pickAsksForAnyFile()
+    {
+        FileDialogSeam seam;
+        seam.answer(QStringLiteral("outside/x.kvb")).cancel();
+        QCOMPARE(pickBackupFilePath(nullptr), QStringLiteral("outside/x.kvb"));
+        QCOMPARE(pickBackupFilePath(nullptr), std::nullopt);
+        QCOMPARE(seam.requests()[0].kind, FileDialogKind::open);
+        QVERIFY(seam.requests()[0].filter.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFileExport)
+#include "tst_fileexport.moc"
