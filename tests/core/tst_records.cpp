@@ -247,6 +247,18 @@ void TestRecords::dates_data()
     QTest::newRow("iso with microseconds") << SqlValue(QStringLiteral("2024-03-20T14:07:09.123456")) << t;
     QTest::newRow("space and no fraction")
         << SqlValue(QStringLiteral("2024-03-20 14:07:09")) << QDateTime(QDate(2024, 3, 20), QTime(14, 7, 9));
+    QTest::newRow("one fractional digit") << SqlValue(QStringLiteral("2024-03-20T14:07:09.1"))
+                                          << QDateTime(QDate(2024, 3, 20), QTime(14, 7, 9, 100));
+    QTest::newRow("T and no fraction")
+        << SqlValue(QStringLiteral("2024-03-20T14:07:09")) << QDateTime(QDate(2024, 3, 20), QTime(14, 7, 9));
+    QTest::newRow("seven fractional digits")
+        << SqlValue(QStringLiteral("2024-03-20T14:07:09.1234567")) << QDateTime();
+    QTest::newRow("dot without digits") << SqlValue(QStringLiteral("2024-03-20T14:07:09.")) << QDateTime();
+    QTest::newRow("hour 24") << SqlValue(QStringLiteral("2024-03-20T24:00:00.000")) << QDateTime();
+    QTest::newRow("letter among the digits")
+        << SqlValue(QStringLiteral("2024-03-2xT14:07:09.123")) << QDateTime();
+    QTest::newRow("utc zone") << SqlValue(QStringLiteral("2024-03-20T14:07:09.123Z"))
+                              << QDateTime(QDate(2024, 3, 20), QTime(14, 7, 9, 123), Qt::UTC).toLocalTime();
     QTest::newRow("empty text") << SqlValue(QString()) << QDateTime();
     QTest::newRow("not a date") << SqlValue(QStringLiteral("not a date")) << QDateTime();
     QTest::newRow("impossible day") << SqlValue(QStringLiteral("2024-02-30T10:00:00")) << QDateTime();
