@@ -5,46 +5,8 @@
 #include "core/util/Errors.h"
 #include "core/util/IsoTime.h"
 
-#include <algorithm>
-#include <unordered_map>
 
 namespace kelvara {
-
-namespace {
-
-// Raises the connection's page cache while it lives. Copying rows inserts into every index of
-// rebar_items in the order of the source rows, which jumps between nodes; with SQLite's default cache
-// of about 2 MB the same index pages are written out and read back many times over.
-class LargerPageCache {
-public:
-    LargerPageCache(SqlConnection& db, bool wanted)
-        : m_db(db)
-    {
-        if (!wanted)
-            return;
-        m_previous = sqlInt(db.scalar(QStringLiteral("PRAGMA cache_size")));
-        if (m_previous)
-            db.execute(QStringLiteral("PRAGMA cache_size = -65536")); // KiB
-    }
-    ~LargerPageCache()
-    {
-        if (!m_previous)
-            return;
-        try {
-            m_db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(*m_previous));
-        } catch (...) {
-            // Only a memory setting; the copy itself is already decided.
-        }
-    }
-    LargerPageCache(const LargerPageCache&) = delete;
-    LargerPageCache& operator=(const LargerPageCache&) = delete;
-
-private:
-    SqlConnection& m_db;
-    std::optional<qint64> m_previous;
-};
-
-} // namespace
 
 std::vector<KelvaraProject> ProjectRepository::getAll()
 {
@@ -97,7 +59,6 @@ qint64 ProjectRepository::cloneDeep(const KelvaraProject& project, const QString
         throw InvalidArgumentError(QStringLiteral("Project id is required."));
     const qint64 sourceId = *project.id;
     SqlConnection& db = m_database.database();
-    const LargerPageCache cache(db, includeRebars);
 
     return db.transaction([&] {
         // One timestamp for every row of the copy.
@@ -154,11 +115,6 @@ qint64 ProjectRepository::cloneDeep(const KelvaraProject& project, const QString
                    {SqlValue(newProjectId), now, now});
 
         if (includeRebars) {
-            if (db.queryOne(QStringLiteral("SELECT 1 FROM rebar_items r WHERE r.project_id = ? AND NOT EXISTS"
-                                           " (SELECT 1 FROM temp.clone_node_map m WHERE m.old_id = r.node_id)"
-                                           " LIMIT 1"),
-                            {sqlArg(sourceId)}))
-                throw StateError(QStringLiteral("یکی از اطلاعات میلگرد به ساختار پروژه معتبر متصل نیست."));
             // Every column is copied, those a newer table may have added included, except the id and
             // the four the copy sets itself. Rows go in source order, so their ids keep it.
             static const QStringList replaced = {"id", "project_id", "node_id", "created_at", "updated_at"};
@@ -169,13 +125,20 @@ qint64 ProjectRepository::cloneDeep(const KelvaraProject& project, const QString
             }
             const QString columns = copied.join(QLatin1String(", "));
             const QString sourceColumns = QStringLiteral("r.") + copied.join(QLatin1String(", r."));
-            db.execute(
+            const int copiedRows = db.execute(
                 QStringLiteral("INSERT INTO rebar_items (%1, project_id, node_id, created_at, updated_at)"
                                " SELECT %2, ?, m.new_id, ?, ?"
                                " FROM rebar_items r JOIN temp.clone_node_map m ON m.old_id = r.node_id"
                                " WHERE r.project_id = ? ORDER BY r.sort_order, r.id")
                     .arg(columns, sourceColumns),
                 {SqlValue(newProjectId), now, now, sqlArg(sourceId)});
+            // A row whose node is not in the copied tree found no partner in the map.
+            const qint64 sourceRows =
+                sqlInt(db.scalar(QStringLiteral("SELECT COUNT(*) FROM rebar_items WHERE project_id = ?"),
+                                 {sqlArg(sourceId)}))
+                    .value_or(0);
+            if (copiedRows != sourceRows)
+                throw StateError(QStringLiteral("یکی از اطلاعات میلگرد به ساختار پروژه معتبر متصل نیست."));
         }
         db.execute(QStringLiteral("DELETE FROM temp.clone_node_map"));
         return newProjectId;

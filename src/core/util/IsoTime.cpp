@@ -1,5 +1,6 @@
 #include "core/util/IsoTime.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -38,6 +39,29 @@ int number(QStringView text, qsizetype at, int count)
     return value;
 }
 
+// A local date-time without asking the system's time-zone rules for every value (a few microseconds
+// each): the offset from UTC is looked up once per local hour and kept. An hour in which the offset
+// changes (a daylight-saving switch) is not kept; its values take the slow way.
+QDateTime localDateTime(QDate date, QTime time)
+{
+    thread_local QHash<qint64, std::optional<int>> offsets;
+    const qint64 hourKey = date.toJulianDay() * 24 + time.hour();
+    auto found = offsets.constFind(hourKey);
+    if (found == offsets.constEnd()) {
+        if (offsets.size() > 4096)
+            offsets.clear();
+        const QDateTime start(date, QTime(time.hour(), 0), Qt::LocalTime);
+        const QDateTime end(date, QTime(time.hour(), 59, 59, 999), Qt::LocalTime);
+        const int offset = start.offsetFromUtc();
+        const bool steady = start.isValid() && end.isValid() && end.offsetFromUtc() == offset &&
+                            start.time().hour() == time.hour() && end.time().hour() == time.hour();
+        found = offsets.insert(hourKey, steady ? std::optional<int>(offset) : std::nullopt);
+    }
+    if (!*found)
+        return QDateTime(date, time, Qt::LocalTime);
+    return QDateTime(date, time, Qt::OffsetFromUTC, **found);
+}
+
 // The layout this program writes, "yyyy-MM-ddTHH:mm:ss" with up to six fractional digits and no
 // zone, read digit by digit: a tree of thousands of nodes carries two such times a node. Returns
 // false when the text has any other layout; `result` then is left alone.
@@ -73,7 +97,7 @@ bool parseStored(QStringView text, std::optional<QDateTime>& result)
     if (!date.isValid() || !time.isValid())
         result = std::nullopt;
     else
-        result = QDateTime(date, time, Qt::LocalTime);
+        result = localDateTime(date, time);
     return true;
 }
 
