@@ -1,5 +1,6 @@
 #include "core/util/IsoTime.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -40,16 +41,21 @@ int number(QStringView text, qsizetype at, int count)
 }
 
 // A local date-time without asking the system's time-zone rules for every value (a few microseconds
-// each): the offset from UTC is looked up once per local hour and kept. An hour in which the offset
-// changes (a daylight-saving switch) is not kept; its values take the slow way.
+// each): the offset from UTC is looked up once per local hour and kept for a second, so a change of
+// the system's zone shows within that. An hour in which the offset changes (a daylight-saving switch)
+// is not kept; its values take the slow way.
 QDateTime localDateTime(QDate date, QTime time)
 {
+    constexpr qint64 kKeptMs = 1000;
     thread_local QHash<qint64, std::optional<int>> offsets;
+    thread_local QElapsedTimer age;
+    if (!age.isValid() || age.elapsed() > kKeptMs || offsets.size() > 4096) {
+        offsets.clear();
+        age.start();
+    }
     const qint64 hourKey = date.toJulianDay() * 24 + time.hour();
     auto found = offsets.constFind(hourKey);
     if (found == offsets.constEnd()) {
-        if (offsets.size() > 4096)
-            offsets.clear();
         const QDateTime start(date, QTime(time.hour(), 0), Qt::LocalTime);
         const QDateTime end(date, QTime(time.hour(), 59, 59, 999), Qt::LocalTime);
         const int offset = start.offsetFromUtc();
