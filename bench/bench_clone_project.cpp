@@ -1,5 +1,9 @@
-// Times the deep copy of a large project: 2,000 nodes a few levels deep and 50,000 rebar rows, copied
-// with its rows. Prints the median in milliseconds. Budget: 1 s. Usage: bench_clone_project [ITERATIONS]
+// Times the deep copy of a large project, 2,000 nodes a few levels deep, at two sizes: 50,000 and
+// 200,000 rebar rows, copied with its rows. Prints the median in milliseconds and the most memory a
+// copy added to the process at its peak, next to a reference in the same run: the same copy as bare
+// INSERT … SELECT statements with the new node ids computed from the old ones. Budget: 50,000 rows in
+// 0.5 s, within 1.2× of the reference, with the same peak memory at both sizes.
+// Usage: bench_clone_project [ITERATIONS]
 #include "core/db/KelvaraDatabase.h"
 #include "core/repo/ProjectRepository.h"
 
@@ -9,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace kelvara;
@@ -16,8 +22,7 @@ using namespace kelvara;
 namespace {
 
 constexpr int kNodes = 2000;
-constexpr int kRows = 50000;
-constexpr double kBudgetMs = 1000;
+constexpr double kBudgetMs = 500;
 
 double medianMs(std::vector<qint64> nanoseconds)
 {
@@ -31,7 +36,7 @@ double medianMs(std::vector<qint64> nanoseconds)
 // Plain SQL in one transaction, so building the input is quick and does not use the code under test.
 // Tree: 10 buildings of 10 floors, elements under the floors until there are 2,000 nodes; rows spread
 // over all of them.
-qint64 buildProject(SqlConnection& db)
+qint64 buildProject(SqlConnection& db, int kRows)
 {
     return db.transaction([&] {
         const QString now = QStringLiteral("2024-03-20T14:07:09.123");
@@ -78,6 +83,77 @@ qint64 buildProject(SqlConnection& db)
     });
 }
 
+// Peak memory over a span: the kernel's high-water mark, reset at the start.
+class PeakMemory {
+public:
+    PeakMemory()
+    {
+        if (FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", reset);
+            std::fclose(reset);
+        }
+        m_start = field("VmRSS:");
+    }
+    // Kibibytes above the resident size at the start.
+    qint64 addedKiB() const { return field("VmHWM:") - m_start; }
+
+private:
+    static qint64 field(const char* name)
+    {
+        FILE* status = std::fopen("/proc/self/status", "r");
+        if (!status)
+            return 0;
+        char line[256];
+        qint64 value = 0;
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::strncmp(line, name, std::strlen(name)) == 0)
+                value = std::atoll(line + std::strlen(name));
+        }
+        std::fclose(status);
+        return value;
+    }
+    qint64 m_start = 0;
+};
+
+// The reference: the same project copied by bare statements, new node ids taken as old id + offset.
+qint64 bareCopy(SqlConnection& db, qint64 sourceId, const QString& name)
+{
+    return db.transaction([&] {
+        const QString now = QStringLiteral("2024-03-21T10:00:00.000");
+        db.execute(QStringLiteral(
+                       "INSERT INTO projects (name, employer, consultant, contractor, resident_supervisor,"
+                       " contract_date, contract_number, created_at, updated_at)"
+                       " SELECT ?, employer, consultant, contractor, resident_supervisor, contract_date,"
+                       " contract_number, ?, ? FROM projects WHERE id = ?"),
+                   {name, now, now, sourceId});
+        const qint64 project = db.lastInsertRowId();
+        const qint64 offset =
+            *sqlInt(db.scalar(QStringLiteral("SELECT MAX(id) FROM project_nodes"))) -
+            *sqlInt(db.scalar(QStringLiteral("SELECT MIN(id) FROM project_nodes WHERE project_id = ?"),
+                              {sourceId})) +
+            1;
+        db.execute(QStringLiteral(
+                       "INSERT INTO project_nodes (id, project_id, parent_id, name, sort_order, created_at,"
+                       " updated_at) SELECT id + ?1, ?2, parent_id + ?1, name, sort_order, ?3, ?3"
+                       " FROM project_nodes WHERE project_id = ?4 ORDER BY id"),
+                   {offset, project, now, sourceId});
+        db.execute(QStringLiteral(
+                       "INSERT INTO rebar_items (project_id, node_id, diameter, quantity, length, spacing,"
+                       " usage, description, shape_data, unit_weight, total_length, total_weight,"
+                       " sort_order, created_at, updated_at)"
+                       " SELECT ?1, node_id + ?2, diameter, quantity, length, spacing, usage, description,"
+                       " shape_data, unit_weight, total_length, total_weight, sort_order, ?3, ?3"
+                       " FROM rebar_items WHERE project_id = ?4 ORDER BY sort_order, id"),
+                   {project, offset, now, sourceId});
+        return project;
+    });
+}
+
+struct Measured {
+    std::vector<qint64> times;
+    qint64 peakKiB = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,35 +167,52 @@ int main(int argc, char** argv)
     }
 
     try {
-        KelvaraDatabase database(dir.filePath(QStringLiteral("bench.db")));
-        SqlConnection& db = database.database();
-        const qint64 sourceId = buildProject(db);
-        ProjectRepository projects(database);
-        const KelvaraProject source = *projects.getById(sourceId);
+        bool withinBudget = true;
+        std::printf("nodes: %d, iterations: %d\n", kNodes, iterations);
+        for (const int rows : {50000, 200000}) {
+            KelvaraDatabase database(dir.filePath(QStringLiteral("bench-%1.db").arg(rows)));
+            SqlConnection& db = database.database();
+            const qint64 sourceId = buildProject(db, rows);
+            ProjectRepository projects(database);
+            const KelvaraProject source = *projects.getById(sourceId);
 
-        const auto timeCopies = [&](bool includeRebars) {
-            std::vector<qint64> times;
-            for (int i = 0; i <= iterations; ++i) {
-                QElapsedTimer timer;
-                timer.start();
-                const qint64 copy =
-                    projects.cloneDeep(source, QStringLiteral("کپی %1").arg(i), includeRebars);
-                const qint64 ns = timer.nsecsElapsed();
-                if (i > 0) // the first run warms up the cache and the file
-                    times.push_back(ns);
-                // Keep the file the same size for every run.
-                projects.remove(copy);
-            }
-            return times;
-        };
-        const std::vector<qint64> treeOnly = timeCopies(false);
-        const std::vector<qint64> times = timeCopies(true);
+            const auto measure = [&](const std::function<qint64(int)>& copyOnce) {
+                Measured result;
+                for (int i = 0; i <= iterations; ++i) {
+                    const PeakMemory memory;
+                    QElapsedTimer timer;
+                    timer.start();
+                    const qint64 copy = copyOnce(i);
+                    const qint64 ns = timer.nsecsElapsed();
+                    if (i > 0) { // the first run warms up the cache and the file
+                        result.times.push_back(ns);
+                        result.peakKiB = std::max(result.peakKiB, memory.addedKiB());
+                    }
+                    // Keep the file the same size for every run.
+                    projects.remove(copy);
+                }
+                return result;
+            };
+            const Measured treeOnly = measure(
+                [&](int i) { return projects.cloneDeep(source, QStringLiteral("کپی %1").arg(i), false); });
+            const Measured program = measure(
+                [&](int i) { return projects.cloneDeep(source, QStringLiteral("کپی %1").arg(i), true); });
+            const Measured bare =
+                measure([&](int i) { return bareCopy(db, sourceId, QStringLiteral("کپی %1").arg(i)); });
 
-        const double median = medianMs(times);
-        std::printf("nodes: %d, rows: %d, iterations: %d\n", kNodes, kRows, iterations);
-        std::printf("deep copy, tree only: median %.1f ms\n", medianMs(treeOnly));
-        std::printf("deep copy with rows:  median %.1f ms (budget %.0f ms)\n", median, kBudgetMs);
-        return median <= kBudgetMs ? 0 : 2;
+            const double median = medianMs(program.times);
+            const double reference = medianMs(bare.times);
+            std::printf("rows: %d\n", rows);
+            std::printf("  deep copy, tree only:   median %7.1f ms, peak +%lld KiB\n",
+                        medianMs(treeOnly.times), treeOnly.peakKiB);
+            std::printf("  deep copy with rows:    median %7.1f ms, peak +%lld KiB (%.2fx the reference)\n",
+                        median, program.peakKiB, median / reference);
+            std::printf("  reference, bare SQL:    median %7.1f ms, peak +%lld KiB\n", reference,
+                        bare.peakKiB);
+            if (rows == 50000)
+                withinBudget = median <= kBudgetMs && median <= 1.2 * reference;
+        }
+        return withinBudget ? 0 : 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_clone_project: %s\n", error.what());
         return 1;

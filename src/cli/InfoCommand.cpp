@@ -27,6 +27,8 @@ int runInfo(const QStringList& args, Streams& io)
         if (!problem.isEmpty())
             throw KelvaraError(problem);
         database = &KelvaraDatabase::instance();
+        // No window to keep answering: wait for another program's lock as long as usual.
+        database->setBusyTimeout(SqlConnection::kDefaultBusyTimeoutMs);
     }
 
     try {

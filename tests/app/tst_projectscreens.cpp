@@ -22,6 +22,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -31,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <SQLiteCpp/Database.h>
 
 using namespace kelvara;
 using namespace GuiTest;
@@ -105,6 +108,8 @@ private Q_SLOTS:
     void deleteActsOnlyOnConfirmation();
     void failuresShowTheirNotice_data();
     void failuresShowTheirNotice();
+    void unreadableFileIsNotAnEmptyList_data();
+    void unreadableFileIsNotAnEmptyList();
 
     void detailShowsTheContractData_data();
     void detailShowsTheContractData();
@@ -141,7 +146,9 @@ void TestProjectScreens::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_database = std::make_unique<KelvaraDatabase>(m_dir->filePath(QStringLiteral("kelvara.db")));
+    // As the program's own: the window's connection waits only a moment for a lock.
+    m_database = std::make_unique<KelvaraDatabase>(m_dir->filePath(QStringLiteral("kelvara.db")),
+                                                   KelvaraDatabase::kUiBusyTimeoutMs);
     m_repository = std::make_unique<ProjectRepository>(*m_database);
     m_clock.set(kStart);
     Clock::setCurrent(&m_clock);
@@ -727,6 +734,96 @@ void TestProjectScreens::failuresShowTheirNotice()
     QCOMPARE(names(list->projects()), QStringList{QStringLiteral("برج کیان")});
     QCOMPARE(list->currentPage(), list->listView());
     QVERIFY(list->findChild<QPushButton*>(QStringLiteral("newProject"))->isEnabled());
+}
+
+void TestProjectScreens::unreadableFileIsNotAnEmptyList_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("releaseAfterMs"); // when the other program lets go; -1: after the tries end
+    QTest::newRow("damaged file") << QStringLiteral("damaged") << -1;
+    QTest::newRow("locked past the tries") << QStringLiteral("locked") << -1;
+    QTest::newRow("locked for a moment") << QStringLiteral("locked") << 900;
+}
+
+void TestProjectScreens::unreadableFileIsNotAnEmptyList()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, releaseAfterMs);
+    const QString path = m_database->path();
+    std::unique_ptr<SQLite::Database> other;
+    if (fault == QLatin1String("damaged")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    } else {
+        addProject(QStringLiteral("برج کیان"));
+        // Another program writing to the file: nobody may read it until it is done.
+        other = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE);
+        other->exec("BEGIN EXCLUSIVE");
+    }
+
+    QElapsedTimer opening;
+    opening.start();
+    KelvaraProjectListScreen* list = openList();
+    QVERIFY2(opening.elapsed() < 1000, qPrintable(QString::number(opening.elapsed())));
+    auto* create = list->findChild<QPushButton*>(QStringLiteral("newProject"));
+    if (other) {
+        QVERIFY(list->isLoading());
+        QVERIFY(!create->isEnabled());
+        if (releaseAfterMs >= 0)
+            QTimer::singleShot(releaseAfterMs, list, [&other] { other->exec("ROLLBACK"); });
+        // The window keeps answering while the tries go on: no tick of a fast timer waits long.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        ticker.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), 15000);
+        QVERIFY2(longestGap < 400, qPrintable(QString::number(longestGap)));
+    }
+
+    if (releaseAfterMs >= 0) {
+        // The lock ended during the tries: the list, as if nothing happened.
+        QVERIFY(list->loadError().isEmpty());
+        QCOMPARE(list->currentPage(), list->listView());
+        QCOMPARE(names(list->projects()), QStringList{QStringLiteral("برج کیان")});
+        QVERIFY(create->isEnabled());
+        return;
+    }
+
+    QVERIFY(!list->isLoading());
+    QCOMPARE(list->currentPage(), list->errorPage());
+    QVERIFY(list->errorPage()->isVisible());
+    QVERIFY(!create->isEnabled());
+    QVERIFY(!list->loadError().isEmpty());
+    QVERIFY2(list->loadError().contains(fault == QLatin1String("damaged") ? QStringLiteral("آسیب")
+                                                                          : QStringLiteral("برنامهٔ دیگری")),
+             qPrintable(list->loadError()));
+    QCOMPARE(list->errorPage()->findChild<TextBlock*>(QStringLiteral("unreadableMessage"))->text(),
+             list->loadError());
+    QVERIFY(list->projects().empty());
+    if (const QString dir = qEnvironmentVariable("KELVARA_SCREENSHOT_DIR"); !dir.isEmpty())
+        QVERIFY(m_navigator->grab().save(dir + QStringLiteral("/projects-unreadable-%1.png").arg(fault)));
+    list->createProject(); // a shortcut reaching it anyway opens nothing
+    QCOMPARE(m_navigator->top(), list);
+
+    // Once the file can be read again, the retry shows what it holds.
+    if (other)
+        other->exec("ROLLBACK");
+    else
+        QVERIFY(QFile::remove(path));
+    auto* retry = list->errorPage()->findChild<QPushButton*>(QStringLiteral("retryProjects"));
+    QVERIFY(retry && retry->isVisible());
+    QTest::mouseClick(retry, Qt::LeftButton);
+    QTRY_VERIFY(!list->isLoading());
+    QVERIFY(list->loadError().isEmpty());
+    QVERIFY(create->isEnabled());
+    QCOMPARE(list->currentPage(), other ? list->listView() : list->emptyPage());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -108,9 +108,9 @@ const QStringList kCurrentRebarColumns = {"id",           "project_id", "node_id
                                           "description",  "shape_data", "unit_weight", "total_length",
                                           "total_weight", "sort_order", "created_at",  "updated_at"};
 
-const QStringList kIndexes = {"idx_projects_updated_at", "idx_project_nodes_project_parent_sort",
-                              "idx_rebar_items_node_sort", "idx_rebar_items_project",
-                              "idx_rebar_items_node_diameter"};
+const QStringList kIndexes = {"idx_projects_updated_at",  "idx_project_nodes_project_parent_sort",
+                              "idx_project_nodes_parent", "idx_rebar_items_node_sort",
+                              "idx_rebar_items_project",  "idx_rebar_items_node_diameter"};
 
 void runSql(const QString& path, const QString& sql)
 {
@@ -241,7 +241,9 @@ private Q_SLOTS:
     void deletingNodeRemovesSubtreeAndItsRebars();
     void foreignKeysAreEnforced_data();
     void foreignKeysAreEnforced();
-    void newerFileIsRefusedAndUntouched();
+    void unknownFileIsRefusedAndUntouched_data();
+    void unknownFileIsRefusedAndUntouched();
+    void openingAddsMissingParentIndex();
     void failedUpgradeRollsBackAndRetries_data();
     void failedUpgradeRollsBackAndRetries();
 
@@ -451,14 +453,39 @@ void DatabaseTest::foreignKeysAreEnforced()
     QCOMPARE(describeRows(db, QStringLiteral("SELECT * FROM rebar_items")), before);
 }
 
-void DatabaseTest::newerFileIsRefusedAndUntouched()
+void DatabaseTest::unknownFileIsRefusedAndUntouched_data()
 {
-    const QString path = filePath("newer.db");
-    {
+    QTest::addColumn<bool>("programFile");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("version");
+    QTest::newRow("newer program") << true << "CREATE TABLE future_things (x); PRAGMA user_version = 6;" << 6;
+    // Upgrading from "-1" would rebuild the rebar table and blank its newer columns.
+    QTest::newRow("negative version") << true << "PRAGMA user_version = -1;" << -1;
+    QTest::newRow("large negative version")
+        << true << "PRAGMA user_version = -2147483648;" << -2147483647 - 1;
+    QTest::newRow("another program's tables at version 0")
+        << false
+        << "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'x');" << 0;
+    QTest::newRow("only a view at version 0") << false << "CREATE VIEW answer AS SELECT 42;" << 0;
+}
+
+void DatabaseTest::unknownFileIsRefusedAndUntouched()
+{
+    QFETCH(bool, programFile);
+    QFETCH(QString, sql);
+    QFETCH(int, version);
+    const QString path = m_dir.filePath(QStringLiteral("refused-%1.db").arg(QTest::currentDataTag()));
+    if (programFile) {
         KelvaraDatabase database(path);
-        addProject(database.database(), QStringLiteral("از نسخهٔ بعد"));
+        SqlConnection& db = database.database();
+        const qint64 project = addProject(db, QStringLiteral("از نسخهٔ بعد"));
+        const qint64 rebar =
+            addRebar(db, project, addNode(db, project, std::nullopt, QStringLiteral("طبقه")));
+        db.update(QStringLiteral("rebar_items"),
+                  {{"spacing", sqlArg(15.0)}, {"usage", sqlArg("ستون")}, {"shape_data", sqlArg("{}")}},
+                  QStringLiteral("id = ?"), {sqlArg(rebar)});
     }
-    runSql(path, QStringLiteral("CREATE TABLE future_things (x); PRAGMA user_version = 6;"));
+    runSql(path, sql);
     const QByteArray before = fileBytes(path);
     QVERIFY(!before.isEmpty());
 
@@ -466,7 +493,7 @@ void DatabaseTest::newerFileIsRefusedAndUntouched()
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             database.database();
-            QFAIL("a file from a newer program was opened");
+            QFAIL("a file this program does not own was opened");
         } catch (const RefusedFileError& error) {
             QVERIFY(!error.message().isEmpty());
             QVERIFY2(std::any_of(error.message().begin(), error.message().end(),
@@ -477,8 +504,33 @@ void DatabaseTest::newerFileIsRefusedAndUntouched()
         QVERIFY(!database.isOpen());
     }
     QCOMPARE(fileBytes(path), before);
-    QCOMPARE(plainUserVersion(path), 6);
+    QCOMPARE(plainUserVersion(path), version);
     QVERIFY(!QFile::exists(path + "-journal"));
+}
+
+void DatabaseTest::openingAddsMissingParentIndex()
+{
+    // A current file from before the index: it gets the index, keeps its version, and the cascade
+    // from a deleted node finds the children through it.
+    const QString path = filePath("no-parent-index.db");
+    {
+        KelvaraDatabase database(path);
+        SqlConnection& db = database.database();
+        const qint64 project = addProject(db, QStringLiteral("برج"));
+        addNode(db, project, addNode(db, project, std::nullopt, QStringLiteral("بلوک")),
+                QStringLiteral("طبقه"));
+    }
+    runSql(path, QStringLiteral("DROP INDEX idx_project_nodes_parent;"));
+
+    KelvaraDatabase database(path);
+    SqlConnection& db = database.database();
+    QCOMPARE(db.userVersion(), 5);
+    QCOMPARE(indexNames(db), sorted(kIndexes));
+    const QStringList plan = describeRows(
+        db, QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM project_nodes WHERE parent_id = 1"));
+    QVERIFY2(plan.join(u' ').contains(QLatin1String("idx_project_nodes_parent")),
+             qPrintable(plan.join(u'\n')));
+    QCOMPARE(count(db, "project_nodes"), 2);
 }
 
 void DatabaseTest::failedUpgradeRollsBackAndRetries_data()

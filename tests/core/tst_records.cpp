@@ -4,6 +4,7 @@
 #include "core/util/Errors.h"
 #include "core/util/NumberText.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
 
@@ -116,6 +117,8 @@ private Q_SLOTS:
     void rebarTexts();
     void dates_data();
     void dates();
+    void datesFollowTheLocalZone_data();
+    void datesFollowTheLocalZone();
     void projectNullTexts();
     void strictReadingRefuses_data();
     void strictReadingRefuses();
@@ -247,6 +250,18 @@ void TestRecords::dates_data()
     QTest::newRow("iso with microseconds") << SqlValue(QStringLiteral("2024-03-20T14:07:09.123456")) << t;
     QTest::newRow("space and no fraction")
         << SqlValue(QStringLiteral("2024-03-20 14:07:09")) << QDateTime(QDate(2024, 3, 20), QTime(14, 7, 9));
+    QTest::newRow("one fractional digit") << SqlValue(QStringLiteral("2024-03-20T14:07:09.1"))
+                                          << QDateTime(QDate(2024, 3, 20), QTime(14, 7, 9, 100));
+    QTest::newRow("T and no fraction")
+        << SqlValue(QStringLiteral("2024-03-20T14:07:09")) << QDateTime(QDate(2024, 3, 20), QTime(14, 7, 9));
+    QTest::newRow("seven fractional digits")
+        << SqlValue(QStringLiteral("2024-03-20T14:07:09.1234567")) << QDateTime();
+    QTest::newRow("dot without digits") << SqlValue(QStringLiteral("2024-03-20T14:07:09.")) << QDateTime();
+    QTest::newRow("hour 24") << SqlValue(QStringLiteral("2024-03-20T24:00:00.000")) << QDateTime();
+    QTest::newRow("letter among the digits")
+        << SqlValue(QStringLiteral("2024-03-2xT14:07:09.123")) << QDateTime();
+    QTest::newRow("utc zone") << SqlValue(QStringLiteral("2024-03-20T14:07:09.123Z"))
+                              << QDateTime(QDate(2024, 3, 20), QTime(14, 7, 9, 123), Qt::UTC).toLocalTime();
     QTest::newRow("empty text") << SqlValue(QString()) << QDateTime();
     QTest::newRow("not a date") << SqlValue(QStringLiteral("not a date")) << QDateTime();
     QTest::newRow("impossible day") << SqlValue(QStringLiteral("2024-02-30T10:00:00")) << QDateTime();
@@ -272,6 +287,50 @@ void TestRecords::dates()
     const SqlRow nodeRow = SqlRow::fromValues({{"project_id", qint64(1)}, {"created_at", value}});
     if (value != kMissing)
         check(KelvaraProjectNode::fromMap(nodeRow).createdAt, "node created_at");
+}
+
+void TestRecords::datesFollowTheLocalZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("first");
+    QTest::newRow("daylight saving at 02:00") << QByteArray("Europe/Berlin") << QDate(2024, 3, 30);
+    QTest::newRow("daylight saving at midnight") << QByteArray("Asia/Tehran") << QDate(2021, 3, 20);
+    QTest::newRow("half-hour offset, no switch") << QByteArray("Asia/Tehran") << QDate(2024, 3, 20);
+}
+
+// Every quarter hour of two days around a switch, read as stored text, is the same moment and wall
+// time as the local date-time the system's rules give.
+void TestRecords::datesFollowTheLocalZone()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, first);
+    // Offsets already read are kept for a second.
+    const auto settle = [] { QTest::qSleep(1100); };
+    const QByteArray previous = qgetenv("TZ");
+    qputenv("TZ", zone);
+    settle();
+    const auto restore = qScopeGuard([&] {
+        if (previous.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", previous);
+        settle();
+    });
+    bool sawOffset = false;
+    for (int quarter = 0; quarter < 2 * 24 * 4; ++quarter) {
+        const QDate date = first.addDays(quarter / 96);
+        const QTime time(quarter % 96 / 4, quarter % 4 * 15, 7, 250);
+        const QDateTime expected(date, time, Qt::LocalTime);
+        const QString text =
+            QStringLiteral("%1T%2").arg(date.toString(Qt::ISODate), time.toString(u"HH:mm:ss.zzz"));
+        const std::optional<QDateTime> read = LenientRead::toDate(SqlValue(text));
+        QVERIFY2(read.has_value(), qPrintable(text));
+        sawOffset = sawOffset || expected.offsetFromUtc() != 0;
+        QVERIFY2(*read == expected && read->date() == expected.date() && read->time() == expected.time(),
+                 qPrintable(text + QStringLiteral(" → ") + read->toString(Qt::ISODateWithMs) +
+                            QStringLiteral(" / ") + expected.toString(Qt::ISODateWithMs)));
+    }
+    QVERIFY(sawOffset);
 }
 
 void TestRecords::projectNullTexts()

@@ -99,6 +99,8 @@ private Q_SLOTS:
     void refusedBeforeAnyStatement();
     void idsBelowOneTouchNothing();
     void rebarCreateAppends();
+    void rebarCreateManyAppends();
+    void rebarCreateManyStoresNoneOnFailure();
     void updatesKeepCreationTime();
     void getAllOrder();
     void deleteCascades();
@@ -352,6 +354,74 @@ void TestRepositories::rebarCreateAppends()
     };
     QCOMPARE(ids(m_rebars->getByNode(node)), QList<qint64>({a, b, c, d}));
     QCOMPARE(ids(m_rebars->getByProject(project)), QList<qint64>({a, b, c, c + 1, d}));
+}
+
+void TestRepositories::rebarCreateManyAppends()
+{
+    const qint64 project = m_projects->create(newProject("برج"));
+    const qint64 column = m_layers->create(project, std::nullopt, "ستون");
+    const qint64 beam = m_layers->create(project, std::nullopt, "تیر");
+    const qint64 first = m_rebars->create(newRow(project, column, 10, 1));
+    m_rebars->create(newRow(project, column, 10, 2));
+    db().execute("UPDATE rebar_items SET sort_order = 6 WHERE id = ?", {sqlArg(first)});
+    QVERIFY(m_rebars->createMany({}).empty());
+
+    // Rows of two nodes interleaved: each node continues from its own largest order, in the order given.
+    m_clock->advanceMs(2500);
+    std::vector<KelvaraRebarItem> items;
+    for (int i = 0; i < 5; ++i) {
+        KelvaraRebarItem item = newRow(project, i % 2 ? beam : column, 12 + i, i + 1);
+        item.id = 900 + i;   // ignored
+        item.sortOrder = 42; // ignored
+        item.description = QStringLiteral("ردیف '%1'").arg(i);
+        items.push_back(item);
+    }
+    const std::vector<qint64> ids = m_rebars->createMany(items);
+    QCOMPARE(ids.size(), items.size());
+    QVERIFY(std::is_sorted(ids.begin(), ids.end()) && ids.front() > first);
+
+    const QList<qint64> expectedOrders = {7, 0, 8, 1, 9};
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto stored = m_rebars->getByNode(items[i].nodeId);
+        const auto row = std::find_if(stored.begin(), stored.end(),
+                                      [&](const KelvaraRebarItem& r) { return r.id == ids[i]; });
+        QVERIFY(row != stored.end());
+        KelvaraRebarItem expected = items[i];
+        expected.id = ids[i];
+        expected.sortOrder = expectedOrders[int(i)];
+        expected.createdAt = expected.updatedAt = m_clock->now();
+        QCOMPARE(describe(*row), describe(expected));
+    }
+    // A later single row still goes last.
+    const qint64 after = m_rebars->create(newRow(project, column, 8, 1));
+    QCOMPARE(m_rebars->getByNode(column).back().id, std::optional<qint64>(after));
+    QCOMPARE(m_rebars->getByNode(column).back().sortOrder, qint64(10));
+}
+
+void TestRepositories::rebarCreateManyStoresNoneOnFailure()
+{
+    const qint64 project = m_projects->create(newProject("برج"));
+    const qint64 node = m_layers->create(project, std::nullopt, "ستون");
+    m_rebars->create(newRow(project, node, 10, 1));
+    const qint64 before = count(db(), "rebar_items");
+
+    // The last row names a node that does not exist.
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             m_rebars->createMany({newRow(project, node, 12, 1), newRow(project, node, 14, 1),
+                                                   newRow(project, 999999, 16, 1)}));
+    QCOMPARE(count(db(), "rebar_items"), before);
+    QVERIFY(!db().inTransaction());
+
+    // Inside the caller's transaction: the caller's failure takes the rows back too.
+    try {
+        db().transaction([&] {
+            QCOMPARE(m_rebars->createMany({newRow(project, node, 12, 1)}).size(), size_t(1));
+            throw StateError(QStringLiteral("بعد از ذخیره"));
+        });
+    } catch (const StateError&) {
+    }
+    QCOMPARE(count(db(), "rebar_items"), before);
+    QCOMPARE(m_rebars->getByNode(node).size(), size_t(1));
 }
 
 void TestRepositories::updatesKeepCreationTime()

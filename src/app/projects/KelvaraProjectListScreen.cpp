@@ -198,6 +198,47 @@ QWidget* buildEmptyPage(QWidget* parent, const std::function<void()>& onCreate)
     return page;
 }
 
+QWidget* buildErrorPage(QWidget* parent, TextBlock*& message, const std::function<void()>& onRetry)
+{
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("projectsUnreadable"));
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(28, 28, 28, 28);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(14, 10, 14, 6);
+    column->setSpacing(10);
+    column->addWidget(new AppIconWidget(QStringLiteral("folder"), 34, KitStyle::danger()), 0,
+                      Qt::AlignHCenter);
+    auto* heading = new TextBlock(QStringLiteral("بارگذاری پروژه‌ها ناموفق بود"),
+                                  KitStyle::font(18, QFont::ExtraBold), KitStyle::ink());
+    heading->setObjectName(QStringLiteral("unreadableHeading"));
+    heading->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    column->addWidget(heading);
+    message = new TextBlock(QString(), KitStyle::font(13), KitStyle::grey());
+    message->setObjectName(QStringLiteral("unreadableMessage"));
+    message->setLineHeight(1.8);
+    message->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    message->setFixedWidth(420);
+    column->addWidget(message);
+    column->addSpacing(8);
+
+    QPushButton* retry =
+        KitStyle::button(QStringLiteral("تلاش دوباره"), KitStyle::ButtonKind::filled, KitStyle::navy());
+    retry->setObjectName(QStringLiteral("retryProjects"));
+    retry->setIcon(refreshIcon(18, Qt::white));
+    QObject::connect(retry, &QPushButton::clicked, page, [onRetry] { onRetry(); });
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+
+    auto* panel = new DesktopPanel(content, 28);
+    panel->setMaximumWidth(520);
+    outer->addStretch(2);
+    outer->addWidget(panel, 0, Qt::AlignHCenter);
+    outer->addStretch(3);
+    return page;
+}
+
 } // namespace
 
 KelvaraProjectListScreen::KelvaraProjectListScreen(QWidget* parent)
@@ -253,6 +294,11 @@ void KelvaraProjectListScreen::build()
 
     m_emptyPage = buildEmptyPage(m_pages, [this] { createProject(); });
     m_pages->addWidget(m_emptyPage);
+    m_errorPage = buildErrorPage(m_pages, m_errorText, [this] { reload(); });
+    m_pages->addWidget(m_errorPage);
+    m_lockedRetry = new QTimer(this);
+    m_lockedRetry->setSingleShot(true);
+    connect(m_lockedRetry, &QTimer::timeout, this, &KelvaraProjectListScreen::reload);
 
     auto* listPage = new QWidget;
     auto* listLayout = new QVBoxLayout(listPage);
@@ -302,9 +348,11 @@ QWidget* KelvaraProjectListScreen::currentPage() const
 void KelvaraProjectListScreen::updatePage()
 {
     m_refresh->setEnabled(!m_loading);
-    m_create->setEnabled(!m_loading);
+    m_create->setEnabled(!m_loading && m_loadError.isEmpty());
     if (m_loading)
         m_pages->setCurrentWidget(m_loadingPage);
+    else if (!m_loadError.isEmpty())
+        m_pages->setCurrentWidget(m_errorPage);
     else if (m_model->rowCount() == 0)
         m_pages->setCurrentWidget(m_emptyPage);
     else
@@ -313,6 +361,7 @@ void KelvaraProjectListScreen::updatePage()
 
 void KelvaraProjectListScreen::reload()
 {
+    m_lockedRetry->stop();
     m_loading = true;
     updatePage();
     try {
@@ -320,9 +369,27 @@ void KelvaraProjectListScreen::reload()
         m_delegate->invalidate();
         m_model->setProjects(std::move(projects));
         m_loading = false;
+        m_loadError.clear();
+        m_lockedTries = 0;
         updatePage();
     } catch (const std::exception& error) {
+        // The connection gives up on a lock after a moment; waiting longer happens between tries,
+        // with the window answering, and only then counts as a failure.
+        if (SqlConnection::isBusyError(error) && ++m_lockedTries < kLockedTries) {
+            m_lockedRetry->start(kLockedRetryMs);
+            return;
+        }
+        m_lockedTries = 0;
         m_loading = false;
+        if (m_model->rowCount() == 0) {
+            m_loadError = KelvaraDatabase::describeError(error);
+            m_errorText->setText(m_loadError);
+            // The panel sizes itself from its content's hints, which do not follow wrapping.
+            m_errorText->setMinimumHeight(m_errorText->heightForWidth(m_errorText->width()));
+            updatePage();
+            Q_EMIT reloaded();
+            return;
+        }
         updatePage();
         const QString message = QStringLiteral("بارگذاری پروژهها ناموفق بود: ") + errorMessage(error);
         if (m_inConstructor) {
@@ -337,6 +404,8 @@ void KelvaraProjectListScreen::reload()
 
 void KelvaraProjectListScreen::createProject()
 {
+    if (m_loading || !m_loadError.isEmpty())
+        return;
     openFullPage(this, new KelvaraProjectCreateScreen(std::nullopt, m_database), [this] { reload(); });
 }
 

@@ -11,12 +11,14 @@ class QListView;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 
 namespace kelvara {
 
 class DesktopPageFrame;
 class KelvaraDatabase;
+class TextBlock;
 
 // All projects, most recently changed first, with create, open, edit, copy and delete. Opens the
 // project form and the project detail screen as full pages and reloads when they close.
@@ -31,7 +33,10 @@ public:
     const std::vector<KelvaraProject>& projects() const;
     bool isLoading() const { return m_loading; }
 
-    // Reads the projects again; a failure keeps the list shown and says so in a notice.
+    // Reads the projects again. A lock held by another program is waited out in short tries that
+    // leave the window answering. A failure keeps a list already shown and says so in a notice;
+    // with nothing shown yet, the error page shows the message and a retry, and creating is off
+    // (an unreadable file is not an empty one).
     void reload();
     void createProject();
     void openProject(const KelvaraProject& project);
@@ -54,6 +59,13 @@ public:
     // The page the body shows: the list, the empty note, or the progress indicator.
     QWidget* currentPage() const;
     QWidget* emptyPage() const { return m_emptyPage; }
+    QWidget* errorPage() const { return m_errorPage; }
+    // The message the error page shows; empty when the last reading succeeded.
+    const QString& loadError() const { return m_loadError; }
+
+    // Tries at reading while another program holds the file, and the pause between them.
+    static constexpr int kLockedTries = 12;
+    static constexpr int kLockedRetryMs = 400;
 
 Q_SIGNALS:
     void reloaded();
@@ -71,11 +83,16 @@ private:
     ProjectRepository m_repository;
     bool m_loading = true;
     bool m_inConstructor = true;
+    QString m_loadError;
+    int m_lockedTries = 0;
+    QTimer* m_lockedRetry = nullptr;
 
     DesktopPageFrame* m_frame = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_loadingPage = nullptr;
     QWidget* m_emptyPage = nullptr;
+    QWidget* m_errorPage = nullptr;
+    TextBlock* m_errorText = nullptr;
     QListView* m_list = nullptr;
     ProjectListModel* m_model = nullptr;
     ProjectCardDelegate* m_delegate = nullptr;

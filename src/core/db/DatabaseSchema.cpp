@@ -85,6 +85,12 @@ void createProjectNodesTable(SqlConnection& db)
                               " ON project_nodes(project_id, parent_id, sort_order)"));
 }
 
+void createNodeParentIndex(SqlConnection& db)
+{
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON project_nodes(parent_id)")
+                   .arg(QLatin1String(kNodeParentIndex)));
+}
+
 void createRebarItemsTable(SqlConnection& db)
 {
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS rebar_items ("
@@ -122,6 +128,7 @@ void create(SqlConnection& db)
 {
     createProjectsTable(db);
     createProjectNodesTable(db);
+    createNodeParentIndex(db);
     createRebarItemsTable(db);
     createRebarIndexes(db);
 }

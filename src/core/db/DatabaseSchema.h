@@ -11,6 +11,11 @@ void createProjectNodesTable(SqlConnection& db);
 void createRebarItemsTable(SqlConnection& db);
 void createRebarIndexes(SqlConnection& db);
 
+// Deleting a node cascades to its children through parent_id; without an index that starts with it,
+// every deleted node scans the whole node table. Added to files of every version when opened.
+inline constexpr const char* kNodeParentIndex = "idx_project_nodes_parent";
+void createNodeParentIndex(SqlConnection& db);
+
 // A new, empty file.
 void create(SqlConnection& db);
 // A file of version 1 to 4.

@@ -5,6 +5,7 @@
 #include "core/util/Errors.h"
 
 #include <QDir>
+#include <SQLiteCpp/Exception.h>
 
 namespace kelvara {
 
@@ -15,31 +16,54 @@ QString KelvaraDatabase::checkEngine()
         probe.scalar(QStringLiteral("SELECT 1"));
         return {};
     } catch (const std::exception& error) {
-        return QStringLiteral("پایگاه دادهٔ SQLite راه‌اندازی نشد:\n%1").arg(QString::fromUtf8(error.what()));
+        return QStringLiteral("پایگاه دادهٔ SQLite راه‌اندازی نشد:\n%1")
+            .arg(QString::fromUtf8(error.what()));
     }
 }
 
 KelvaraDatabase& KelvaraDatabase::instance()
 {
-    static KelvaraDatabase database(QDir(AppPaths::dataDir()).filePath(QString::fromLatin1(kFileName)));
+    static KelvaraDatabase database(QDir(AppPaths::dataDir()).filePath(QString::fromLatin1(kFileName)),
+                                    kUiBusyTimeoutMs);
     return database;
 }
 
-KelvaraDatabase::KelvaraDatabase(QString path)
+KelvaraDatabase::KelvaraDatabase(QString path, int busyTimeoutMs)
     : m_path(std::move(path))
+    , m_busyTimeoutMs(busyTimeoutMs)
 {
 }
 
 KelvaraDatabase::~KelvaraDatabase() = default;
+
+void KelvaraDatabase::setBusyTimeout(int milliseconds)
+{
+    m_busyTimeoutMs = milliseconds;
+    if (m_connection)
+        m_connection->setBusyTimeout(milliseconds);
+}
+
+QString KelvaraDatabase::describeError(const std::exception& error)
+{
+    if (SqlConnection::isBusyError(error))
+        return QStringLiteral("پایگاه داده در دست برنامهٔ دیگری است و فعلاً خوانده "
+                              "نمی‌شود. "
+                              "آن برنامه را ببندید و دوباره تلاش کنید.");
+    if (SqlConnection::isDamagedFileError(error))
+        return QStringLiteral("فایل پایگاه داده آسیب دیده است یا پایگاه دادهٔ کلوارا نیست و خوانده "
+                              "نمی‌شود.");
+    return errorMessage(error);
+}
 
 SqlConnection& KelvaraDatabase::database()
 {
     if (m_connection)
         return *m_connection;
 
-    auto connection = std::make_unique<SqlConnection>(m_path);
+    auto connection = std::make_unique<SqlConnection>(m_path, m_busyTimeoutMs);
     configure(*connection);
     migrate(*connection);
+    addMissingIndexes(*connection);
     m_connection = std::move(connection);
     return *m_connection;
 }
@@ -49,28 +73,72 @@ void KelvaraDatabase::configure(SqlConnection& connection)
     connection.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
 }
 
-void KelvaraDatabase::migrate(SqlConnection& connection)
+namespace {
+
+// Versions this program knows run from 0 (a new, empty file) to its own. Anything else was written by
+// a newer program, or by something that is not this program at all: upgrading it would rebuild tables
+// whose shape is unknown and lose data.
+void refuseUnknownVersion(int version)
 {
-    // A newer program may have reshaped the tables in ways this one does not know; writing to such a
-    // file, or stamping it with an older version, would make the newer program migrate it again.
-    if (connection.userVersion() > kSchemaVersion) {
+    if (version > KelvaraDatabase::kSchemaVersion) {
         throw RefusedFileError(QStringLiteral("این پایگاه داده با نسخهٔ جدیدتری از کلوارا ساخته شده است و این "
                                               "نسخه نمی‌تواند آن را باز کند. "
                                               "لطفاً برنامه را به‌روز کنید."));
     }
+    if (version < 0) {
+        throw RefusedFileError(QStringLiteral(
+            "نسخهٔ ثبت‌شده در این پایگاه داده نامعتبر است. "
+            "کلوارا آن را باز نمی‌کند و هیچ تغییری در آن "
+            "نمی‌دهد."));
+    }
+}
+
+} // namespace
+
+void KelvaraDatabase::migrate(SqlConnection& connection)
+{
+    // A first look without a write lock: a current file, the usual case, needs nothing more.
+    refuseUnknownVersion(connection.userVersion());
     if (connection.userVersion() == kSchemaVersion)
         return;
 
     connection.transaction(
         [&] {
+            // Decided again under the exclusive lock: another program may have changed the file since
+            // the first look, and stamping it with this program's version would undo its work.
             const int oldVersion = connection.userVersion();
-            if (oldVersion == 0)
+            refuseUnknownVersion(oldVersion);
+            if (oldVersion == kSchemaVersion)
+                return;
+            if (oldVersion == 0) {
+                // Version 0 with something in it is another program's database, not a new file.
+                if (sqlInt(connection.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
+                        .value_or(0) != 0) {
+                    throw RefusedFileError(QStringLiteral("این فایل پایگاه دادهٔ کلوارا نیست و داده‌های "
+                                                          "برنامهٔ دیگری در آن است. "
+                                                          "کلوارا آن را باز نمی‌کند و هیچ تغییری در آن "
+                                                          "نمی‌دهد."));
+                }
                 schema::create(connection);
-            else if (oldVersion < kSchemaVersion)
+            } else {
                 schema::upgrade(connection, oldVersion);
+            }
             connection.setUserVersion(kSchemaVersion);
         },
         SqlConnection::TransactionKind::Exclusive);
+}
+
+void KelvaraDatabase::addMissingIndexes(SqlConnection& connection)
+{
+    // Indexes that only make things faster; older programs read and write the file as before. A
+    // failure (a read-only file, another program's write lock) leaves it for the next opening.
+    if (connection.queryOne(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                            {sqlArg(schema::kNodeParentIndex)}))
+        return;
+    try {
+        schema::createNodeParentIndex(connection);
+    } catch (const SQLite::Exception&) {
+    }
 }
 
 } // namespace kelvara

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -11,7 +12,6 @@ namespace kelvara {
 namespace {
 
 constexpr size_t kStatementCacheLimit = 96;
-constexpr int kBusyTimeoutMs = 5000;
 
 void bindValue(SQLite::Statement& statement, int index, const SqlValue& value)
 {
@@ -47,10 +47,10 @@ SqlValue columnValue(const SQLite::Statement& statement, int index)
 
 } // namespace
 
-SqlConnection::SqlConnection(const QString& path)
+SqlConnection::SqlConnection(const QString& path, int busyTimeoutMs)
     : m_path(path)
     , m_db(std::make_unique<SQLite::Database>(path.toStdString(),
-                                              SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs))
+                                              SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, busyTimeoutMs))
 {
 }
 
@@ -183,6 +183,38 @@ int SqlConnection::update(const QString& table, const SqlValues& values, const Q
 int SqlConnection::remove(const QString& table, const QString& where, const std::vector<SqlValue>& whereArgs)
 {
     return execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(checkedIdentifier(table), where), whereArgs);
+}
+
+qint64 SqlConnection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db->getHandle());
+}
+
+void SqlConnection::setBusyTimeout(int milliseconds)
+{
+    m_db->setBusyTimeout(milliseconds);
+}
+
+namespace {
+
+int primaryCode(const std::exception& error)
+{
+    const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
+    return sqlite ? sqlite->getErrorCode() & 0xFF : SQLITE_OK;
+}
+
+} // namespace
+
+bool SqlConnection::isBusyError(const std::exception& error)
+{
+    const int code = primaryCode(error);
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+bool SqlConnection::isDamagedFileError(const std::exception& error)
+{
+    const int code = primaryCode(error);
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
 int SqlConnection::userVersion()

@@ -23,8 +23,12 @@ class SqlConnection {
 public:
     enum class TransactionKind { Deferred, Immediate, Exclusive };
 
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
+
     // Opens (creating when missing) the file at `path`; ":memory:" gives a private in-memory database.
-    explicit SqlConnection(const QString& path);
+    // A statement that meets another connection's lock waits up to `busyTimeoutMs`, then fails with
+    // SQLITE_BUSY.
+    explicit SqlConnection(const QString& path, int busyTimeoutMs = kDefaultBusyTimeoutMs);
     ~SqlConnection();
     SqlConnection(const SqlConnection&) = delete;
     SqlConnection& operator=(const SqlConnection&) = delete;
@@ -62,6 +66,15 @@ public:
         }
     }
     bool inTransaction() const { return m_transactionDepth > 0; }
+
+    // The id of the row the last successful INSERT on this connection made.
+    qint64 lastInsertRowId() const;
+    void setBusyTimeout(int milliseconds);
+
+    // True for an error raised because another connection held a lock the statement needed.
+    static bool isBusyError(const std::exception& error);
+    // True for an error raised because the file is not a database or is damaged.
+    static bool isDamagedFileError(const std::exception& error);
 
     int userVersion();
     void setUserVersion(int version);

@@ -5,73 +5,8 @@
 #include "core/util/Errors.h"
 #include "core/util/IsoTime.h"
 
-#include <algorithm>
-#include <unordered_map>
 
 namespace kelvara {
-
-namespace {
-
-// INSERT text for copying rows shaped like `sample`: every column of the source row is copied, except
-// the id and the four the copy sets itself, which come last. Built once, so one prepared statement
-// serves every row.
-struct RowCopy {
-    QString sql;
-    std::vector<int> copiedColumns; // indexes in the source row, in the order of the statement
-};
-
-RowCopy rowCopy(const SqlRow& sample)
-{
-    static const QStringList replaced = {"id", "project_id", "node_id", "created_at", "updated_at"};
-    RowCopy copy;
-    QStringList columns;
-    for (int i = 0; i < sample.size(); ++i) {
-        if (replaced.contains(sample.name(i)))
-            continue;
-        columns << SqlConnection::checkedIdentifier(sample.name(i));
-        copy.copiedColumns.push_back(i);
-    }
-    columns << replaced.mid(1);
-    QStringList marks;
-    marks.fill(QStringLiteral("?"), columns.size());
-    copy.sql = QStringLiteral("INSERT INTO rebar_items (%1) VALUES (%2)")
-                   .arg(columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
-    return copy;
-}
-
-// Raises the connection's page cache while it lives. Copying rows inserts into every index of
-// rebar_items in the order of the source rows, which jumps between nodes; with SQLite's default cache
-// of about 2 MB the same index pages are written out and read back many times over.
-class LargerPageCache {
-public:
-    LargerPageCache(SqlConnection& db, bool wanted)
-        : m_db(db)
-    {
-        if (!wanted)
-            return;
-        m_previous = sqlInt(db.scalar(QStringLiteral("PRAGMA cache_size")));
-        if (m_previous)
-            db.execute(QStringLiteral("PRAGMA cache_size = -65536")); // KiB
-    }
-    ~LargerPageCache()
-    {
-        if (!m_previous)
-            return;
-        try {
-            m_db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(*m_previous));
-        } catch (...) {
-            // Only a memory setting; the copy itself is already decided.
-        }
-    }
-    LargerPageCache(const LargerPageCache&) = delete;
-    LargerPageCache& operator=(const LargerPageCache&) = delete;
-
-private:
-    SqlConnection& m_db;
-    std::optional<qint64> m_previous;
-};
-
-} // namespace
 
 std::vector<KelvaraProject> ProjectRepository::getAll()
 {
@@ -124,7 +59,6 @@ qint64 ProjectRepository::cloneDeep(const KelvaraProject& project, const QString
         throw InvalidArgumentError(QStringLiteral("Project id is required."));
     const qint64 sourceId = *project.id;
     SqlConnection& db = m_database.database();
-    const LargerPageCache cache(db, includeRebars);
 
     return db.transaction([&] {
         // One timestamp for every row of the copy.
@@ -137,83 +71,76 @@ qint64 ProjectRepository::cloneDeep(const KelvaraProject& project, const QString
         const qint64 newProjectId =
             db.insert(QStringLiteral("projects"), withoutColumns(copy.toMap(), {u"id"}));
 
-        std::vector<SqlRow> pending =
-            db.query(QStringLiteral(
-                         "SELECT * FROM project_nodes WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
-                     {sqlArg(sourceId)});
-        std::unordered_map<qint64, qint64> newNodeIds;
-        newNodeIds.reserve(pending.size());
+        // Every node's new id is decided first, in a temporary map, so that the whole tree and all
+        // the rows are copied by statements inside SQLite and nothing of the size of the project is
+        // held here. The nodes go in level by level, each level from the end of the sibling order
+        // towards its start: parents before children, and siblings of equal order keep the id order
+        // the copy has always given them. Nodes that no chain of parents joins to a top-level node
+        // of this project are never reached.
+        db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS clone_node_map ("
+                                  " old_id INTEGER PRIMARY KEY, new_id INTEGER NOT NULL)"));
+        db.execute(QStringLiteral("DELETE FROM temp.clone_node_map"));
+        const qint64 lastNodeId =
+            sqlInt(
+                db.scalar(QStringLiteral(
+                    "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'project_nodes'), 0),"
+                    " COALESCE((SELECT MAX(id) FROM project_nodes), 0))")))
+                .value_or(0);
+        db.execute(
+            QStringLiteral("WITH RECURSIVE tree(id, depth, sort_order) AS ("
+                           " SELECT id, 0, sort_order FROM project_nodes"
+                           " WHERE project_id = ?1 AND parent_id IS NULL"
+                           " UNION ALL"
+                           " SELECT n.id, tree.depth + 1, n.sort_order FROM project_nodes n"
+                           " JOIN tree ON n.parent_id = tree.id WHERE n.project_id = ?1)"
+                           " INSERT INTO temp.clone_node_map (old_id, new_id)"
+                           " SELECT id, ?2 + ROW_NUMBER() OVER (ORDER BY depth, sort_order DESC, id DESC)"
+                           " FROM tree"),
+            {sqlArg(sourceId), sqlArg(lastNodeId)});
+        const qint64 mapped =
+            sqlInt(db.scalar(QStringLiteral("SELECT COUNT(*) FROM temp.clone_node_map"))).value_or(0);
+        const qint64 nodes =
+            sqlInt(db.scalar(QStringLiteral("SELECT COUNT(*) FROM project_nodes WHERE project_id = ?"),
+                             {sqlArg(sourceId)}))
+                .value_or(0);
+        if (mapped != nodes)
+            throw StateError(QStringLiteral("ساختار پروژه قابل کپی نیست؛ ارتباط بین شاخهها نامعتبر است."));
 
-        const QString insertNode =
-            QStringLiteral("INSERT INTO project_nodes (project_id, parent_id, name, sort_order, created_at,"
-                           " updated_at) VALUES (?, ?, ?, ?, ?, ?)");
-        const QString lastId = QStringLiteral("SELECT last_insert_rowid()");
-        std::vector<char> inserted;
-        while (!pending.empty()) {
-            // Each pass inserts, from the end of the list towards its start, every node whose parent
-            // is already copied; a pass without progress means the parents never resolve.
-            bool progressed = false;
-            inserted.assign(pending.size(), 0);
-            for (size_t i = pending.size(); i-- > 0;) {
-                const SqlRow& row = pending[i];
-                const SqlValue& parent = row.value(u"parent_id");
-                SqlValue newParent;
-                if (!isNull(parent)) {
-                    const auto parentId = LenientRead::toIntNullable(parent);
-                    const auto found = parentId ? newNodeIds.find(*parentId) : newNodeIds.end();
-                    if (found == newNodeIds.end())
-                        continue;
-                    newParent = found->second;
-                }
-                db.execute(insertNode, {SqlValue(newProjectId), newParent, row.value(u"name"),
-                                        row.value(u"sort_order"), now, now});
-                const qint64 newId = sqlInt(db.scalar(lastId)).value_or(0);
-                if (const auto oldId = LenientRead::toIntNullable(row.value(u"id")))
-                    newNodeIds[*oldId] = newId;
-                inserted[i] = 1;
-                progressed = true;
-            }
-            if (!progressed)
-                throw StateError(
-                    QStringLiteral("ساختار پروژه قابل کپی نیست؛ ارتباط بین شاخهها نامعتبر است."));
-            size_t kept = 0;
-            for (size_t i = 0; i < pending.size(); ++i) {
-                if (inserted[i])
-                    continue;
-                if (kept != i)
-                    pending[kept] = std::move(pending[i]);
-                ++kept;
-            }
-            pending.resize(kept);
-        }
+        db.execute(QStringLiteral("INSERT INTO project_nodes (id, project_id, parent_id, name, sort_order,"
+                                  " created_at, updated_at)"
+                                  " SELECT m.new_id, ?, p.new_id, n.name, n.sort_order, ?, ?"
+                                  " FROM temp.clone_node_map m JOIN project_nodes n ON n.id = m.old_id"
+                                  " LEFT JOIN temp.clone_node_map p ON p.old_id = n.parent_id"
+                                  " ORDER BY m.new_id"),
+                   {SqlValue(newProjectId), now, now});
 
         if (includeRebars) {
-            const auto rows = db.query(
-                QStringLiteral(
-                    "SELECT * FROM rebar_items WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
-                {sqlArg(sourceId)});
-            if (!rows.empty()) {
-                const RowCopy plan = rowCopy(rows.front());
-                const int nodeColumn = rows.front().indexOf(u"node_id");
-                const size_t copied = plan.copiedColumns.size();
-                std::vector<SqlValue> args(copied + 4);
-                args[copied] = newProjectId;
-                args[copied + 2] = now;
-                args[copied + 3] = now;
-                for (const SqlRow& row : rows) {
-                    const auto oldNode =
-                        nodeColumn < 0 ? std::nullopt : LenientRead::toIntNullable(row.at(nodeColumn));
-                    const auto found = oldNode ? newNodeIds.find(*oldNode) : newNodeIds.end();
-                    if (found == newNodeIds.end())
-                        throw StateError(
-                            QStringLiteral("یکی از اطلاعات میلگرد به ساختار پروژه معتبر متصل نیست."));
-                    for (size_t k = 0; k < copied; ++k)
-                        args[k] = row.at(plan.copiedColumns[k]);
-                    args[copied + 1] = found->second;
-                    db.execute(plan.sql, args);
-                }
+            // Every column is copied, those a newer table may have added included, except the id and
+            // the four the copy sets itself. Rows go in source order, so their ids keep it.
+            static const QStringList replaced = {"id", "project_id", "node_id", "created_at", "updated_at"};
+            QStringList copied;
+            for (const QString& column : db.columnNames(QStringLiteral("rebar_items"))) {
+                if (!replaced.contains(column))
+                    copied << SqlConnection::checkedIdentifier(column);
             }
+            const QString columns = copied.join(QLatin1String(", "));
+            const QString sourceColumns = QStringLiteral("r.") + copied.join(QLatin1String(", r."));
+            const int copiedRows = db.execute(
+                QStringLiteral("INSERT INTO rebar_items (%1, project_id, node_id, created_at, updated_at)"
+                               " SELECT %2, ?, m.new_id, ?, ?"
+                               " FROM rebar_items r JOIN temp.clone_node_map m ON m.old_id = r.node_id"
+                               " WHERE r.project_id = ? ORDER BY r.sort_order, r.id")
+                    .arg(columns, sourceColumns),
+                {SqlValue(newProjectId), now, now, sqlArg(sourceId)});
+            // A row whose node is not in the copied tree found no partner in the map.
+            const qint64 sourceRows =
+                sqlInt(db.scalar(QStringLiteral("SELECT COUNT(*) FROM rebar_items WHERE project_id = ?"),
+                                 {sqlArg(sourceId)}))
+                    .value_or(0);
+            if (copiedRows != sourceRows)
+                throw StateError(QStringLiteral("یکی از اطلاعات میلگرد به ساختار پروژه معتبر متصل نیست."));
         }
+        db.execute(QStringLiteral("DELETE FROM temp.clone_node_map"));
         return newProjectId;
     });
 }

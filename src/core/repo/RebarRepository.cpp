@@ -2,8 +2,10 @@
 
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
+#include "core/util/IsoTime.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kelvara {
 
@@ -58,10 +60,46 @@ qint64 RebarRepository::create(const KelvaraRebarItem& item)
 std::vector<qint64> RebarRepository::createMany(const std::vector<KelvaraRebarItem>& items)
 {
     std::vector<qint64> ids;
+    if (items.empty())
+        return ids;
     ids.reserve(items.size());
-    m_database.database().transaction([&] {
-        for (const KelvaraRebarItem& item : items)
-            ids.push_back(create(item));
+    SqlConnection& db = m_database.database();
+    db.transaction([&] {
+        // One statement for every row, one timestamp for all of them, and each node's largest order
+        // looked up once: the rows of one node follow each other from there.
+        const SqlValue now = IsoTime::format(Clock::current().now());
+        const QString largestOrder =
+            QStringLiteral("SELECT MAX(sort_order) FROM rebar_items WHERE node_id = ?");
+        const QString insert = QStringLiteral(
+            "INSERT INTO rebar_items (project_id, node_id, diameter, quantity, length, spacing, usage,"
+            " description, shape_data, unit_weight, total_length, total_weight, sort_order, created_at,"
+            " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        std::unordered_map<qint64, qint64> nextOrder;
+        std::vector<SqlValue> args(15);
+        args[13] = now;
+        args[14] = now;
+        for (const KelvaraRebarItem& item : items) {
+            auto [order, fresh] = nextOrder.try_emplace(item.nodeId, 0);
+            if (fresh) {
+                const SqlValue largest = db.scalar(largestOrder, {sqlArg(item.nodeId)});
+                order->second = LenientRead::toIntNullable(largest).value_or(-1) + 1;
+            }
+            args[0] = item.projectId;
+            args[1] = item.nodeId;
+            args[2] = item.diameter;
+            args[3] = item.quantity;
+            args[4] = item.length;
+            args[5] = item.spacing;
+            args[6] = item.usage;
+            args[7] = item.description;
+            args[8] = item.shapeData;
+            args[9] = item.unitWeight;
+            args[10] = item.totalLength;
+            args[11] = item.totalWeight;
+            args[12] = order->second++;
+            db.execute(insert, args);
+            ids.push_back(db.lastInsertRowId());
+        }
     });
     return ids;
 }
