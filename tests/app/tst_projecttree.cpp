@@ -10,6 +10,7 @@
 #include "app/projects/ProjectTreeMessage.h"
 #include "app/projects/ProjectTreeModel.h"
 #include "app/projects/ProjectTreeView.h"
+#include "app/rebar_entry/KelvaraRebarEntryScreen.h"
 #include "app/theme/KelvaraTheme.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/DesktopPageFrame.h"
@@ -853,12 +854,19 @@ void TestProjectTree::rebarEntryNeedsANode()
              QStringLiteral("برای ورود اطلاعات میلگرد، ابتدا حداقل یک بخش در ساختار پروژه ایجاد کنید."));
     QVERIFY(stage.screen->isVisible());
 
-    // With a node the command goes on (for now to a notice in place of the entry screen).
+    // With a node the command opens rebar entry for the project.
     store.node(std::nullopt, QStringLiteral("فونداسیون"));
     QTest::mouseClick(stage.find<QToolButton>("refreshButton"), Qt::LeftButton);
     QTest::mouseClick(stage.find<QPushButton>("rebarEntryButton"), Qt::LeftButton);
-    QVERIFY(!stage.message());
-    QCOMPARE(stage.notices()->current()->objectName(), QStringLiteral("feedbackNotice"));
+    KelvaraRebarEntryScreen* entry = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* screen = qobject_cast<KelvaraRebarEntryScreen*>(widget); screen && screen->isVisible())
+            entry = screen;
+    }
+    QVERIFY(entry);
+    QCOMPARE(entry->project().id, store.project.id);
+    QCOMPARE(entry->nodes().size(), size_t(1));
+    entry->close();
 }
 
 void TestProjectTree::opensThousandsOfNodes()

@@ -1,11 +1,13 @@
 #include "app/projects/KelvaraProjectTreeScreen.h"
 
 #include "app/projects/CreateNodeDialog.h"
+#include "app/projects/ProjectListCommon.h"
 #include "app/projects/ProjectTreeDeleteDialog.h"
 #include "app/projects/ProjectTreeIcons.h"
 #include "app/projects/ProjectTreeMessage.h"
 #include "app/projects/ProjectTreeModel.h"
 #include "app/projects/ProjectTreeView.h"
+#include "app/rebar_entry/KelvaraRebarEntryScreen.h"
 #include "app/theme/KelvaraFonts.h"
 #include "app/theme/KelvaraTheme.h"
 #include "app/widgets/AppIcon.h"
@@ -595,11 +597,9 @@ void KelvaraProjectTreeScreen::openRebarEntry()
     showRebarEntry();
 }
 
-// Until the rebar entry screen exists: the one line it replaces with pushing itself for m_project.
 void KelvaraProjectTreeScreen::showRebarEntry()
 {
-    KelvaraFeedback::show(this, QStringLiteral("ورود اطلاعات لیستوفر در نسخه بعدی برنامه باز میشود."),
-                          KelvaraFeedbackType::info);
+    ProjectScreens::openFullPage(this, new KelvaraRebarEntryScreen(m_project, m_database));
 }
 
 } // namespace kelvara

@@ -123,4 +123,17 @@ int RebarRepository::remove(qint64 id)
     return db.remove(QStringLiteral("rebar_items"), QStringLiteral("id = ?"), {sqlArg(id)});
 }
 
+std::vector<qint64> RebarRepository::saveRows(const std::vector<KelvaraRebarItem>& updated,
+                                              const std::vector<KelvaraRebarItem>& added,
+                                              const std::vector<qint64>& removedIds)
+{
+    return m_database.database().transaction([&] {
+        for (qint64 id : removedIds)
+            remove(id);
+        for (const KelvaraRebarItem& item : updated)
+            update(item);
+        return createMany(added);
+    });
+}
+
 } // namespace kelvara

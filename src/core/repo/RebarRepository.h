@@ -29,6 +29,12 @@ public:
     // Writes every column but id and created_at as the item holds them, with updated_at set to now.
     int update(const KelvaraRebarItem& item);
     int remove(qint64 id);
+    // One save of a node's rows in one transaction: deletes `removedIds`, writes `updated` (update),
+    // then appends `added` (createMany). Returns the new ids of `added` in order. A failure anywhere
+    // stores nothing, so the next save starts from what was stored before.
+    std::vector<qint64> saveRows(const std::vector<KelvaraRebarItem>& updated,
+                                 const std::vector<KelvaraRebarItem>& added,
+                                 const std::vector<qint64>& removedIds = {});
 
 private:
     KelvaraDatabase& m_database;

@@ -1,0 +1,253 @@
+#include "core/rebar/RebarEntryRules.h"
+
+#include "core/rebar/RebarService.h"
+#include "core/rebar/ShapeData.h"
+#include "core/util/Errors.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kelvara::RebarEntryRules {
+
+namespace {
+
+const QString kUnitLength = QStringLiteral("طول واحد");
+
+double roundAway(double value, int digits)
+{
+    const double factor = std::pow(10.0, digits);
+    const double scaled = value * factor;
+    return (scaled >= 0 ? std::floor(scaled + 0.5) : std::ceil(scaled - 0.5)) / factor;
+}
+
+QString rowText(int number)
+{
+    return QString::number(number);
+}
+
+} // namespace
+
+double parseNumber(const QString& text)
+{
+    return ShapeData::readNumber(text);
+}
+
+qint64 parseInteger(const QString& text)
+{
+    const double value = std::round(parseNumber(text));
+    // Beyond ±2^62 no count or diameter means anything; keep the conversion defined.
+    constexpr double limit = 4.6e18;
+    if (value >= limit)
+        return qint64(limit);
+    if (value <= -limit)
+        return -qint64(limit);
+    return qint64(value);
+}
+
+double cmValue(const QString& text)
+{
+    const double millimetres = parseNumber(text) * 10;
+    return std::isfinite(millimetres) ? millimetres : 0;
+}
+
+double geometryLengthMm(const RebarEntryRow& row)
+{
+    if (row.shape == RebarShapeType::otherRebar)
+        return cmValue(row.dimensions[ShapeData::A]);
+    RebarShapeValues values;
+    for (int i = ShapeData::A; i <= ShapeData::I; ++i)
+        values.insert(QString(QChar('A' + i)), cmValue(row.dimensions[i]));
+    const double total = RebarShapeCatalog::forType(row.shape).totalLength(values);
+    if (total > 0)
+        return total;
+    double any = 0;
+    for (double value : values) {
+        if (value > 0)
+            any += value;
+    }
+    return std::isfinite(any) ? any : 0;
+}
+
+QStringList missingShapeDimensions(const RebarEntryRow& row)
+{
+    if (row.shape == RebarShapeType::otherRebar)
+        return cmValue(row.dimensions[ShapeData::A]) > 0 ? QStringList() : QStringList{kUnitLength};
+    QStringList missing;
+    for (const QString& letter : RebarShapeCatalog::forType(row.shape).letters()) {
+        const QString* field = row.letterField(letter);
+        if (!field || !(cmValue(*field) > 0))
+            missing.append(letter);
+    }
+    return missing;
+}
+
+double roundByDiameter(int diameter, double value)
+{
+    return roundAway(value, diameter > 12 ? 2 : 3);
+}
+
+RowResults results(const RebarEntryRow& row)
+{
+    RowResults result;
+    result.cutLengthMm = geometryLengthMm(row);
+    result.quantity = parseInteger(row.quantity);
+    if (result.quantity > 0 && result.cutLengthMm > 0) {
+        const double total = double(result.quantity) * result.cutLengthMm / 1000;
+        result.totalLengthM = std::isfinite(total) ? total : 0;
+    }
+    if (row.diameter) {
+        const int d = *row.diameter;
+        const double weight = result.totalLengthM * roundByDiameter(d, double(d) * d / 162.0);
+        result.totalWeightKg = std::isfinite(weight) ? weight : 0;
+    }
+    return result;
+}
+
+QString formatNumber(double value, int decimals, bool trimZeros)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    QString text = QString::number(value, 'f', decimals);
+    if (trimZeros && text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative)
+        text.remove(0, 1);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? text : text.left(point);
+    const QString fraction = point < 0 ? QString() : text.mid(point + 1);
+    QString grouped;
+    grouped.reserve(whole.size() + whole.size() / 3);
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            grouped += QLatin1Char(',');
+        grouped += whole[i];
+    }
+    // "-0" after rounding is still zero.
+    const bool zero = grouped.count(QLatin1Char('0')) + grouped.count(QLatin1Char(',')) == grouped.size() &&
+                      fraction.count(QLatin1Char('0')) == fraction.size();
+    QString result = (negative && !zero ? QStringLiteral("-") : QString()) + grouped;
+    if (!fraction.isEmpty())
+        result += QLatin1Char('.') + fraction;
+    return result;
+}
+
+QString cutLengthText(double cutLengthMm)
+{
+    return cutLengthMm > 0 ? formatNumber(cutLengthMm / 1000, 3, false) + QStringLiteral(" m")
+                           : QStringLiteral("—");
+}
+
+QString shapeMenuTitle(RebarShapeType type)
+{
+    if (type == RebarShapeType::otherRebar)
+        return QStringLiteral("سایر میلگردها");
+    return RebarShapeCatalog::forType(type).title;
+}
+
+QString shapeShortLabel(const RebarEntryRow& row)
+{
+    if (row.shape == RebarShapeType::otherRebar) {
+        const QString name = row.otherName.trimmed();
+        return name.isEmpty() ? QStringLiteral("سایر") : name;
+    }
+    return RebarShapeCatalog::forType(row.shape).title;
+}
+
+QString rowSubtitle(const RebarEntryRow& row, int index)
+{
+    const double cut = geometryLengthMm(row);
+    const QString separator = QStringLiteral(" • ");
+    return QStringLiteral("ردیف ") + rowText(index + 1) + separator + shapeShortLabel(row) + separator +
+           (row.diameter ? QStringLiteral("Ø ") + QString::number(*row.diameter)
+                         : QStringLiteral("بدون قطر")) +
+           separator + QString::number(parseInteger(row.quantity)) + QStringLiteral(" × ") +
+           (cut > 0 ? formatNumber(cut / 1000, 3, false) + QStringLiteral(" m")
+                    : QStringLiteral("طول نامشخص"));
+}
+
+std::vector<PreparedRebarRow> prepareRows(const std::vector<RebarEntryRow>& rows)
+{
+    std::vector<PreparedRebarRow> prepared;
+    for (int index = 0; index < int(rows.size()); ++index) {
+        const RebarEntryRow& row = rows[size_t(index)];
+        if (row.isBlank())
+            continue;
+        const QString i = rowText(index + 1);
+        const QString usage = row.usage.trimmed();
+        if (usage.isEmpty())
+            throw InvalidArgumentError(QStringLiteral("محل مصرف ردیف ") + i +
+                                       QStringLiteral(" را وارد کنید."));
+        if (!row.nodeId || *row.nodeId < 1)
+            throw InvalidArgumentError(QStringLiteral("زیرشاخه پروژه برای ردیف ") + i +
+                                       QStringLiteral(" مشخص نشده است."));
+        if (!row.diameter || *row.diameter < 1)
+            throw InvalidArgumentError(QStringLiteral("قطر میلگرد ردیف ") + i +
+                                       QStringLiteral(" انتخاب نشده است."));
+        const qint64 quantity = parseInteger(row.quantity);
+        if (quantity < 1)
+            throw InvalidArgumentError(QStringLiteral("تعداد ردیف ") + i +
+                                       QStringLiteral(" باید بیشتر از صفر باشد."));
+        const double spacing = parseNumber(row.spacing);
+        if (spacing < 0)
+            throw InvalidArgumentError(QStringLiteral("فاصله ردیف ") + i +
+                                       QStringLiteral(" نمی‌تواند منفی باشد."));
+        const QStringList missing = missingShapeDimensions(row);
+        if (!missing.isEmpty())
+            throw InvalidArgumentError(QStringLiteral("ابعاد ردیف ") + i + QStringLiteral(" کامل نیست: ") +
+                                       missing.join(QStringLiteral("، ")));
+        const double cut = geometryLengthMm(row);
+        if (!(cut > 0))
+            throw InvalidArgumentError(QStringLiteral("طول هندسی ردیف ") + i +
+                                       QStringLiteral(" قابل محاسبه نیست."));
+        PreparedRebarRow ready;
+        ready.index = index;
+        ready.nodeId = *row.nodeId;
+        ready.diameter = *row.diameter;
+        ready.quantity = quantity;
+        ready.lengthMeters = cut / 1000;
+        ready.spacing = spacing;
+        ready.usage = usage;
+        prepared.push_back(std::move(ready));
+    }
+    if (prepared.empty())
+        throw InvalidArgumentError(QStringLiteral("حداقل یک ردیف میلگرد وارد کنید."));
+    return prepared;
+}
+
+KelvaraRebarItem itemFor(qint64 projectId, const RebarEntryRow& row, const PreparedRebarRow& prepared)
+{
+    const QString otherName = row.otherName.trimmed();
+    const QString description =
+        row.shape == RebarShapeType::otherRebar && !otherName.isEmpty() ? otherName : prepared.usage;
+    KelvaraRebarItem item =
+        RebarService::calculate(projectId, prepared.nodeId, double(prepared.diameter), prepared.quantity,
+                                prepared.lengthMeters, prepared.spacing, prepared.usage, description);
+    item.shapeData = row.shapeDataText();
+    item.id = row.itemId;
+    item.sortOrder = row.sortOrder;
+    return item;
+}
+
+NodeTotals totals(const std::vector<RebarEntryRow>& rows, const std::vector<RowResults>& results)
+{
+    NodeTotals sum;
+    sum.rowCount = int(rows.size());
+    for (size_t i = 0; i < rows.size() && i < results.size(); ++i) {
+        const RowResults& result = results[i];
+        sum.lengthM += result.totalLengthM;
+        sum.weightKg += result.totalWeightKg;
+        if (rows[i].diameter && result.totalWeightKg > 0) {
+            DiameterTotals& bucket = sum.byDiameter[*rows[i].diameter];
+            bucket.lengthM += result.totalLengthM;
+            bucket.weightKg += result.totalWeightKg;
+        }
+    }
+    return sum;
+}
+
+} // namespace kelvara::RebarEntryRules

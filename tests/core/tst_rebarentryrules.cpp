@@ -1,0 +1,511 @@
+// The entry screen's rules without the screen: reading typed numbers, cut lengths and missing
+// dimensions, live results and their printed form, rows built from stored items, the checks before
+// a save, the spreadsheet text, and the one-transaction save of a node's rows.
+
+#include "core/db/KelvaraDatabase.h"
+#include "core/rebar/RebarEntryClipboard.h"
+#include "core/rebar/RebarEntryRow.h"
+#include "core/rebar/RebarEntryRules.h"
+#include "core/repo/LayerRepository.h"
+#include "core/repo/ProjectRepository.h"
+#include "core/repo/RebarRepository.h"
+#include "core/util/Errors.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+using namespace kelvara;
+using namespace kelvara::RebarEntryRules;
+
+using RowSetup = std::function<void(std::vector<RebarEntryRow>&)>;
+Q_DECLARE_METATYPE(RowSetup)
+Q_DECLARE_METATYPE(RebarShapeType)
+
+namespace {
+
+// A complete straight bar of node 7.
+RebarEntryRow validRow(const QString& usage = QStringLiteral("تیر"))
+{
+    RebarEntryRow row = RebarEntryRow::blank(7);
+    row.usage = usage;
+    row.diameter = 12;
+    row.quantity = QStringLiteral("4");
+    row.dimensions[ShapeData::A] = QStringLiteral("300");
+    return row;
+}
+
+QString refusal(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const InvalidArgumentError& error) {
+        return error.message();
+    }
+    return QStringLiteral("<accepted>");
+}
+
+} // namespace
+
+class TestRebarEntryRules : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void readsTypedNumbers_data();
+    void readsTypedNumbers();
+    void cutLengthAndMissingDimensions_data();
+    void cutLengthAndMissingDimensions();
+    void liveResults_data();
+    void liveResults();
+    void printsNumbers_data();
+    void printsNumbers();
+    void rowFromStoredItem();
+    void blankRows();
+    void checksBeforeSaving_data();
+    void checksBeforeSaving();
+    void itemKeepsIdOrderAndShape();
+    void totalsPerDiameter();
+    void copiesRowsAsSpreadsheetText();
+    void pastesSpreadsheetLines();
+    void refusesBadPastedLines_data();
+    void refusesBadPastedLines();
+    void saveRowsIsAllOrNothing();
+};
+
+void TestRebarEntryRules::readsTypedNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<qint64>("integer");
+    QTest::newRow("persian digits, arabic point") << QStringLiteral("۱۲٫۵") << 12.5 << qint64(13);
+    QTest::newRow("arabic-indic digits") << QStringLiteral("١٢٫٥") << 12.5 << qint64(13);
+    QTest::newRow("latin") << QStringLiteral(" 12.5 ") << 12.5 << qint64(13);
+    QTest::newRow("thousands comma") << QStringLiteral("1,250") << 1250.0 << qint64(1250);
+    QTest::newRow("persian thousands") << QStringLiteral("۱٬۲۵۰") << 1250.0 << qint64(1250);
+    QTest::newRow("slash is no point") << QStringLiteral("12/5") << 0.0 << qint64(0);
+    QTest::newRow("half away from zero") << QStringLiteral("-2.5") << -2.5 << qint64(-3);
+    QTest::newRow("empty") << QString() << 0.0 << qint64(0);
+    QTest::newRow("word") << QStringLiteral("abc") << 0.0 << qint64(0);
+    QTest::newRow("overflow is unreadable") << QStringLiteral("1e400") << 0.0 << qint64(0);
+    QTest::newRow("infinity") << QStringLiteral("inf") << 0.0 << qint64(0);
+    QTest::newRow("not a number") << QStringLiteral("NaN") << 0.0 << qint64(0);
+}
+
+void TestRebarEntryRules::readsTypedNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    QFETCH(qint64, integer);
+    QCOMPARE(parseNumber(text), number);
+    QCOMPARE(parseInteger(text), integer);
+    QCOMPARE(cmValue(text), number * 10);
+}
+
+void TestRebarEntryRules::cutLengthAndMissingDimensions_data()
+{
+    QTest::addColumn<RebarShapeType>("shape");
+    QTest::addColumn<QStringList>("values"); // A, B, C, …
+    QTest::addColumn<double>("cutMm");
+    QTest::addColumn<QStringList>("missing");
+    QTest::newRow("straight 1200 cm")
+        << RebarShapeType::straightBar << QStringList{QStringLiteral("1200")} << 12000.0 << QStringList();
+    QTest::newRow("straight with only B left from another shape")
+        << RebarShapeType::straightBar << QStringList{QString(), QStringLiteral("50")} << 500.0
+        << QStringList{QStringLiteral("A")};
+    QTest::newRow("closed tie counts E twice")
+        << RebarShapeType::closedSquareTieOverlap
+        << QStringList{QStringLiteral("30"), QStringLiteral("30"), QStringLiteral("30"), QStringLiteral("30"),
+                       QStringLiteral("10")}
+        << 1400.0 << QStringList();
+    QTest::newRow("L bar missing B, Persian digits")
+        << RebarShapeType::lShapeOneEndBend << QStringList{QStringLiteral("۲۵")} << 250.0
+        << QStringList{QStringLiteral("B")};
+    QTest::newRow("other bar with its unit length")
+        << RebarShapeType::otherRebar << QStringList{QStringLiteral("350")} << 3500.0 << QStringList();
+    QTest::newRow("other bar without one")
+        << RebarShapeType::otherRebar << QStringList{QString(), QStringLiteral("40")} << 0.0
+        << QStringList{QStringLiteral("طول واحد")};
+    QTest::newRow("nothing typed") << RebarShapeType::uShapeNoHook << QStringList() << 0.0
+                                   << QStringList{QStringLiteral("A"), QStringLiteral("B"),
+                                                  QStringLiteral("C")};
+}
+
+void TestRebarEntryRules::cutLengthAndMissingDimensions()
+{
+    QFETCH(RebarShapeType, shape);
+    QFETCH(QStringList, values);
+    QFETCH(double, cutMm);
+    QFETCH(QStringList, missing);
+    RebarEntryRow row = RebarEntryRow::blank(1);
+    row.shape = shape;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        row.dimensions[size_t(i)] = values[i];
+    QCOMPARE(geometryLengthMm(row), cutMm);
+    QCOMPARE(missingShapeDimensions(row), missing);
+    QCOMPARE(cutLengthText(cutMm),
+             cutMm > 0 ? formatNumber(cutMm / 1000, 3, false) + QStringLiteral(" m") : QStringLiteral("—"));
+}
+
+void TestRebarEntryRules::liveResults_data()
+{
+    QTest::addColumn<int>("diameter");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<double>("totalLength");
+    QTest::addColumn<double>("weight");
+    // 12 mm: 144/162 = 0.889 (3 decimals); 14 mm: 196/162 = 1.21 (2 decimals).
+    QTest::newRow("12 mm") << 12 << QStringLiteral("4") << QStringLiteral("300") << 12.0 << 12.0 * 0.889;
+    QTest::newRow("14 mm") << 14 << QStringLiteral("10") << QStringLiteral("1200") << 120.0 << 120.0 * 1.21;
+    QTest::newRow("2.5 bars count as 3")
+        << 16 << QStringLiteral("2.5") << QStringLiteral("100") << 3.0 << 3.0 * 1.58;
+    QTest::newRow("no count") << 16 << QString() << QStringLiteral("100") << 0.0 << 0.0;
+    QTest::newRow("zero count") << 16 << QStringLiteral("0") << QStringLiteral("100") << 0.0 << 0.0;
+    QTest::newRow("no diameter") << 0 << QStringLiteral("3") << QStringLiteral("100") << 3.0 << 0.0;
+}
+
+void TestRebarEntryRules::liveResults()
+{
+    QFETCH(int, diameter);
+    QFETCH(QString, quantity);
+    QFETCH(QString, a);
+    QFETCH(double, totalLength);
+    QFETCH(double, weight);
+    RebarEntryRow row = RebarEntryRow::blank(1);
+    if (diameter > 0)
+        row.diameter = diameter;
+    row.quantity = quantity;
+    row.dimensions[ShapeData::A] = a;
+    const RowResults result = results(row);
+    QCOMPARE(result.totalLengthM, totalLength);
+    QCOMPARE(result.totalWeightKg, weight);
+    QCOMPARE(roundByDiameter(12, 144.0 / 162), 0.889);
+    QCOMPARE(roundByDiameter(14, 196.0 / 162), 1.21);
+}
+
+void TestRebarEntryRules::printsNumbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<bool>("trim");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("grouped, trimmed") << 1234567.5 << 2 << true << QStringLiteral("1,234,567.5");
+    QTest::newRow("grouped, kept") << 1234567.5 << 2 << false << QStringLiteral("1,234,567.50");
+    QTest::newRow("whole trimmed") << 12.0 << 2 << true << QStringLiteral("12");
+    QTest::newRow("three decimals kept") << 12.0 << 3 << false << QStringLiteral("12.000");
+    QTest::newRow("negative") << -1234.5 << 1 << true << QStringLiteral("-1,234.5");
+    QTest::newRow("short") << 999.0 << 0 << true << QStringLiteral("999");
+    QTest::newRow("rounds") << 10.676 << 2 << true << QStringLiteral("10.68");
+}
+
+void TestRebarEntryRules::printsNumbers()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(bool, trim);
+    QFETCH(QString, text);
+    QCOMPARE(formatNumber(value, decimals, trim), text);
+}
+
+void TestRebarEntryRules::rowFromStoredItem()
+{
+    KelvaraRebarItem item;
+    item.id = 41;
+    item.projectId = 3;
+    item.nodeId = 7;
+    item.diameter = 12.4;
+    item.quantity = 6;
+    item.length = 3.456;
+    item.spacing = 0;
+    item.description = QStringLiteral("شرح");
+    item.sortOrder = 5;
+
+    // Plain columns only: A is the length in centimetres, an empty usage falls back to the description.
+    RebarEntryRow row = RebarEntryRow::fromItem(item);
+    QCOMPARE(row.itemId, std::optional<qint64>(41));
+    QCOMPARE(row.nodeId, std::optional<qint64>(7));
+    QCOMPARE(row.sortOrder, qint64(5));
+    QCOMPARE(row.diameter, std::optional<int>(12));
+    QCOMPARE(row.usage, QStringLiteral("شرح"));
+    QCOMPARE(row.spacing, QString());
+    QCOMPARE(row.quantity, QStringLiteral("6"));
+    QCOMPARE(row.dimensions[ShapeData::A], QStringLiteral("345.6"));
+    QCOMPARE(row.shape, RebarShapeType::straightBar);
+
+    item.length = 2.5;
+    item.spacing = 20;
+    item.usage = QStringLiteral("دیوار");
+    QCOMPARE(RebarEntryRow::fromItem(item).dimensions[ShapeData::A], QStringLiteral("250.0"));
+    QCOMPARE(RebarEntryRow::fromItem(item).spacing, QStringLiteral("20.0"));
+
+    // Shape data wins over the plain length, and a row written back encodes the same data.
+    RebarEntryRow shaped = RebarEntryRow::blank(7);
+    shaped.shape = RebarShapeType::uShapeNoHook;
+    shaped.dimensions[ShapeData::A] = QStringLiteral("20");
+    shaped.dimensions[ShapeData::B] = QStringLiteral("۱۵۰");
+    shaped.dimensions[ShapeData::C] = QStringLiteral("20");
+    item.shapeData = shaped.shapeDataText();
+    row = RebarEntryRow::fromItem(item);
+    QCOMPARE(row.shape, RebarShapeType::uShapeNoHook);
+    QCOMPARE(row.dimensions[ShapeData::A], QStringLiteral("20.0"));
+    QCOMPARE(row.dimensions[ShapeData::B], QStringLiteral("150.0"));
+    QCOMPARE(row.dimensions[ShapeData::C], QStringLiteral("20.0"));
+    QCOMPARE(row.shapeDataText(), item.shapeData);
+
+    // Broken shape data leaves the plain row.
+    item.shapeData = QStringLiteral("{not json");
+    QCOMPARE(RebarEntryRow::fromItem(item).shape, RebarShapeType::straightBar);
+    QCOMPARE(RebarEntryRow::fromItem(item).dimensions[ShapeData::A], QStringLiteral("250.0"));
+}
+
+void TestRebarEntryRules::blankRows()
+{
+    RebarEntryRow row = RebarEntryRow::blank(1);
+    QVERIFY(row.isBlank());
+    row.shape = RebarShapeType::zCrankStepBar; // the shape alone does not count
+    QVERIFY(row.isBlank());
+    row.dimensions[ShapeData::Slope] = QStringLiteral(" ");
+    QVERIFY(row.isBlank());
+    row.dimensions[ShapeData::D] = QStringLiteral("4");
+    QVERIFY(!row.isBlank());
+    row = RebarEntryRow::blank(1);
+    row.diameter = 8;
+    QVERIFY(!row.isBlank());
+}
+
+void TestRebarEntryRules::checksBeforeSaving_data()
+{
+    QTest::addColumn<RowSetup>("setup");
+    QTest::addColumn<QString>("message");
+    const auto second = [](std::function<void(RebarEntryRow&)> change) {
+        return RowSetup([change](std::vector<RebarEntryRow>& rows) {
+            rows = {RebarEntryRow::blank(7), validRow()};
+            change(rows[1]);
+        });
+    };
+    // A blank first row keeps its number: the messages name row 2.
+    QTest::newRow("usage") << second([](RebarEntryRow& r) { r.usage = QStringLiteral("  "); })
+                           << QStringLiteral("محل مصرف ردیف 2 را وارد کنید.");
+    QTest::newRow("node") << second([](RebarEntryRow& r) { r.nodeId.reset(); })
+                          << QStringLiteral("زیرشاخه پروژه برای ردیف 2 مشخص نشده است.");
+    QTest::newRow("diameter") << second([](RebarEntryRow& r) { r.diameter.reset(); })
+                              << QStringLiteral("قطر میلگرد ردیف 2 انتخاب نشده است.");
+    QTest::newRow("quantity") << second([](RebarEntryRow& r) { r.quantity = QStringLiteral("0.4"); })
+                              << QStringLiteral("تعداد ردیف 2 باید بیشتر از صفر باشد.");
+    QTest::newRow("spacing") << second([](RebarEntryRow& r) {
+        r.spacing = QStringLiteral("-۵");
+    }) << QStringLiteral("فاصله ردیف 2 نمی‌تواند منفی باشد.");
+    QTest::newRow("dimensions") << second([](RebarEntryRow& r) {
+        r.shape = RebarShapeType::uShapeNoHook;
+        r.dimensions[ShapeData::C] = QStringLiteral("abc");
+    }) << QStringLiteral("ابعاد ردیف 2 کامل نیست: B، C");
+    QTest::newRow("other bar length") << second([](RebarEntryRow& r) {
+        r.shape = RebarShapeType::otherRebar;
+        r.dimensions[ShapeData::A] = QStringLiteral("inf");
+    }) << QStringLiteral("ابعاد ردیف 2 کامل نیست: طول واحد");
+    QTest::newRow("only blank rows") << RowSetup([](std::vector<RebarEntryRow>& rows) {
+        rows = {RebarEntryRow::blank(7), RebarEntryRow::blank(7)};
+    }) << QStringLiteral("حداقل یک ردیف میلگرد وارد کنید.");
+    QTest::newRow("first failure wins") << RowSetup([](std::vector<RebarEntryRow>& rows) {
+        rows = {validRow(), validRow(), validRow()};
+        rows[1].diameter.reset();
+        rows[2].usage.clear();
+    }) << QStringLiteral("قطر میلگرد ردیف 2 انتخاب نشده است.");
+}
+
+void TestRebarEntryRules::checksBeforeSaving()
+{
+    QFETCH(RowSetup, setup);
+    QFETCH(QString, message);
+    std::vector<RebarEntryRow> rows;
+    setup(rows);
+    QCOMPARE(refusal([&] { prepareRows(rows); }), message);
+}
+
+void TestRebarEntryRules::itemKeepsIdOrderAndShape()
+{
+    std::vector<RebarEntryRow> rows{RebarEntryRow::blank(7), validRow(QStringLiteral("  ستون  ")),
+                                    validRow()};
+    rows[1].itemId = 12;
+    rows[1].sortOrder = 9;
+    rows[1].diameter = 16;
+    rows[1].spacing = QStringLiteral("۲۰");
+    rows[2].shape = RebarShapeType::otherRebar;
+    rows[2].otherName = QStringLiteral(" سنجاقی ");
+    rows[2].dimensions[ShapeData::A] = QStringLiteral("350");
+    const std::vector<PreparedRebarRow> prepared = prepareRows(rows);
+    QCOMPARE(prepared.size(), size_t(2));
+    QCOMPARE(prepared[0].index, 1);
+    QCOMPARE(prepared[0].lengthMeters, 3.0);
+
+    const KelvaraRebarItem stored = itemFor(3, rows[1], prepared[0]);
+    QCOMPARE(stored.id, std::optional<qint64>(12));
+    QCOMPARE(stored.sortOrder, qint64(9)); // not the calculation's 0
+    QCOMPARE(stored.usage, QStringLiteral("ستون"));
+    QCOMPARE(stored.description, QStringLiteral("ستون"));
+    QCOMPARE(stored.spacing, 20.0);
+    QCOMPARE(stored.unitWeight, 1.58);
+    QCOMPARE(stored.totalWeight, 18.96);
+    QCOMPARE(stored.shapeData, rows[1].shapeDataText());
+
+    const KelvaraRebarItem added = itemFor(3, rows[2], prepared[1]);
+    QVERIFY(!added.id);
+    QCOMPARE(added.description, QStringLiteral("سنجاقی"));
+    QCOMPARE(added.length, 3.5);
+    QCOMPARE(ShapeData::read(added.shapeData).shape, RebarShapeType::otherRebar);
+}
+
+void TestRebarEntryRules::totalsPerDiameter()
+{
+    std::vector<RebarEntryRow> rows;
+    for (int d : {25, 12, 14, 8, 10, 12}) {
+        RebarEntryRow row = validRow();
+        row.diameter = d;
+        rows.push_back(row);
+    }
+    rows.push_back(RebarEntryRow::blank(7));
+    RebarEntryRow noLength = validRow();
+    noLength.diameter = 32;
+    noLength.quantity.clear();
+    rows.push_back(noLength);
+    std::vector<RowResults> computed;
+    for (const RebarEntryRow& row : rows)
+        computed.push_back(results(row));
+
+    const NodeTotals sum = totals(rows, computed);
+    QCOMPARE(sum.rowCount, 8);
+    QCOMPARE(sum.lengthM, 72.0);
+    QList<int> diameters;
+    for (const auto& [d, bucket] : sum.byDiameter)
+        diameters << d;
+    QCOMPARE(diameters, (QList<int>{8, 10, 12, 14, 25}));
+    QCOMPARE(sum.byDiameter.at(12).lengthM, 24.0);
+    QCOMPARE(sum.byDiameter.at(12).weightKg, 24.0 * 0.889);
+}
+
+void TestRebarEntryRules::copiesRowsAsSpreadsheetText()
+{
+    RebarEntryRow straight = validRow(QStringLiteral("تیر\tاصلی"));
+    straight.spacing = QStringLiteral("۱۵");
+    RebarEntryRow tie = validRow(QStringLiteral("خاموت"));
+    tie.shape = RebarShapeType::closedSquareTieOverlap;
+    tie.diameter = 10;
+    for (int i = ShapeData::A; i <= ShapeData::D; ++i)
+        tie.dimensions[size_t(i)] = QStringLiteral("30");
+    tie.dimensions[ShapeData::E] = QStringLiteral("10");
+    const QStringList lines = RebarEntryClipboard::copyText({straight, tie}).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4); // header, two rows, the final line break
+    QCOMPARE(lines[0].split(QLatin1Char('\t')).first(), QStringLiteral("محل مصرف"));
+    QCOMPARE(lines[1], QStringLiteral("تیر اصلی\t12\t4\t300\t15\tمیلگرد راستا\t12\t10.67"));
+    QCOMPARE(lines[2], QStringLiteral("خاموت\t10\t4\t140\t0\tخاموت بسته\t5.6\t3.46"));
+
+    // What was copied pastes back as the same bars (as straight ones).
+    const std::vector<RebarEntryRow> pasted =
+        RebarEntryClipboard::parsePasted(RebarEntryClipboard::copyText({straight, tie}), 7);
+    QCOMPARE(pasted.size(), size_t(2));
+    QCOMPARE(results(pasted[1]).totalWeightKg, results(tie).totalWeightKg);
+}
+
+void TestRebarEntryRules::pastesSpreadsheetLines()
+{
+    const QString text = QStringLiteral("محل\tقطر\tتعداد\tطول\tفاصله\r\n"
+                                        "شناژ\t16\t۸\t۱۲۰۰\t20\r\n"
+                                        "\r\n"
+                                        "  ستون  \t8\t3\t95.5\r\n");
+    const std::vector<RebarEntryRow> rows = RebarEntryClipboard::parsePasted(text, 7);
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[0].usage, QStringLiteral("شناژ"));
+    QCOMPARE(rows[0].diameter, std::optional<int>(16));
+    QCOMPARE(rows[0].nodeId, std::optional<qint64>(7));
+    QCOMPARE(rows[0].shape, RebarShapeType::straightBar);
+    QCOMPARE(results(rows[0]).totalLengthM, 96.0);
+    QCOMPARE(rows[0].spacing, QStringLiteral("20"));
+    QCOMPARE(rows[1].usage, QStringLiteral("ستون"));
+    QCOMPARE(rows[1].spacing, QString());
+    QCOMPARE(geometryLengthMm(rows[1]), 955.0);
+    QVERIFY(!rows[1].itemId);
+    QCOMPARE(prepareRows(rows).size(), size_t(2));
+}
+
+void TestRebarEntryRules::refusesBadPastedLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString good = QStringLiteral("تیر\t12\t4\t300\t20\n");
+    const QString prefix = QStringLiteral("سطر 2 متن چسبانده‌شده: ");
+    QTest::newRow("too few columns") << good + QStringLiteral("تیر 12 4 300")
+                                     << prefix +
+                                            QStringLiteral("محل مصرف، قطر، تعداد و طول (cm) باید در "
+                                                           "ستون‌های جدا (با Tab) باشند.");
+    QTest::newRow("no usage") << good + QStringLiteral(" \t12\t4\t300")
+                              << prefix + QStringLiteral("محل مصرف خالی است.");
+    QTest::newRow("odd diameter") << good + QStringLiteral("تیر\t13\t4\t300")
+                                  << prefix + QStringLiteral("قطر «13» یکی از قطرهای فهرست (۸ تا ۴۰ "
+                                                             "میلی‌متر) نیست.");
+    QTest::newRow("zero count") << good + QStringLiteral("تیر\t12\t0\t300")
+                                << prefix + QStringLiteral("تعداد باید بیشتر از صفر باشد.");
+    QTest::newRow("length not a number") << good + QStringLiteral("تیر\t12\t4\t3/00")
+                                         << prefix + QStringLiteral("طول باید بیشتر از صفر باشد.");
+    QTest::newRow("negative spacing")
+        << good + QStringLiteral("تیر\t12\t4\t300\t-1")
+        << prefix + QStringLiteral("فاصله نمی‌تواند منفی باشد.");
+    QTest::newRow("nothing") << QStringLiteral("\n\t\n")
+                             << QStringLiteral("متن چسبانده‌شده ردیفی ندارد. هر سطر: محل مصرف، قطر، تعداد، "
+                                               "طول "
+                                               "(cm) و فاصله (cm)، جدا با Tab.");
+}
+
+void TestRebarEntryRules::refusesBadPastedLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QCOMPARE(refusal([&] { RebarEntryClipboard::parsePasted(text, 7); }), message);
+}
+
+void TestRebarEntryRules::saveRowsIsAllOrNothing()
+{
+    QTemporaryDir dir;
+    KelvaraDatabase database(dir.filePath(QStringLiteral("kelvara.db")));
+    KelvaraProject project;
+    project.name = QStringLiteral("پروژه");
+    const qint64 projectId = ProjectRepository(database).create(project);
+    const qint64 nodeId = LayerRepository(database).create(projectId, std::nullopt, QStringLiteral("پی"));
+    RebarRepository rebars(database);
+
+    const auto item = [&](const QString& usage) {
+        KelvaraRebarItem row;
+        row.projectId = projectId;
+        row.nodeId = nodeId;
+        row.diameter = 12;
+        row.quantity = 2;
+        row.length = 3;
+        row.usage = usage;
+        return row;
+    };
+    const std::vector<qint64> first =
+        rebars.saveRows({}, {item(QStringLiteral("a")), item(QStringLiteral("b"))});
+    QCOMPARE(first.size(), size_t(2));
+
+    // The second insert fails: the update and the removal before it are undone too.
+    database.database().execute(
+        QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT ON rebar_items WHEN NEW.usage = 'bad' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    KelvaraRebarItem changed = rebars.getByNode(nodeId)[0];
+    changed.usage = QStringLiteral("changed");
+    QVERIFY_THROWS_EXCEPTION(
+        std::exception,
+        rebars.saveRows({changed}, {item(QStringLiteral("c")), item(QStringLiteral("bad"))}, {first[1]}));
+    std::vector<KelvaraRebarItem> stored = rebars.getByNode(nodeId);
+    QCOMPARE(stored.size(), size_t(2));
+    QCOMPARE(stored[0].usage, QStringLiteral("a"));
+
+    // Without the failure everything goes through, new rows after the kept ones.
+    QCOMPARE(rebars.saveRows({changed}, {item(QStringLiteral("c"))}, {first[1]}).size(), size_t(1));
+    stored = rebars.getByNode(nodeId);
+    QCOMPARE(stored.size(), size_t(2));
+    QCOMPARE(stored[0].usage, QStringLiteral("changed"));
+    QCOMPARE(stored[1].usage, QStringLiteral("c"));
+    QCOMPARE(stored[1].sortOrder, qint64(1));
+}
+
+QTEST_GUILESS_MAIN(TestRebarEntryRules)
+#include "tst_rebarentryrules.moc"
