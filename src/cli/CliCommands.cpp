@@ -81,6 +81,15 @@ const std::vector<Command>& commands()
          "Print the sixteen bar shapes (id, title, letters) as JSON.\n"
          "With --png, also draw each one with sample dimensions to DIR/<id>.png.",
          &runShapes},
+        {"report", "report --project ID [--node ID] --out FILE [--db PATH]",
+         "Write the PDF rebar schedule of a project, or of one node with everything beneath it, to FILE\n"
+         "(\".pdf\" is appended when missing) and print its path, pages, rows and total weight as JSON.\n"
+         "An unknown project or node is refused (exit 2) and FILE is left as it was.",
+         &runReport},
+        {"list", "list [--db PATH]",
+         "Print the projects, most recently changed first, as JSON: id, name, employer, nodes, rows and\n"
+         "total weight (kg).",
+         &runList},
     };
     return table;
 }

@@ -39,6 +39,8 @@ const std::vector<Command>& commands();
 int runInfo(const QStringList& args, Streams& io);
 int runCalc(const QStringList& args, Streams& io);
 int runShapes(const QStringList& args, Streams& io);
+int runReport(const QStringList& args, Streams& io);
+int runList(const QStringList& args, Streams& io);
 
 struct OptionSpec {
     QString name; // without the leading "--"

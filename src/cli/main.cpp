@@ -24,9 +24,9 @@ void dropRuntimeDirNotice(QtMsgType type, const QMessageLogContext& context, con
 
 int main(int argc, char** argv)
 {
-    // Only drawing (shapes --png) needs the graphical application; it must run without a display.
+    // Only drawing (shapes --png, report) needs the graphical application; it must run without a display.
     std::unique_ptr<QCoreApplication> app;
-    if (argc > 1 && std::strcmp(argv[1], "shapes") == 0) {
+    if (argc > 1 && (std::strcmp(argv[1], "shapes") == 0 || std::strcmp(argv[1], "report") == 0)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qtHandler = qInstallMessageHandler(dropRuntimeDirNotice);

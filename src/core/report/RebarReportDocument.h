@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/report/RebarReportData.h"
+
+#include <QSizeF>
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace kelvara {
+
+// A rebar schedule laid out on A4 portrait pages: the title block and contract table on page 1, a
+// compact header on the others, the schedule table with its header row repeated on every page, one
+// drawn bar shape per row, the summary by diameter with the grand totals, and the footer with the
+// parties and «صفحه N از M». Laying out measures every text and places every shape's labels once;
+// painting a page then only draws. One thread at a time may use a document.
+class RebarReportDocument {
+public:
+    // Lays the whole report out. The report fonts must be loaded (RebarReportPdfFonts).
+    explicit RebarReportDocument(const RebarReportData& data);
+    ~RebarReportDocument();
+    RebarReportDocument(const RebarReportDocument&) = delete;
+    RebarReportDocument& operator=(const RebarReportDocument&) = delete;
+
+    int pageCount() const;
+    // A4 portrait in points.
+    static QSizeF pageSize();
+
+    // Paints page `index` (from 0) with the page's top-left corner at the painter's origin, one
+    // painter unit being one point.
+    void paintPage(QPainter& painter, int index) const;
+
+    // Paints every page on the device (A4, no margins), each scaled from points to the device's
+    // resolution. `progress(pagesDone)` after each page; returning false stops early.
+    void paintAll(QPagedPaintDevice& device, const std::function<bool(int)>& progress = {}) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kelvara

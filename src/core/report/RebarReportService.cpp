@@ -1,0 +1,240 @@
+#include "core/report/RebarReportService.h"
+
+#include "core/repo/LayerRepository.h"
+#include "core/repo/RebarRepository.h"
+#include "core/util/Errors.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace kelvara {
+
+namespace {
+
+const QString kSeparator = QStringLiteral(" / ");
+
+// Children by parent (no parent: the top-level nodes), each group in sibling order; equal orders keep
+// the order in which the store returned them.
+std::map<std::optional<qint64>, QList<const KelvaraProjectNode*>>
+childrenByParent(const std::vector<KelvaraProjectNode>& nodes)
+{
+    std::map<std::optional<qint64>, QList<const KelvaraProjectNode*>> groups;
+    for (const KelvaraProjectNode& node : nodes)
+        groups[node.parentId].append(&node);
+    for (auto& [parent, group] : groups)
+        std::stable_sort(group.begin(), group.end(),
+                         [](const KelvaraProjectNode* a, const KelvaraProjectNode* b) {
+                             return a->sortOrder < b->sortOrder;
+                         });
+    return groups;
+}
+
+QString joinNonEmpty(const QStringList& parts)
+{
+    QStringList kept;
+    for (const QString& part : parts) {
+        if (!part.isEmpty())
+            kept << part;
+    }
+    return kept.join(kSeparator);
+}
+
+} // namespace
+
+RebarReportService::RebarReportService(LayerRepository& nodes, RebarRepository& rebars)
+    : m_nodes(nodes)
+    , m_rebars(rebars)
+{
+}
+
+QString RebarReportService::wholeProjectLabel()
+{
+    return QStringLiteral("کل پروژه");
+}
+
+QString RebarReportService::cleanNodeName(const QString& name)
+{
+    static const QRegularExpression separators(QStringLiteral("\\s*(?:/|\u2190)\\s*"));
+    static const QRegularExpression labelWord(
+        QStringLiteral("^(?:زیر\\s*شاخه|زیرشاخه|زیر\\s*بخش|بخش)\\s*[:\uFF1A\\-_/]*"));
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return trimmed;
+    QStringList pieces;
+    for (QString piece : trimmed.split(separators)) {
+        piece.remove(labelWord);
+        piece = piece.trimmed();
+        if (!piece.isEmpty())
+            pieces << piece;
+    }
+    return pieces.isEmpty() ? trimmed : pieces.join(kSeparator);
+}
+
+QList<RebarReportScopeOption>
+RebarReportService::buildScopeOptions(const std::vector<KelvaraProjectNode>& nodes)
+{
+    QList<RebarReportScopeOption> options;
+    options.append({std::nullopt, wholeProjectLabel(), 0, true});
+    const auto groups = childrenByParent(nodes);
+
+    // Depth first without recursion, so a deep tree cannot exhaust the stack; a cycle below the top
+    // level is never reached from it, and `seen` stops any other repeat.
+    struct Visit {
+        const KelvaraProjectNode* node;
+        int depth;
+        QStringList ancestors;
+    };
+    QList<Visit> stack;
+    const auto pushChildren = [&](std::optional<qint64> parent, int depth, const QStringList& ancestors) {
+        const auto found = groups.find(parent);
+        if (found == groups.end())
+            return;
+        const auto& group = found->second;
+        for (auto it = group.crbegin(); it != group.crend(); ++it) {
+            if ((*it)->id)
+                stack.append({*it, depth, ancestors});
+        }
+    };
+    QSet<qint64> seen;
+    pushChildren(std::nullopt, 1, {});
+    while (!stack.isEmpty()) {
+        const Visit visit = stack.takeLast();
+        const qint64 id = *visit.node->id;
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        QStringList names = visit.ancestors;
+        names << cleanNodeName(visit.node->name);
+        names.removeAll(QString());
+        options.append({id, names.join(kSeparator), visit.depth, false});
+        pushChildren(id, visit.depth + 1, names);
+    }
+    return options;
+}
+
+QList<qint64> RebarReportService::depthFirstNodeOrder(std::optional<qint64> rootId,
+                                                      const std::vector<KelvaraProjectNode>& nodes)
+{
+    QList<qint64> order;
+    if (rootId)
+        order << *rootId;
+    const auto groups = childrenByParent(nodes);
+    QList<const KelvaraProjectNode*> stack;
+    const auto pushChildren = [&](std::optional<qint64> parent) {
+        const auto found = groups.find(parent);
+        if (found == groups.end())
+            return;
+        const auto& group = found->second;
+        for (auto it = group.crbegin(); it != group.crend(); ++it) {
+            if ((*it)->id)
+                stack.append(*it);
+        }
+    };
+    QSet<qint64> seen;
+    if (rootId)
+        seen.insert(*rootId);
+    pushChildren(rootId);
+    while (!stack.isEmpty()) {
+        const KelvaraProjectNode* node = stack.takeLast();
+        if (seen.contains(*node->id))
+            continue;
+        seen.insert(*node->id);
+        order << *node->id;
+        pushChildren(node->id);
+    }
+    return order;
+}
+
+QString RebarReportService::nodePath(qint64 nodeId, const QHash<qint64, const KelvaraProjectNode*>& nodesById)
+{
+    QStringList names;
+    QSet<qint64> seen;
+    std::optional<qint64> current = nodeId;
+    bool found = false;
+    while (current) {
+        if (seen.contains(*current))
+            break;
+        seen.insert(*current);
+        const KelvaraProjectNode* node = nodesById.value(*current);
+        if (!node)
+            break;
+        found = true;
+        names.prepend(cleanNodeName(node->name));
+        current = node->parentId;
+    }
+    if (!found)
+        return QStringLiteral("نامشخص");
+    return joinNonEmpty(names);
+}
+
+RebarReportData RebarReportService::buildReport(const KelvaraProject& project, std::optional<qint64> nodeId)
+{
+    if (!project.id)
+        throw InvalidArgumentError(QStringLiteral("شناسه پروژه نامعتبر است."));
+    const std::vector<KelvaraProjectNode> nodes = m_nodes.getAllByProject(*project.id);
+    const std::vector<KelvaraRebarItem> items = m_rebars.getByProject(*project.id);
+
+    QHash<qint64, const KelvaraProjectNode*> nodesById;
+    nodesById.reserve(qsizetype(nodes.size()));
+    for (const KelvaraProjectNode& node : nodes) {
+        if (node.id)
+            nodesById.insert(*node.id, &node);
+    }
+
+    const QList<qint64> order = depthFirstNodeOrder(nodeId, nodes);
+    QHash<qint64, QList<const KelvaraRebarItem*>> groups;
+    groups.reserve(order.size());
+    for (qint64 id : order)
+        groups.insert(id, {});
+    for (const KelvaraRebarItem& item : items) {
+        const auto group = groups.find(item.nodeId);
+        if (group != groups.end())
+            group->append(&item);
+    }
+
+    RebarReportData data;
+    data.project = project;
+    data.scopeLabel = nodeId ? nodePath(*nodeId, nodesById) : wholeProjectLabel();
+    data.rows.reserve(qsizetype(items.size()));
+    QMap<qint64, RebarReportSizeTotal> sizes;
+    for (qint64 id : order) {
+        auto& group = groups[id];
+        if (group.isEmpty())
+            continue;
+        std::stable_sort(
+            group.begin(), group.end(),
+            [](const KelvaraRebarItem* a, const KelvaraRebarItem* b) { return a->sortOrder < b->sortOrder; });
+        const QString path = nodePath(id, nodesById);
+        for (const KelvaraRebarItem* item : group) {
+            RebarReportRow row;
+            row.rowNumber = data.rows.size() + 1;
+            row.usage = item->description.isEmpty() ? item->usage : item->description;
+            row.diameter = item->diameter;
+            row.quantity = item->quantity;
+            row.length = item->length;
+            row.unitWeight = item->unitWeight;
+            row.totalLength = item->totalLength;
+            row.totalWeight = item->totalWeight;
+            row.nodePath = path;
+            row.shapeData = item->shapeData;
+
+            // std::round rounds halves away from zero: 12.5 → 13, 11.6 and 12.4 → 12.
+            const qint64 size = qint64(std::round(row.diameter));
+            RebarReportSizeTotal& total = sizes[size];
+            total.diameter = int(size);
+            total.totalLength += row.totalLength;
+            total.totalWeight += row.totalWeight;
+            data.totalLength += row.totalLength;
+            data.totalWeight += row.totalWeight;
+            data.rows.append(std::move(row));
+        }
+    }
+    data.sizeTotals = sizes.values();
+    return data;
+}
+
+} // namespace kelvara

@@ -1,0 +1,432 @@
+#include "ReportFixture.h"
+
+#include "core/db/KelvaraDatabase.h"
+#include "core/repo/LayerRepository.h"
+#include "core/repo/ProjectRepository.h"
+#include "core/repo/RebarRepository.h"
+#include "core/report/RebarReportDocument.h"
+#include "core/report/RebarReportPdfBuilder.h"
+#include "core/report/RebarReportPdfFonts.h"
+#include "core/report/RebarReportService.h"
+#include "core/report/ReportNumber.h"
+#include "core/util/Errors.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kelvara;
+
+namespace {
+
+KelvaraProjectNode node(qint64 id, std::optional<qint64> parent, const QString& name, qint64 order)
+{
+    KelvaraProjectNode node;
+    node.id = id;
+    node.projectId = 1;
+    node.parentId = parent;
+    node.name = name;
+    node.sortOrder = order;
+    return node;
+}
+
+// A tree as the store returns it (by sort order, then id): two top-level nodes, the second listed first
+// by its order, a grandchild, an orphan and a node in a cycle of its own.
+std::vector<KelvaraProjectNode> sampleTree()
+{
+    return {
+        node(2, std::nullopt, QStringLiteral("بخش: بلوک B"), 0),
+        node(1, std::nullopt, QStringLiteral("بلوک A"), 1),
+        node(3, 1, QStringLiteral("زیرشاخه - طبقه 1"), 0),
+        node(4, 3, QStringLiteral("تیر T12"), 0),
+        node(5, 1, QStringLiteral("طبقه 2"), 1),
+        node(6, 99, QStringLiteral("یتیم"), 0),
+        node(7, 8, QStringLiteral("چرخه"), 0),
+        node(8, 7, QStringLiteral("چرخه دوم"), 0),
+    };
+}
+
+QStringList labels(const QList<RebarReportScopeOption>& options)
+{
+    QStringList list;
+    for (const RebarReportScopeOption& option : options)
+        list << QStringLiteral("%1:%2:%3")
+                    .arg(option.nodeId ? QString::number(*option.nodeId) : QStringLiteral("-"), option.label)
+                    .arg(option.depth);
+    return list;
+}
+
+QString runTool(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000))
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Words of a text as text extraction gives them back: compatibility forms folded (presentation
+// forms of Arabic letters become the letters), direction marks dropped, split at white space.
+QStringList words(const QString& text)
+{
+    static const QRegularExpression bidiControls(QStringLiteral("[\u200E\u200F\u202A-\u202E\u2066-\u2069]"));
+    return text.normalized(QString::NormalizationForm_KC)
+        .remove(bidiControls)
+        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class ReportTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void formatsNumbers_data();
+    void formatsNumbers();
+    void cleansNodeNames_data();
+    void cleansNodeNames();
+    void buildsScopeOptionsInTreeOrder();
+    void walksScopesAndPaths();
+
+    void buildsReportOfScope_data();
+    void buildsReportOfScope();
+    void totalsPerRoundedDiameter();
+    void emptyProjectAndMissingId();
+
+    void pdfReadsBackFromOutside();
+    void pdfOfEmptyReport();
+
+private:
+    struct Stored {
+        qint64 projectId = 0;
+        qint64 blockA = 0, floor1 = 0, beam = 0, blockB = 0;
+    };
+    Stored store(KelvaraDatabase& database);
+    static bool hasTool(const char* name)
+    {
+        return !QStandardPaths::findExecutable(QLatin1String(name)).isEmpty();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+void ReportTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    RebarReportPdfFonts::setSearchDirs({QStringLiteral(KELVARA_SOURCE_DIR "/assets/fonts")});
+    RebarReportPdfFonts::ensureLoaded();
+    QVERIFY(RebarReportPdfFonts::hasReportFamily());
+}
+
+void ReportTest::formatsNumbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<bool>("trim");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("grouped, trimmed") << 1234.5 << 2 << true << "1,234.5";
+    QTest::newRow("grouped, zeros kept") << 1234.5 << 2 << false << "1,234.50";
+    QTest::newRow("whole") << 12.0 << 0 << true << "12";
+    QTest::newRow("rounds to zero") << 0.0004 << 3 << true << "0";
+    QTest::newRow("negative rounds to zero") << -0.0004 << 3 << true << "0";
+    QTest::newRow("million") << 1000000.0 << 2 << true << "1,000,000";
+    QTest::newRow("half kept") << 0.5 << 3 << false << "0.500";
+    QTest::newRow("trailing zeros") << 12.5 << 3 << true << "12.5";
+    QTest::newRow("all zeros go") << 7.0 << 3 << true << "7";
+    QTest::newRow("negative grouped") << -1234567.891 << 2 << true << "-1,234,567.89";
+    QTest::newRow("rounds up into a group") << 999.996 << 2 << true << "1,000";
+}
+
+void ReportTest::formatsNumbers()
+{
+    QFETCH(double, value);
+    QFETCH(int, digits);
+    QFETCH(bool, trim);
+    QFETCH(QString, expected);
+    QCOMPARE(formatReportNumber(value, digits, trim), expected);
+}
+
+void ReportTest::cleansNodeNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("labels and arrow") << "بخش: فونداسیون ← زیرشاخه - F1"
+                                      << "فونداسیون / F1";
+    QTest::newRow("label word alone stays") << "بخش"
+                                            << "بخش";
+    QTest::newRow("sub-branch with colon") << "زیرشاخه: ستونها"
+                                           << "ستونها";
+    QTest::newRow("spaced label, full-width colon") << "زیر  بخش：تیرها"
+                                                    << "تیرها";
+    QTest::newRow("slashes") << " بلوک A/طبقه 3 / "
+                             << "بلوک A / طبقه 3";
+    QTest::newRow("blank") << "   "
+                           << "";
+    QTest::newRow("plain") << "  تیر T12 "
+                           << "تیر T12";
+    QTest::newRow("word inside a name stays") << "ستون بخش شمالی"
+                                              << "ستون بخش شمالی";
+}
+
+void ReportTest::cleansNodeNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(RebarReportService::cleanNodeName(name), expected);
+}
+
+void ReportTest::buildsScopeOptionsInTreeOrder()
+{
+    const auto options = RebarReportService::buildScopeOptions(sampleTree());
+    // Siblings by sort order, depth first, cleaned labels; the orphan and the cycle never appear.
+    QCOMPARE(labels(options), (QStringList{
+                                  QStringLiteral("-:کل پروژه:0"),
+                                  QStringLiteral("2:بلوک B:1"),
+                                  QStringLiteral("1:بلوک A:1"),
+                                  QStringLiteral("3:بلوک A / طبقه 1:2"),
+                                  QStringLiteral("4:بلوک A / طبقه 1 / تیر T12:3"),
+                                  QStringLiteral("5:بلوک A / طبقه 2:2"),
+                              }));
+    QVERIFY(options.first().isWholeProject);
+    QVERIFY(!options.last().isWholeProject);
+
+    // A blank top-level name contributes nothing: an empty label and only the child's name below it.
+    const auto blank = RebarReportService::buildScopeOptions(
+        {node(1, std::nullopt, QStringLiteral("  "), 0), node(2, 1, QStringLiteral("ستون"), 0)});
+    QCOMPARE(labels(blank), (QStringList{QStringLiteral("-:کل پروژه:0"), QStringLiteral("1::1"),
+                                         QStringLiteral("2:ستون:2")}));
+}
+
+void ReportTest::walksScopesAndPaths()
+{
+    const auto nodes = sampleTree();
+    QCOMPARE(RebarReportService::depthFirstNodeOrder(std::nullopt, nodes), (QList<qint64>{2, 1, 3, 4, 5}));
+    QCOMPARE(RebarReportService::depthFirstNodeOrder(1, nodes), (QList<qint64>{1, 3, 4, 5}));
+    // A root no node has still comes first.
+    QCOMPARE(RebarReportService::depthFirstNodeOrder(42, nodes), (QList<qint64>{42}));
+
+    QHash<qint64, const KelvaraProjectNode*> byId;
+    for (const KelvaraProjectNode& n : nodes)
+        byId.insert(*n.id, &n);
+    QCOMPARE(RebarReportService::nodePath(4, byId), QStringLiteral("بلوک A / طبقه 1 / تیر T12"));
+    QCOMPARE(RebarReportService::nodePath(6, byId), QStringLiteral("یتیم")); // the missing parent ends it
+    QCOMPARE(RebarReportService::nodePath(7, byId), QStringLiteral("چرخه دوم / چرخه")); // the cycle ends it
+    QCOMPARE(RebarReportService::nodePath(42, byId), QStringLiteral("نامشخص"));
+}
+
+ReportTest::Stored ReportTest::store(KelvaraDatabase& database)
+{
+    ProjectRepository projects(database);
+    LayerRepository layers(database);
+    RebarRepository rebars(database);
+    Stored stored;
+    stored.projectId = projects.create(ReportFixture::project(QStringLiteral("برج آفتاب")));
+    stored.blockA = layers.create(stored.projectId, std::nullopt, QStringLiteral("بلوک A"));
+    stored.floor1 = layers.create(stored.projectId, stored.blockA, QStringLiteral("بخش: طبقه 1"));
+    stored.beam = layers.create(stored.projectId, stored.floor1, QStringLiteral("تیر T12"));
+    stored.blockB = layers.create(stored.projectId, std::nullopt, QStringLiteral("بلوک B"));
+    const auto add = [&](qint64 nodeId, double diameter, const QString& usage, const QString& description) {
+        KelvaraRebarItem item = ReportFixture::row(stored.projectId, nodeId, RebarShapeType::straightBar, 1);
+        item.diameter = diameter;
+        item.usage = usage;
+        item.description = description;
+        rebars.create(item);
+    };
+    // Stored out of tree order on purpose: the report puts them in it.
+    add(stored.blockB, 20, QStringLiteral("b1"), QString());
+    add(stored.beam, 11.6, QStringLiteral("beam1"), QString());
+    add(stored.blockA, 12.4, QStringLiteral("a1"), QStringLiteral("شرح"));
+    add(stored.floor1, 12.5, QStringLiteral("f1"), QString());
+    add(stored.blockA, 12, QString(), QString());
+    add(stored.beam, 10, QStringLiteral("beam2"), QString());
+    return stored;
+}
+
+void ReportTest::buildsReportOfScope_data()
+{
+    QTest::addColumn<QString>("scope"); // "project", "blockA", "beam"
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QStringList>("rows"); // usage@path per row, in print order
+
+    const QString a = QStringLiteral("بلوک A");
+    const QString f = QStringLiteral("بلوک A / طبقه 1");
+    const QString t = QStringLiteral("بلوک A / طبقه 1 / تیر T12");
+    QTest::newRow("whole project") << "project"
+                                   << "کل پروژه"
+                                   << QStringList{"شرح@" + a,   "@" + a,      "f1@" + f,
+                                                  "beam1@" + t, "beam2@" + t, QStringLiteral("b1@بلوک B")};
+    QTest::newRow("node with its subtree")
+        << "blockA" << a << QStringList{"شرح@" + a, "@" + a, "f1@" + f, "beam1@" + t, "beam2@" + t};
+    QTest::newRow("leaf") << "beam" << t << QStringList{"beam1@" + t, "beam2@" + t};
+}
+
+void ReportTest::buildsReportOfScope()
+{
+    QFETCH(QString, scope);
+    QFETCH(QString, label);
+    QFETCH(QStringList, rows);
+
+    KelvaraDatabase database(m_dir.filePath(QStringLiteral("scope-%1.db").arg(scope)));
+    const Stored stored = store(database);
+    LayerRepository layers(database);
+    RebarRepository rebars(database);
+    RebarReportService service(layers, rebars);
+    const std::optional<qint64> nodeId = scope == QLatin1String("blockA")
+                                             ? std::optional<qint64>(stored.blockA)
+                                         : scope == QLatin1String("beam") ? std::optional<qint64>(stored.beam)
+                                                                          : std::nullopt;
+    const KelvaraProject project = *ProjectRepository(database).getById(stored.projectId);
+    const RebarReportData data = service.buildReport(project, nodeId);
+
+    QCOMPARE(data.scopeLabel, label);
+    QCOMPARE(data.project.name, project.name);
+    QStringList got;
+    for (int i = 0; i < data.rows.size(); ++i) {
+        QCOMPARE(data.rows[i].rowNumber, qint64(i + 1)); // one running number across nodes
+        got << data.rows[i].usage + QLatin1Char('@') + data.rows[i].nodePath;
+    }
+    QCOMPARE(got, rows);
+}
+
+void ReportTest::totalsPerRoundedDiameter()
+{
+    KelvaraDatabase database(m_dir.filePath(QStringLiteral("totals.db")));
+    const Stored stored = store(database);
+    LayerRepository layers(database);
+    RebarRepository rebars(database);
+    const RebarReportData data = RebarReportService(layers, rebars)
+                                     .buildReport(*ProjectRepository(database).getById(stored.projectId), {});
+
+    QList<int> sizes;
+    double length = 0;
+    double weight = 0;
+    for (const RebarReportSizeTotal& total : data.sizeTotals) {
+        sizes << total.diameter;
+        length += total.totalLength;
+        weight += total.totalWeight;
+    }
+    // 11.6, 12.4 and 12 fall into 12; 12.5 into 13.
+    QCOMPARE(sizes, (QList<int>{10, 12, 13, 20}));
+    const auto twelve = std::find_if(data.sizeTotals.cbegin(), data.sizeTotals.cend(),
+                                     [](const RebarReportSizeTotal& total) { return total.diameter == 12; });
+    double expected12 = 0;
+    for (const RebarReportRow& row : data.rows) {
+        if (row.diameter > 11 && row.diameter < 12.5)
+            expected12 += row.totalWeight;
+    }
+    QCOMPARE(twelve->totalWeight, expected12);
+    QCOMPARE(data.totalLength, length);
+    QCOMPARE(data.totalWeight, weight);
+    QVERIFY(data.totalWeight > 0);
+}
+
+void ReportTest::emptyProjectAndMissingId()
+{
+    KelvaraDatabase database(m_dir.filePath(QStringLiteral("empty.db")));
+    ProjectRepository projects(database);
+    LayerRepository layers(database);
+    RebarRepository rebars(database);
+    const qint64 id = projects.create(ReportFixture::project(QStringLiteral("خالی")));
+    layers.create(id, std::nullopt, QStringLiteral("بلوک A"));
+    RebarReportService service(layers, rebars);
+    const RebarReportData data = service.buildReport(*projects.getById(id), {});
+    QVERIFY(data.rows.isEmpty());
+    QVERIFY(data.sizeTotals.isEmpty());
+    QCOMPARE(data.totalLength, 0.0);
+    QCOMPARE(data.totalWeight, 0.0);
+
+    try {
+        service.buildReport(ReportFixture::project(QStringLiteral("بی‌شناسه")), {});
+        QFAIL("a project without id was accepted");
+    } catch (const InvalidArgumentError& error) {
+        QCOMPARE(error.message(), QStringLiteral("شناسه پروژه نامعتبر است."));
+    }
+}
+
+void ReportTest::pdfReadsBackFromOutside()
+{
+    if (!hasTool("pdftotext") || !hasTool("pdffonts") || !hasTool("pdfinfo"))
+        QSKIP("poppler-utils is not installed");
+    KelvaraDatabase database(m_dir.filePath(QStringLiteral("pdf.db")));
+    const auto filled =
+        ReportFixture::fill(database, QStringLiteral("مجتمع مسکونی نگین‌شهر"), 4, 20);
+    LayerRepository layers(database);
+    RebarRepository rebars(database);
+    const RebarReportData data = RebarReportService(layers, rebars)
+                                     .buildReport(*ProjectRepository(database).getById(filled.projectId), {});
+    QCOMPARE(RebarReportDocument(data).pageCount(), 3);
+
+    const QString path = m_dir.filePath(QStringLiteral("report.pdf"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(RebarReportPdfBuilder::build(data));
+    }
+    QVERIFY(runTool(QStringLiteral("pdfinfo"), {path})
+                .contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
+
+    const QString fonts = runTool(QStringLiteral("pdffonts"), {path});
+    QVERIFY2(fonts.contains(QLatin1String("VazirmatnPDF-FD")), qPrintable(fonts));
+    // Every font is embedded: the "emb" column says yes on every line of the table.
+    for (const QString& line : fonts.split(QLatin1Char('\n')).mid(2)) {
+        if (!line.trimmed().isEmpty())
+            QVERIFY2(
+                line.contains(QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+"))),
+                qPrintable(line));
+    }
+
+    const QString text =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    const QStringList found = words(text);
+    QStringList expected =
+        words(data.project.name) + words(data.project.employer) +
+        words(QStringLiteral("گزارش لیستوفر میلگرد مصرفی پروژه")) +
+        words(QStringLiteral("جمع‌بندی نهایی به تفکیک سایز میلگرد"));
+    for (const QString& usage : ReportFixture::usageWords())
+        expected += words(usage);
+    for (const QString& word : std::as_const(expected))
+        QVERIFY2(found.contains(word), qPrintable(QStringLiteral("missing word «%1»").arg(word)));
+
+    // Footer of every page, and the grand totals. Extraction moves the space next to a number inside
+    // right-to-left text to its other side, so the footer is compared without spaces.
+    const QString flat = words(text).join(QLatin1Char(' '));
+    const QString joined = words(text).join(QString());
+    for (int page = 1; page <= 3; ++page)
+        QVERIFY2(joined.contains(QStringLiteral("صفحه%1از3").arg(page)),
+                 qPrintable(QStringLiteral("no footer for page %1").arg(page)));
+    QVERIFY(flat.contains(formatReportNumber(data.totalWeight / 1000, 3)));
+    QVERIFY(flat.contains(formatReportNumber(data.totalLength / 12, 2)));
+}
+
+void ReportTest::pdfOfEmptyReport()
+{
+    if (!hasTool("pdftotext"))
+        QSKIP("poppler-utils is not installed");
+    RebarReportData data;
+    data.project = ReportFixture::project(QStringLiteral("پروژه خالی"));
+    data.project.consultant.clear();
+    data.scopeLabel = QStringLiteral("کل پروژه");
+    QCOMPARE(RebarReportDocument(data).pageCount(), 1);
+    const QString path = m_dir.filePath(QStringLiteral("empty.pdf"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(RebarReportPdfBuilder::build(data));
+    }
+    const QString text = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")})
+                             .normalized(QString::NormalizationForm_KC);
+    const QStringList found = words(text);
+    for (const QString& word : words(QStringLiteral("برای این محدوده هیچ ردیف میلگردی ثبت نشده است.")))
+        QVERIFY2(found.contains(word), qPrintable(word));
+    QVERIFY(!found.contains(QStringLiteral("تناژ"))); // no summary
+    QVERIFY(text.contains(QStringLiteral("\u2014"))); // the empty consultant
+}
+
+QTEST_MAIN(ReportTest)
+#include "tst_report.moc"
