@@ -39,6 +39,9 @@ const std::vector<Command>& commands();
 int runInfo(const QStringList& args, Streams& io);
 int runCalc(const QStringList& args, Streams& io);
 int runShapes(const QStringList& args, Streams& io);
+int runBackup(const QStringList& args, Streams& io);
+int runInspect(const QStringList& args, Streams& io);
+int runRestore(const QStringList& args, Streams& io);
 
 struct OptionSpec {
     QString name; // without the leading "--"
