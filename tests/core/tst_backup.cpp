@@ -655,7 +655,8 @@ void TestBackup::restoreOnlyRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("two nodes in a cycle")
         << Mutation([](Json& d) { firstEntry(d)["nodes"][0]["parent_id"] = 11; })
-        << QStringLiteral("ساختار شاخه‌های فایل پشتیبان نامعتبر است؛ ارتباط بین شاخه‌ها "
+        << QStringLiteral("ساختار شاخه‌های فایل پشتیبان نامعتبر است؛ ارتباط بین "
+                          "شاخه‌ها "
                           "قابل "
                           "بازیابی "
                           "نیست.");
@@ -888,6 +889,14 @@ void TestBackup::importNames()
     QCOMPARE(QFileInfo(library.importBackupFile(outside + QStringLiteral("/:report.kvb")).path).fileName(),
              QStringLiteral("_report.kvb"));
 
+    // A link planted in the library never leads the copy out of it.
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere.kvb"));
+    QVERIFY(QFile::link(elsewhere, QDir(backupFolder()).filePath(QStringLiteral("planted.kvb"))));
+    writeFile(outside + QStringLiteral("/planted.kvb"), bytesOf(validDocument()));
+    QCOMPARE(QFileInfo(library.importBackupFile(outside + QStringLiteral("/planted.kvb")).path).fileName(),
+             QStringLiteral("planted_2.kvb"));
+    QVERIFY(!QFileInfo::exists(elsewhere));
+
     writeFile(outside + QStringLiteral("/notes.kvb"), "plain text");
     QCOMPARE(importMessage(outside + QStringLiteral("/notes.kvb")),
              QStringLiteral("ساختار فایل پشتیبان معتبر نیست. این فایل احتمالاً یک فایل KVB دورنیکا نیست."));
@@ -912,7 +921,7 @@ void TestBackup::importNames()
             .fileName(),
         QStringLiteral(".kvb_2.kvb"));
     // Only files; the library folder holds nothing but the copies.
-    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files).size(), 5);
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::NoSymLinks).size(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

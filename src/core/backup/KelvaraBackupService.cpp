@@ -28,7 +28,8 @@ QString freePath(const QDir& folder, const QString& name)
 {
     QString path = folder.filePath(name);
     const QString base = name.left(name.size() - 4);
-    for (int n = 2; QFileInfo::exists(path); ++n)
+    // A dangling link counts as taken: writing through it would put the file somewhere else.
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
         path = folder.filePath(QStringLiteral("%1_%2.kvb").arg(base).arg(n));
     return path;
 }

@@ -19,6 +19,13 @@ namespace {
     throw RefusedFileError(message);
 }
 
+// A dangling link counts as taken too: writing through it would put the file somewhere else.
+bool taken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 bool hasKvbExtension(const QString& path)
 {
     return path.toLower().endsWith(QLatin1String(".kvb"));
@@ -43,9 +50,10 @@ KelvaraRestoreFileInfo KelvaraProjectImportService::validateAndInspect(const QSt
         refuse(message.isEmpty() ? QStringLiteral("ساختار فایل پشتیبان دورنیکا معتبر نیست.") : message);
     }
     if (info.projectCount == 0)
-        refuse(QStringLiteral("فایل پشتیبان معتبر است اما هیچ پروژه‌ای داخل آن "
-                              "وجود "
-                              "ندارد."));
+        refuse(QStringLiteral(
+            "فایل پشتیبان معتبر است اما هیچ پروژه‌ای داخل آن "
+            "وجود "
+            "ندارد."));
     return info;
 }
 
@@ -95,7 +103,7 @@ QString KelvaraProjectImportService::buildUniqueDestination(const QString& folde
     const QDir dir(folder);
     for (int n = 2;; ++n) {
         const QString path = dir.filePath(base + QLatin1Char('_') + QString::number(n) + extension);
-        if (!QFileInfo::exists(path))
+        if (!taken(path))
             return path;
     }
 }
@@ -105,9 +113,10 @@ KelvaraBackupFile KelvaraProjectImportService::importBackupFile(const QString& p
     if (!QFileInfo::exists(path))
         refuse(QStringLiteral("فایل انتخاب‌شده پیدا نشد."));
     if (!hasKvbExtension(path))
-        refuse(QStringLiteral("فرمت فایل انتخاب‌شده معتبر نیست. فقط فایل‌های .kvb "
-                              "پشتیبانی "
-                              "می‌شوند."));
+        refuse(QStringLiteral(
+            "فرمت فایل انتخاب‌شده معتبر نیست. فقط فایل‌های .kvb "
+            "پشتیبانی "
+            "می‌شوند."));
     const KelvaraRestoreFileInfo info = validateAndInspect(path);
 
     const QString folder = KelvaraBackupService::backupDirectory();
@@ -115,13 +124,14 @@ KelvaraBackupFile KelvaraProjectImportService::importBackupFile(const QString& p
                                                                         : info.fileName);
     const QDir dir(folder);
     QString target = dir.filePath(name);
-    if (QFileInfo::exists(target))
+    if (taken(target))
         target = buildUniqueDestination(folder, name);
     // The name has no separators left, so the copy lands in the library and nowhere else.
     if (QFileInfo(target).absolutePath() != QFileInfo(folder).absoluteFilePath())
-        refuse(QStringLiteral("فرمت فایل انتخاب‌شده معتبر نیست. فقط فایل‌های .kvb "
-                              "پشتیبانی "
-                              "می‌شوند."));
+        refuse(QStringLiteral(
+            "فرمت فایل انتخاب‌شده معتبر نیست. فقط فایل‌های .kvb "
+            "پشتیبانی "
+            "می‌شوند."));
 
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))

@@ -176,9 +176,10 @@ void KelvaraRestoreService::validateHeader(const Json& root)
                 "تعداد پروژه‌های اعلام‌شده در فایل پشتیبان معتبر "
                 "نیست."));
         if (*count != qint64(projects->size()))
-            refuse(QStringLiteral("تعداد پروژه‌های فایل پشتیبان با محتوای واقعی آن "
-                                  "مطابقت "
-                                  "ندارد."));
+            refuse(QStringLiteral(
+                "تعداد پروژه‌های فایل پشتیبان با محتوای واقعی آن "
+                "مطابقت "
+                "ندارد."));
     }
 }
 
@@ -414,9 +415,10 @@ QHash<qint64, qint64> KelvaraRestoreService::restoreNodes(RestoreContext& contex
     // Every node goes in after its parent; otherwise in file order, so siblings keep their order
     // of ids. Walking up from each node finds its missing ancestors in time linear in the nodes, and
     // meeting a node of the walk again is a cycle.
-    const QString cycle = QStringLiteral("ساختار شاخه‌های فایل پشتیبان نامعتبر است؛ ارتباط بین "
-                                         "شاخه‌ها "
-                                         "قابل بازیابی نیست.");
+    const QString cycle = QStringLiteral(
+        "ساختار شاخه‌های فایل پشتیبان نامعتبر است؛ ارتباط بین "
+        "شاخه‌ها "
+        "قابل بازیابی نیست.");
     enum State : char { pending, walking, inserted };
     std::vector<State> state(rows.size(), pending);
     QHash<qint64, qint64> newIds;
@@ -433,9 +435,10 @@ QHash<qint64, qint64> KelvaraRestoreService::restoreNodes(RestoreContext& contex
                 break;
             const auto parent = indexOf.constFind(*rows[i].parent);
             if (parent == indexOf.constEnd())
-                refuse(QStringLiteral("یکی از شاخه‌های فایل پشتیبان به والد ناموجود "
-                                      "متصل "
-                                      "است."));
+                refuse(QStringLiteral(
+                    "یکی از شاخه‌های فایل پشتیبان به والد ناموجود "
+                    "متصل "
+                    "است."));
             i = *parent;
         }
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
