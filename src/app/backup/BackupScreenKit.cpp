@@ -74,6 +74,19 @@ QString jalaliDateTime(const std::optional<QDateTime>& time, bool persianDigits)
            (persianDigits ? fa::toFaDigits(clock) : clock);
 }
 
+QString isolatedFileName(const QString& name)
+{
+    const QChar lri(0x2066);
+    const QChar pdi(0x2069);
+    // A Persian name reads right to left with its extension kept whole; a Latin one left to right.
+    if (!name.isRightToLeft())
+        return lri + name + pdi;
+    const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
+    if (point <= 0)
+        return name;
+    return name.left(point) + lri + name.mid(point) + pdi;
+}
+
 void styleCard(QWidget* card, bool selected)
 {
     card->setAttribute(Qt::WA_StyledBackground);

@@ -30,6 +30,9 @@ QString jalaliDate(const std::optional<QDateTime>& time, bool persianDigits);
 // The same with two spaces and HH:MM.
 QString jalaliDateTime(const std::optional<QDateTime>& time, bool persianDigits);
 
+// A file name as one left-to-right island in Persian text, so «…_150709.kvb» keeps its order.
+QString isolatedFileName(const QString& name);
+
 // A white rounded card (objectName `name`) whose tint changes with `selected`.
 void styleCard(QWidget* card, bool selected);
 // Plain text that wraps, never markup.

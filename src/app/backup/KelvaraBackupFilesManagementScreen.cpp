@@ -342,7 +342,9 @@ void KelvaraBackupFilesManagementScreen::deleteFile(const KelvaraBackupFile& fil
     const std::optional<bool> confirmed = showWorkspaceConfirmDialog(
         this, QStringLiteral("حذف فایل"),
         QStringLiteral("فایل پشتیبان «") + titleOf(file) +
-            QStringLiteral("» حذف شود؟\nفقط همین فایل پشتیبان پاک می‌شود و پروژه‌های داخل "
+            QStringLiteral("» حذف شود؟\nفقط همین فایل پشتیبان پاک می‌شود و "
+                           "پروژه‌های "
+                           "داخل "
                            "برنامه "
                            "تغییری "
                            "نمی‌کنند.\nاین عملیات قابل بازگشت نیست."),
@@ -397,8 +399,8 @@ void KelvaraBackupFilesManagementScreen::showFileDetails(const KelvaraBackupFile
                                 KitStyle::ink(), dialog->panel()));
     layout->addWidget(textLabel(file.info.projectNames.join(QLatin1Char('\n')), 13, QFont::Normal,
                                 KitStyle::ink(), dialog->panel()));
-    layout->addWidget(textLabel(QStringLiteral("نام فایل: ") + file.info.fileName + QStringLiteral("  ·  ") +
-                                    file.sizeLabel(),
+    layout->addWidget(textLabel(QStringLiteral("نام فایل: ") + isolatedFileName(file.info.fileName) +
+                                    QStringLiteral("  ·  ") + file.sizeLabel(),
                                 12, QFont::Normal, KitStyle::grey(), dialog->panel()));
     auto* buttons = new QHBoxLayout;
     QPushButton* remove = KitStyle::button(QStringLiteral("حذف فایل"), KitStyle::ButtonKind::filled,

@@ -104,10 +104,11 @@ void KelvaraRestoreProjectScreen::build()
     emptyLines->setSpacing(10);
     emptyLines->addWidget(
         textLabel(QStringLiteral("فایل پشتیبانی پیدا نشد"), 16, QFont::ExtraBold, KitStyle::ink()));
-    emptyLines->addWidget(textLabel(QStringLiteral("می‌توانید فایل .kvb را مستقیماً از حافظه دستگاه "
-                                                   "انتخاب "
-                                                   "کنید."),
-                                    13, QFont::Normal, KitStyle::grey()));
+    emptyLines->addWidget(textLabel(
+        QStringLiteral("می‌توانید فایل .kvb را مستقیماً از حافظه دستگاه "
+                       "انتخاب "
+                       "کنید."),
+        13, QFont::Normal, KitStyle::grey()));
     m_emptyPick = KitStyle::button(QStringLiteral("انتخاب فایل از دستگاه"), KitStyle::ButtonKind::filled,
                                    KitStyle::navy());
     connect(m_emptyPick, &QPushButton::clicked, this, &KelvaraRestoreProjectScreen::pickExternalFile);
@@ -289,7 +290,9 @@ QWidget* KelvaraRestoreProjectScreen::buildCard(const KelvaraBackupFile& file, Q
                    0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(5);
-    QLabel* name = textLabel(file.info.fileName, 14, QFont::Bold, KitStyle::ink(), card);
+    QLabel* name = textLabel(isolatedFileName(file.info.fileName), 14, QFont::Bold, KitStyle::ink(), card);
+    name->setAccessibleName(file.info.fileName);
+    name->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     lines->addWidget(name);
     lines->addWidget(textLabel(file.sizeLabel() + QStringLiteral("  •  ") +
@@ -336,14 +339,16 @@ bool KelvaraRestoreProjectScreen::confirmRestore(const KelvaraBackupFile& file)
 {
     const QString title = QStringLiteral("تأیید بازیابی پروژه");
     const QString message =
-        QStringLiteral("پروژه‌های داخل این فایل به‌عنوان پروژه‌های جدید وارد "
-                       "دستگاه "
-                       "می‌شوند.\n") +
-        QStringLiteral("فایل: ") + file.info.fileName + QLatin1Char('\n') + QStringLiteral("پروژه: ") +
-        QString::number(file.info.projectCount) + QStringLiteral(" پروژه\n") + QStringLiteral("ساختار: ") +
-        QString::number(file.info.nodeCount) + QStringLiteral(" شاخه\n") + QStringLiteral("میلگرد: ") +
-        QString::number(file.info.rebarCount) + QStringLiteral(" رکورد\n") + QStringLiteral("تاریخ ایجاد: ") +
-        jalaliDateTime(file.info.createdAt, false) + QLatin1Char('\n') +
+        QStringLiteral(
+            "پروژه‌های داخل این فایل به‌عنوان پروژه‌های جدید "
+            "وارد "
+            "دستگاه "
+            "می‌شوند.\n") +
+        QStringLiteral("فایل: ") + isolatedFileName(file.info.fileName) + QLatin1Char('\n') +
+        QStringLiteral("پروژه: ") + QString::number(file.info.projectCount) + QStringLiteral(" پروژه\n") +
+        QStringLiteral("ساختار: ") + QString::number(file.info.nodeCount) + QStringLiteral(" شاخه\n") +
+        QStringLiteral("میلگرد: ") + QString::number(file.info.rebarCount) + QStringLiteral(" رکورد\n") +
+        QStringLiteral("تاریخ ایجاد: ") + jalaliDateTime(file.info.createdAt, false) + QLatin1Char('\n') +
         QStringLiteral(
             "اطلاعات موجود در دستگاه حذف یا جایگزین نمی‌شود.");
     const QString confirmLabel = QStringLiteral("بازیابی پروژه");
