@@ -90,6 +90,19 @@ const std::vector<Command>& commands()
          "Print the projects, most recently changed first, as JSON: id, name, employer, nodes, rows and\n"
          "total weight (kg).",
          &runList},
+        {"backup", "backup --project ID [--project ID ...] [--out FILE] [--db PATH]",
+         "Write the projects to one backup file and print its path as JSON.\n"
+         "Without --out the file goes to kelvara_backups in the Documents folder (KELVARA_DOCUMENTS_DIR)\n"
+         "under a name made of the projects' names and the time.",
+         &runBackup},
+        {"inspect", "inspect FILE",
+         "Check a backup file and print its summary as JSON; a refused file prints the reason on\n"
+         "stderr and exits with 2.",
+         &runInspect},
+        {"restore", "restore FILE [--db PATH]",
+         "Add the projects of a backup file to the database as new projects and print their ids as\n"
+         "JSON. A refused file changes nothing, prints the reason on stderr and exits with 2.",
+         &runRestore},
     };
     return table;
 }

@@ -41,6 +41,9 @@ int runCalc(const QStringList& args, Streams& io);
 int runShapes(const QStringList& args, Streams& io);
 int runReport(const QStringList& args, Streams& io);
 int runList(const QStringList& args, Streams& io);
+int runBackup(const QStringList& args, Streams& io);
+int runInspect(const QStringList& args, Streams& io);
+int runRestore(const QStringList& args, Streams& io);
 
 struct OptionSpec {
     QString name; // without the leading "--"

@@ -1,0 +1,50 @@
+#include "cli/CliCommands.h"
+
+#include "core/backup/KelvaraRestoreService.h"
+#include "core/config/AppPaths.h"
+#include "core/db/KelvaraDatabase.h"
+#include "core/util/Errors.h"
+
+#include <QFileInfo>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+
+namespace kelvara::cli {
+
+int runRestore(const QStringList& args, Streams& io)
+{
+    if (args.isEmpty() || args.front().startsWith(QLatin1String("--")))
+        throw UsageError(QStringLiteral("restore needs a FILE"));
+    const QString file = args.front();
+    const auto options = parseOptions(args.mid(1), {{QStringLiteral("db"), true}});
+
+    std::optional<KelvaraDatabase> explicitFile;
+    KelvaraDatabase* database = nullptr;
+    if (options.contains(QStringLiteral("db"))) {
+        explicitFile.emplace(QFileInfo(options.value(QStringLiteral("db"))).absoluteFilePath());
+        database = &*explicitFile;
+    } else {
+        const QString problem = AppPaths::ensureWritableDir(AppPaths::dataDir());
+        if (!problem.isEmpty())
+            throw KelvaraError(problem);
+        database = &KelvaraDatabase::instance();
+    }
+
+    KelvaraRestoreResult result;
+    try {
+        result = KelvaraRestoreService(*database).restoreFile(file);
+    } catch (const RefusedFileError& error) {
+        io.err << error.message().toStdString() << '\n';
+        return kExitUsage;
+    }
+    nlohmann::ordered_json ids = nlohmann::ordered_json::array();
+    for (qint64 id : result.projectIds)
+        ids.push_back(id);
+    nlohmann::ordered_json out;
+    out["project_ids"] = ids;
+    io.out << out.dump(2) << '\n';
+    return kExitOk;
+}
+
+} // namespace kelvara::cli

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/backup/BackupProgress.h"
+#include "core/db/KelvaraDatabase.h"
+#include "core/model/KelvaraProject.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace kelvara {
+
+// Writes the chosen projects, each with all its nodes and rebar rows, to one ".kvb" file in the
+// backup folder.
+class KelvaraBackupService {
+public:
+    static constexpr const char* kFormat = "kelvara-project-backup";
+    static constexpr const char* kSignature = "DORNIKA-KELVARA-KVB";
+    static constexpr int kFormatVersion = 2;
+    static constexpr const char* kApplication = "dornika";
+    static constexpr const char* kModule = "kelvara";
+    static constexpr const char* kFolderName = "kelvara_backups";
+
+    explicit KelvaraBackupService(KelvaraDatabase& database = KelvaraDatabase::instance())
+        : m_database(database)
+    {
+    }
+
+    // Reads the projects afresh (only the records' ids and names are used), writes the file
+    // atomically and returns its path. Nothing is written before every project has been read.
+    QString createBackupFile(const std::vector<KelvaraProject>& projects,
+                             const BackupProgress& progress = {});
+
+    // The whole file's bytes for `projects` as of `time` (no file is written).
+    QByteArray buildBackup(const std::vector<KelvaraProject>& projects, const QDateTime& time,
+                           const BackupProgress& progress = {});
+
+    // "kelvara_backups" in the Documents folder, created when missing.
+    static QString backupDirectory();
+    // «base_YYYYMMDD_HHMMSS.kvb».
+    static QString buildFileName(const QDateTime& time, const QStringList& projectNames);
+    // Characters no file name may hold become "_", runs of white space one "_".
+    static QString clean(const QString& name);
+
+private:
+    std::optional<SqlRow> loadProject(SqlConnection& db, qint64 projectId);
+
+    KelvaraDatabase& m_database;
+};
+
+} // namespace kelvara

@@ -1,0 +1,591 @@
+#include "core/backup/KelvaraRestoreService.h"
+
+#include "core/backup/KelvaraBackupService.h"
+#include "core/model/KelvaraRebarItem.h"
+#include "core/repo/RebarRepository.h"
+#include "core/util/Clock.h"
+#include "core/util/Errors.h"
+#include "core/util/IsoTime.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace kelvara {
+
+using BackupJson::Json;
+using BackupJson::member;
+
+namespace {
+
+// Rows handed to the batch insert at a time, so that progress can be told between them.
+constexpr size_t kRebarChunk = 5000;
+
+[[noreturn]] void refuse(const QString& message)
+{
+    throw RefusedFileError(message);
+}
+
+QString numbered(const char* before, qsizetype n, const char* after)
+{
+    return QString::fromUtf8(before) + QString::number(n) + QString::fromUtf8(after);
+}
+
+bool isNonEmptyObject(const Json* value)
+{
+    return value && value->is_object() && !value->empty();
+}
+
+bool presentNotNull(const Json* value)
+{
+    return value && !value->is_null();
+}
+
+} // namespace
+
+// What one restore keeps while it runs: the connection, its one timestamp, the tables' columns.
+struct KelvaraRestoreService::RestoreContext {
+    struct Columns {
+        QStringList names;
+        QSet<QString> notNull;
+        QSet<QString> withDefault;
+    };
+
+    SqlConnection& db;
+    QString now;
+    BackupProgress progress;
+    qint64 done = 0;
+    qint64 total = 0;
+    QHash<QString, Columns> columns;
+
+    const Columns& columnsOf(const QString& table)
+    {
+        auto it = columns.find(table);
+        if (it == columns.end()) {
+            Columns found;
+            for (const SqlRow& row : db.query(QStringLiteral("PRAGMA table_info(\"%1\")")
+                                                  .arg(SqlConnection::checkedIdentifier(table)))) {
+                const QString name = LenientRead::toText(row.value(u"name"));
+                if (name.isEmpty())
+                    continue;
+                found.names.append(name);
+                if (LenientRead::toInt(row.value(u"notnull")) != 0)
+                    found.notNull.insert(name);
+                if (!isNull(row.value(u"dflt_value")))
+                    found.withDefault.insert(name);
+            }
+            if (found.names.isEmpty())
+                refuse(QStringLiteral("ساختار جدول «") + table + QStringLiteral("» قابل شناسایی نیست."));
+            it = columns.insert(table, found);
+        }
+        return *it;
+    }
+
+    void advance(qint64 steps)
+    {
+        done += steps;
+        if (progress)
+            progress(done, total);
+    }
+};
+
+void KelvaraRestoreService::validateFilePath(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        refuse(QStringLiteral("مسیر فایل پشتیبان معتبر نیست."));
+    if (!path.toLower().endsWith(QLatin1String(".kvb")))
+        refuse(QStringLiteral(
+            "فقط فایل‌های پشتیبان با پسوند .kvb قابل استفاده "
+            "هستند."));
+}
+
+QByteArray KelvaraRestoreService::readBackupBytes(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        refuse(QStringLiteral("فایل پشتیبان پیدا نشد."));
+    if (info.isFile() && info.size() == 0)
+        refuse(QStringLiteral("فایل پشتیبان خالی است."));
+    QFile file(path);
+    if (!info.isFile() || info.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly))
+        refuse(QStringLiteral("محتوای فایل پشتیبان قابل خواندن نیست."));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        refuse(QStringLiteral("محتوای فایل پشتیبان قابل خواندن نیست."));
+    return bytes;
+}
+
+Json KelvaraRestoreService::decodeBackup(std::string_view bytes)
+{
+    if (!BackupJson::isValidUtf8(bytes)) {
+        refuse(
+            QStringLiteral("کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 ذخیره شده باشد."));
+    }
+    const std::string_view text = BackupJson::trimmed(bytes);
+    if (text.empty())
+        refuse(QStringLiteral("فایل پشتیبان خالی است."));
+    const QString notJson =
+        QStringLiteral("ساختار فایل پشتیبان معتبر نیست. این فایل احتمالاً یک فایل KVB دورنیکا نیست.");
+    // Nesting no backup has would only cost memory while parsing.
+    if (BackupJson::nestingDepth(text, BackupJson::kMaxDepth) > BackupJson::kMaxDepth)
+        refuse(notJson);
+    Json root = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (root.is_discarded())
+        refuse(notJson);
+    if (!root.is_object()) {
+        refuse(QStringLiteral("ساختار فایل پشتیبان معتبر نیست. قالب KVB دورنیکا باید شامل اطلاعات "
+                              "پروژه‌ها "
+                              "باشد."));
+    }
+    validateHeader(root);
+    return root;
+}
+
+void KelvaraRestoreService::validateHeader(const Json& root)
+{
+    using namespace BackupJson;
+    if (stringValue(member(root, "format")) != QLatin1String(KelvaraBackupService::kFormat))
+        refuse(QStringLiteral("این فایل، فایل پشتیبان معتبر کلوارا نیست."));
+    const std::optional<qint64> version = intValue(member(root, "format_version"));
+    if (!version)
+        refuse(QStringLiteral("نسخه فایل پشتیبان مشخص نیست."));
+    if (*version < 1)
+        refuse(QStringLiteral("نسخه فایل پشتیبان معتبر نیست."));
+    if (*version > KelvaraBackupService::kFormatVersion)
+        refuse(QStringLiteral("این نسخه از فایل پشتیبان توسط این نسخه از برنامه پشتیبانی "
+                              "نمی‌شود."));
+    if (*version == 2 &&
+        stringValue(member(root, "file_signature")) != QLatin1String(KelvaraBackupService::kSignature)) {
+        refuse(QStringLiteral(
+            "امضای فایل KVB معتبر نیست. این فایل توسط قالب رسمی پشتیبان دورنیکا ساخته نشده است."));
+    }
+    if (stringValue(member(root, "application")) != QLatin1String(KelvaraBackupService::kApplication))
+        refuse(QStringLiteral("فایل متعلق به برنامه دورنیکا نیست."));
+    if (stringValue(member(root, "module")) != QLatin1String(KelvaraBackupService::kModule))
+        refuse(QStringLiteral("فایل متعلق به ماژول کلوارا نیست."));
+    if (!stringValue(member(root, "created_at")).isEmpty() && !dateTimeValue(member(root, "created_at")))
+        refuse(QStringLiteral("تاریخ ایجاد فایل پشتیبان معتبر نیست."));
+    const Json* projects = member(root, "projects");
+    if (!projects || !projects->is_array())
+        refuse(QStringLiteral("بخش پروژه‌های فایل پشتیبان معتبر نیست."));
+    if (projects->empty())
+        refuse(QStringLiteral("فایل پشتیبان هیچ پروژه‌ای ندارد."));
+    if (const std::optional<qint64> count = intValue(member(root, "project_count"))) {
+        if (*count < 1)
+            refuse(QStringLiteral(
+                "تعداد پروژه‌های اعلام‌شده در فایل پشتیبان معتبر "
+                "نیست."));
+        if (*count != qint64(projects->size()))
+            refuse(QStringLiteral(
+                "تعداد پروژه‌های فایل پشتیبان با محتوای واقعی آن "
+                "مطابقت "
+                "ندارد."));
+    }
+}
+
+const Json& KelvaraRestoreService::extractProjects(const Json& root)
+{
+    const Json* projects = member(root, "projects");
+    if (!projects || !projects->is_array())
+        refuse(QStringLiteral("بخش پروژه‌های فایل پشتیبان معتبر نیست."));
+    if (projects->empty())
+        refuse(QStringLiteral("فایل پشتیبان هیچ پروژه‌ای ندارد."));
+    qsizetype n = 0;
+    for (const Json& entry : *projects) {
+        ++n;
+        if (!entry.is_object())
+            refuse(numbered("ساختار پروژه شماره ", n, " در فایل پشتیبان معتبر نیست."));
+        if (!member(entry, "project"))
+            refuse(numbered("اطلاعات اصلی پروژه شماره ", n, " در فایل پشتیبان وجود ندارد."));
+        if (!member(entry, "nodes"))
+            refuse(numbered("بخش شاخه‌های پروژه شماره ", n,
+                            " در فایل پشتیبان وجود ندارد."));
+        if (!member(entry, "rebars"))
+            refuse(numbered("بخش اطلاعات میلگرد پروژه شماره ", n, " در فایل پشتیبان وجود ندارد."));
+    }
+    return *projects;
+}
+
+const Json& KelvaraRestoreService::requireMapList(const Json* value, const QString& message,
+                                                  const char* section)
+{
+    if (!value || !value->is_array())
+        refuse(message);
+    qsizetype n = 0;
+    for (const Json& element : *value) {
+        ++n;
+        if (!element.is_object()) {
+            refuse(QStringLiteral("رکورد شماره ") + QString::number(n) + QStringLiteral(" در بخش ") +
+                   QLatin1String(section) + QStringLiteral(" معتبر نیست."));
+        }
+    }
+    return *value;
+}
+
+void KelvaraRestoreService::validateProjectMap(const Json& project)
+{
+    if (project.empty())
+        refuse(QStringLiteral("اطلاعات اصلی پروژه در فایل پشتیبان خالی است."));
+    const Json* name = member(project, "name");
+    if (presentNotNull(name) && !name->is_string())
+        refuse(QStringLiteral(
+            "نام یکی از پروژه‌ها در فایل پشتیبان معتبر نیست."));
+    const Json* id = member(project, "id");
+    if (presentNotNull(id) && !BackupJson::intValue(id))
+        refuse(QStringLiteral(
+            "شناسه یکی از پروژه‌ها در فایل پشتیبان معتبر نیست."));
+}
+
+void KelvaraRestoreService::validateNodeMaps(const Json& nodes)
+{
+    QSet<qint64> ids;
+    std::vector<qint64> parents;
+    for (const Json& node : nodes) {
+        const std::optional<qint64> id = BackupJson::intValue(member(node, "id"));
+        if (!id)
+            refuse(QStringLiteral(
+                "یکی از شاخه‌های فایل پشتیبان شناسه معتبر ندارد."));
+        if (ids.contains(*id))
+            refuse(QStringLiteral(
+                "شناسه یکی از شاخه‌های فایل پشتیبان تکراری است."));
+        ids.insert(*id);
+        const Json* name = member(node, "name");
+        if (presentNotNull(name) && !name->is_string())
+            refuse(QStringLiteral(
+                "نام یکی از شاخه‌های فایل پشتیبان معتبر نیست."));
+        const Json* parentValue = member(node, "parent_id");
+        if (presentNotNull(parentValue)) {
+            const std::optional<qint64> parent = BackupJson::intValue(parentValue);
+            if (!parent)
+                refuse(QStringLiteral(
+                    "ارتباط والد یکی از شاخه‌های فایل پشتیبان معتبر "
+                    "نیست."));
+            if (*parent == *id)
+                refuse(QStringLiteral(
+                    "یکی از شاخه‌های فایل پشتیبان به خودش متصل شده "
+                    "است."));
+            parents.push_back(*parent);
+        }
+    }
+    for (qint64 parent : parents) {
+        if (!ids.contains(parent))
+            refuse(QStringLiteral(
+                "یکی از شاخه‌های فایل پشتیبان به والد ناموجود متصل "
+                "است."));
+    }
+}
+
+void KelvaraRestoreService::validateRebarMaps(const Json& rebars)
+{
+    for (const Json& rebar : rebars) {
+        const Json* id = member(rebar, "id");
+        if (presentNotNull(id) && !BackupJson::isInteger(id))
+            refuse(QStringLiteral("شناسه یکی از اطلاعات میلگرد در فایل پشتیبان معتبر نیست."));
+        const Json* nodeId = member(rebar, "node_id");
+        if (!nodeId)
+            refuse(QStringLiteral("یکی از اطلاعات میلگرد فایل پشتیبان به شاخه متصل نیست."));
+        if (!BackupJson::isInteger(nodeId))
+            refuse(QStringLiteral("شناسه شاخه یکی از اطلاعات میلگرد فایل پشتیبان معتبر نیست."));
+    }
+}
+
+KelvaraRestoreFileInfo KelvaraRestoreService::parseFileInfo(const Json& root, const QString& fileName,
+                                                            qint64 size)
+{
+    KelvaraRestoreFileInfo info;
+    info.fileName = fileName;
+    info.size = size;
+    info.createdAt = BackupJson::dateTimeValue(member(root, "created_at"));
+    qsizetype n = 0;
+    for (const Json& entry : *member(root, "projects")) {
+        ++n;
+        const Json* project = member(entry, "project");
+        if (!isNonEmptyObject(project))
+            refuse(numbered("اطلاعات پروژه شماره ", n, " در فایل پشتیبان معتبر نیست."));
+        const Json& nodes = requireMapList(
+            member(entry, "nodes"),
+            numbered("ساختار شاخه‌های پروژه شماره ", n, " معتبر نیست."), "nodes");
+        const Json& rebars =
+            requireMapList(member(entry, "rebars"),
+                           numbered("ساختار اطلاعات میلگرد پروژه شماره ", n, " معتبر نیست."), "rebars");
+        validateProjectMap(*project);
+        validateNodeMaps(nodes);
+        validateRebarMaps(rebars);
+
+        const QString name = BackupJson::stringValue(member(*project, "name"));
+        info.projectNames.append(name.isEmpty() ? QStringLiteral("پروژه بدون نام") : name);
+        info.nodeCount += qint64(nodes.size());
+        info.rebarCount += qint64(rebars.size());
+    }
+    info.projectCount = n;
+    return info;
+}
+
+KelvaraRestoreFileInfo KelvaraRestoreService::inspectBytes(std::string_view bytes, const QString& fileName)
+{
+    const Json root = decodeBackup(bytes);
+    return parseFileInfo(root, fileName, qint64(bytes.size()));
+}
+
+KelvaraRestoreFileInfo KelvaraRestoreService::inspectFile(const QString& path)
+{
+    validateFilePath(path);
+    const QByteArray bytes = readBackupBytes(path);
+    return inspectBytes(std::string_view(bytes.constData(), size_t(bytes.size())),
+                        QFileInfo(path).fileName());
+}
+
+SqlValues KelvaraRestoreService::filterColumns(RestoreContext& context, const QString& table,
+                                               SqlValues values)
+{
+    const QStringList& names = context.columnsOf(table).names;
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [&](const auto& entry) { return !names.contains(entry.first); }),
+                 values.end());
+    return values;
+}
+
+namespace {
+
+void setValue(SqlValues& values, const QString& column, const SqlValue& value)
+{
+    for (auto& entry : values) {
+        if (entry.first == column) {
+            entry.second = value;
+            return;
+        }
+    }
+    values.emplace_back(column, value);
+}
+
+} // namespace
+
+qint64 KelvaraRestoreService::restoreProject(RestoreContext& context, const Json& project)
+{
+    SqlValues values;
+    for (auto it = project.begin(); it != project.end(); ++it) {
+        if (it.key() != "id")
+            values.emplace_back(QString::fromStdString(it.key()), BackupJson::toValue(it.value()));
+    }
+    setValue(values, QStringLiteral("created_at"), context.now);
+    setValue(values, QStringLiteral("updated_at"), context.now);
+    if (BackupJson::stringValue(member(project, "name")).isEmpty())
+        setValue(values, QStringLiteral("name"), QStringLiteral("پروژه بازیابی‌شده"));
+    values = filterColumns(context, QStringLiteral("projects"), std::move(values));
+
+    // A NULL or a missing value without default would only fail in SQLite's own words.
+    const auto& columns = context.columnsOf(QStringLiteral("projects"));
+    for (const QString& column : columns.names) {
+        if (!columns.notNull.contains(column) || column == QLatin1String("id"))
+            continue;
+        const auto found = std::find_if(values.begin(), values.end(),
+                                        [&](const auto& entry) { return entry.first == column; });
+        if (found == values.end() ? !columns.withDefault.contains(column) : isNull(found->second)) {
+            refuse(
+                QStringLiteral("مقدار «") + column +
+                QStringLiteral(
+                    "» در اطلاعات یکی از پروژه‌های فایل پشتیبان وجود "
+                    "ندارد."));
+        }
+    }
+    return context.db.insert(QStringLiteral("projects"), values);
+}
+
+QHash<qint64, qint64> KelvaraRestoreService::restoreNodes(RestoreContext& context, const Json& nodes,
+                                                          qint64 projectId)
+{
+    struct Pending {
+        qint64 id;
+        std::optional<qint64> parent;
+        const Json* row;
+    };
+    std::vector<Pending> rows;
+    rows.reserve(nodes.size());
+    QHash<qint64, size_t> indexOf;
+    for (const Json& node : nodes) {
+        const std::optional<qint64> id = BackupJson::intValue(member(node, "id"));
+        if (!id)
+            refuse(QStringLiteral(
+                "یکی از شاخه‌های فایل پشتیبان شناسه معتبر ندارد."));
+        const Json* parent = member(node, "parent_id");
+        indexOf.insert(*id, rows.size());
+        rows.push_back({*id, presentNotNull(parent) ? BackupJson::intValue(parent) : std::nullopt, &node});
+    }
+
+    // Every node goes in after its parent; otherwise in file order, so siblings keep their order
+    // of ids. Walking up from each node finds its missing ancestors in time linear in the nodes, and
+    // meeting a node of the walk again is a cycle.
+    const QString cycle = QStringLiteral(
+        "ساختار شاخه‌های فایل پشتیبان نامعتبر است؛ ارتباط بین "
+        "شاخه‌ها "
+        "قابل بازیابی نیست.");
+    enum State : char { pending, walking, inserted };
+    std::vector<State> state(rows.size(), pending);
+    QHash<qint64, qint64> newIds;
+    newIds.reserve(qsizetype(rows.size()));
+    std::vector<size_t> chain;
+    for (size_t start = 0; start < rows.size(); ++start) {
+        chain.clear();
+        for (size_t i = start; state[i] != inserted;) {
+            if (state[i] == walking)
+                refuse(cycle);
+            state[i] = walking;
+            chain.push_back(i);
+            if (!rows[i].parent)
+                break;
+            const auto parent = indexOf.constFind(*rows[i].parent);
+            if (parent == indexOf.constEnd())
+                refuse(QStringLiteral(
+                    "یکی از شاخه‌های فایل پشتیبان به والد ناموجود "
+                    "متصل "
+                    "است."));
+            i = *parent;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const Pending& row = rows[*it];
+            SqlValues values = {
+                {QStringLiteral("project_id"), projectId},
+                {QStringLiteral("parent_id"), row.parent ? SqlValue(newIds.value(*row.parent)) : sqlNull()},
+                {QStringLiteral("name"), BackupJson::stringValue(member(*row.row, "name"))},
+                {QStringLiteral("sort_order"),
+                 BackupJson::intValue(member(*row.row, "sort_order")).value_or(0)},
+                {QStringLiteral("created_at"), context.now},
+                {QStringLiteral("updated_at"), context.now},
+            };
+            newIds.insert(row.id, context.db.insert(QStringLiteral("project_nodes"),
+                                                    filterColumns(context, QStringLiteral("project_nodes"),
+                                                                  std::move(values))));
+            state[*it] = inserted;
+        }
+        context.advance(qint64(chain.size()));
+    }
+    return newIds;
+}
+
+void KelvaraRestoreService::restoreRebars(RestoreContext& context, const Json& rebars, qint64 projectId,
+                                          const QHash<qint64, qint64>& nodeIds)
+{
+    using namespace LenientRead;
+    const auto& columns = context.columnsOf(QStringLiteral("rebar_items"));
+    QStringList checked;
+    for (const QString& column : columns.names) {
+        static const QSet<QString> setHere = {QStringLiteral("id"), QStringLiteral("project_id"),
+                                              QStringLiteral("node_id"), QStringLiteral("created_at"),
+                                              QStringLiteral("updated_at")};
+        if (columns.notNull.contains(column) && !setHere.contains(column))
+            checked.append(column);
+    }
+    std::vector<std::string> checkedKeys;
+    for (const QString& column : checked)
+        checkedKeys.push_back(column.toStdString());
+
+    std::vector<KelvaraRebarItem> items;
+    std::vector<qint64> fileOrders;
+    items.reserve(rebars.size());
+    fileOrders.reserve(rebars.size());
+    for (const Json& rebar : rebars) {
+        const std::optional<qint64> fileNode = BackupJson::intValue(member(rebar, "node_id"));
+        if (!fileNode)
+            refuse(QStringLiteral(
+                "یکی از اطلاعات میلگرد به هیچ شاخه‌ای متصل نیست."));
+        const auto node = nodeIds.constFind(*fileNode);
+        if (node == nodeIds.constEnd())
+            refuse(QStringLiteral("ارتباط یکی از میلگردهای فایل پشتیبان با ساختار پروژه پیدا نشد."));
+        for (size_t c = 0; c < checkedKeys.size(); ++c) {
+            const Json* value = member(rebar, checkedKeys[c].c_str());
+            if (value ? value->is_null() : !columns.withDefault.contains(checked[qsizetype(c)])) {
+                refuse(QStringLiteral("مقدار «") + checked[qsizetype(c)] +
+                       QStringLiteral("» در یکی از اطلاعات میلگرد فایل پشتیبان وجود ندارد."));
+            }
+        }
+        const auto read = [&](const char* key) {
+            const Json* value = member(rebar, key);
+            return value ? BackupJson::toValue(*value) : SqlValue();
+        };
+        KelvaraRebarItem item;
+        item.projectId = projectId;
+        item.nodeId = *node;
+        item.diameter = toDouble(read("diameter"));
+        item.quantity = toInt(read("quantity"));
+        item.length = toDouble(read("length"));
+        item.spacing = toDouble(read("spacing"));
+        item.usage = toText(read("usage"));
+        item.description = toText(read("description"));
+        item.shapeData = toText(read("shape_data"));
+        item.unitWeight = toDouble(read("unit_weight"));
+        item.totalLength = toDouble(read("total_length"));
+        item.totalWeight = toDouble(read("total_weight"));
+        item.sortOrder = toInt(read("sort_order"));
+        items.push_back(std::move(item));
+    }
+
+    // The batch insert numbers each node's rows 0, 1, 2, … in the order given; rows whose stored
+    // order differs (gaps left by deletions, ties, files in another order) get theirs back.
+    RebarRepository repository(m_database);
+    QHash<qint64, qint64> rowsPerNode;
+    for (size_t first = 0; first < items.size(); first += kRebarChunk) {
+        const size_t last = std::min(items.size(), first + kRebarChunk);
+        const std::vector<qint64> ids = repository.createMany(
+            std::vector<KelvaraRebarItem>(items.begin() + qsizetype(first), items.begin() + qsizetype(last)));
+        for (size_t i = first; i < last; ++i) {
+            const qint64 given = rowsPerNode[items[i].nodeId]++;
+            if (items[i].sortOrder != given) {
+                context.db.execute(QStringLiteral("UPDATE rebar_items SET sort_order = ? WHERE id = ?"),
+                                   {sqlArg(items[i].sortOrder), sqlArg(ids[i - first])});
+            }
+        }
+        context.advance(qint64(last - first));
+    }
+}
+
+KelvaraRestoreResult KelvaraRestoreService::restoreFile(const QString& path, const BackupProgress& progress)
+{
+    validateFilePath(path);
+    Json root;
+    {
+        const QByteArray bytes = readBackupBytes(path);
+        root = decodeBackup(std::string_view(bytes.constData(), size_t(bytes.size())));
+    }
+    const Json& projects = extractProjects(root);
+
+    SqlConnection& db = m_database.database();
+    RestoreContext context{db, IsoTime::format(Clock::current().now()), progress, 0, 0, {}};
+    for (const Json& entry : projects) {
+        const Json* nodes = member(entry, "nodes");
+        const Json* rebars = member(entry, "rebars");
+        context.total += (nodes && nodes->is_array() ? qint64(nodes->size()) : 0) +
+                         (rebars && rebars->is_array() ? qint64(rebars->size()) : 0);
+    }
+
+    KelvaraRestoreResult result;
+    db.transaction([&] {
+        for (const Json& entry : projects) {
+            const Json* project = member(entry, "project");
+            if (!isNonEmptyObject(project))
+                refuse(QStringLiteral(
+                    "اطلاعات یکی از پروژه‌های فایل پشتیبان معتبر "
+                    "نیست."));
+            const Json& nodes = requireMapList(
+                member(entry, "nodes"),
+                QStringLiteral("ساختار شاخه‌های یکی از پروژه‌های فایل "
+                               "پشتیبان معتبر نیست."),
+                "nodes");
+            const Json& rebars = requireMapList(
+                member(entry, "rebars"),
+                QStringLiteral("ساختار اطلاعات میلگرد یکی از پروژه‌های "
+                               "فایل پشتیبان معتبر نیست."),
+                "rebars");
+            validateProjectMap(*project);
+            validateNodeMaps(nodes);
+            validateRebarMaps(rebars);
+
+            const qint64 projectId = restoreProject(context, *project);
+            const QHash<qint64, qint64> nodeIds = restoreNodes(context, nodes, projectId);
+            restoreRebars(context, rebars, projectId, nodeIds);
+            result.projectIds.push_back(projectId);
+        }
+    });
+    return result;
+}
+
+} // namespace kelvara

@@ -1,0 +1,928 @@
+#include "core/backup/BackupJson.h"
+#include "core/backup/KelvaraBackupService.h"
+#include "core/backup/KelvaraProjectImportService.h"
+#include "core/backup/KelvaraRestoreService.h"
+#include "core/db/KelvaraDatabase.h"
+#include "core/model/KelvaraRebarItem.h"
+#include "core/repo/LayerRepository.h"
+#include "core/repo/ProjectRepository.h"
+#include "core/util/Clock.h"
+#include "core/util/Errors.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+using namespace kelvara;
+using Json = BackupJson::Json;
+
+using Mutation = std::function<void(Json&)>;
+Q_DECLARE_METATYPE(Mutation)
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9, 123));
+
+KelvaraProject record(std::optional<qint64> id, const QString& name)
+{
+    KelvaraProject project;
+    project.id = id;
+    project.name = name;
+    return project;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QByteArray bytesOf(const Json& document)
+{
+    const std::string text = document.dump(2);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+// A small, valid version-2 file: one project with a nested node and a rebar under it.
+Json validDocument()
+{
+    return Json::parse(R"({
+  "format": "kelvara-project-backup",
+  "file_signature": "DORNIKA-KELVARA-KVB",
+  "format_version": 2,
+  "created_at": "2024-03-05T14:07:09.123456",
+  "application": "dornika",
+  "module": "kelvara",
+  "project_count": 1,
+  "projects": [
+    {
+      "project": {"id": 7, "name": "برج مهر", "employer": "", "consultant": "", "contractor": "",
+                  "resident_supervisor": "", "contract_date": "", "contract_number": "",
+                  "created_at": "2024-03-05T14:07:09.123456", "updated_at": "2024-03-05T14:07:09.123456"},
+      "nodes": [
+        {"id": 10, "project_id": 7, "parent_id": null, "name": "بلوک", "sort_order": 0},
+        {"id": 11, "project_id": 7, "parent_id": 10, "name": "طبقه", "sort_order": 0}
+      ],
+      "rebars": [
+        {"id": 100, "project_id": 7, "node_id": 11, "diameter": 12.0, "quantity": 3, "length": 2.5,
+         "spacing": 0.0, "usage": "", "description": "", "shape_data": "", "unit_weight": 0.888,
+         "total_length": 7.5, "total_weight": 6.66, "sort_order": 0}
+      ]
+    }
+  ]
+})");
+}
+
+Json& firstEntry(Json& document)
+{
+    return document["projects"][0];
+}
+
+// Every stored row of the file, ids included, so "unchanged" means unchanged.
+QStringList dumpDatabase(SqlConnection& db)
+{
+    QStringList lines;
+    for (const char* table : {"projects", "project_nodes", "rebar_items", "sqlite_sequence"}) {
+        for (const SqlRow& row : db.query(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)))) {
+            QString line = QLatin1String(table);
+            for (int i = 0; i < row.size(); ++i)
+                line += QLatin1Char('|') + LenientRead::toText(row.at(i));
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void writerLayout();
+    void fileNames_data();
+    void fileNames();
+    void backupRefusals();
+    void sameSecondKeepsBothFiles();
+    void roundTrip();
+    void versionOneAndOtherMemberOrder();
+    void refusals_data();
+    void refusals();
+    void restoreOnlyRefusals_data();
+    void restoreOnlyRefusals();
+    void hostileFiles_data();
+    void hostileFiles();
+    void inspectSummary();
+    void sizeLabels_data();
+    void sizeLabels();
+    void libraryListing();
+    void importNames();
+
+private:
+    SqlConnection& db() { return m_database->database(); }
+    QString backupFolder() const { return QDir(m_documents).filePath(QStringLiteral("kelvara_backups")); }
+    qint64 addProject(const QString& name, const QString& contract = QString());
+    qint64 addNode(qint64 project, std::optional<qint64> parent, const QString& name, qint64 order);
+    qint64 addRebar(qint64 project, qint64 node, double diameter, qint64 quantity, qint64 order);
+    QString writeBackup(const QString& name, const QByteArray& bytes);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<KelvaraDatabase> m_database;
+    std::unique_ptr<ManualClock> m_clock;
+    QString m_documents;
+};
+
+void TestBackup::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_documents = m_dir->filePath(QStringLiteral("Documents"));
+    qputenv("KELVARA_DOCUMENTS_DIR", m_documents.toUtf8());
+    m_database = std::make_unique<KelvaraDatabase>(m_dir->filePath(QStringLiteral("kelvara.db")));
+    m_clock = std::make_unique<ManualClock>(kNow);
+    Clock::setCurrent(m_clock.get());
+}
+
+void TestBackup::cleanup()
+{
+    Clock::setCurrent(nullptr);
+    m_database.reset();
+    m_dir.reset();
+}
+
+qint64 TestBackup::addProject(const QString& name, const QString& contract)
+{
+    return db().insert(QStringLiteral("projects"),
+                       {{QStringLiteral("name"), name},
+                        {QStringLiteral("employer"), QStringLiteral("شرکت «آبادگران»")},
+                        {QStringLiteral("consultant"), QStringLiteral("مشاور \"نمونه\"\\")},
+                        {QStringLiteral("contract_number"), contract},
+                        {QStringLiteral("contract_date"), QStringLiteral("۱۴۰۲/۰۵/۱۰")},
+                        {QStringLiteral("created_at"), QStringLiteral("2024-03-05T14:07:09.123456")},
+                        {QStringLiteral("updated_at"), QStringLiteral("2024-03-06T08:00:00.000")}});
+}
+
+qint64 TestBackup::addNode(qint64 project, std::optional<qint64> parent, const QString& name, qint64 order)
+{
+    return db().insert(QStringLiteral("project_nodes"),
+                       {{QStringLiteral("project_id"), project},
+                        {QStringLiteral("parent_id"), parent ? SqlValue(*parent) : sqlNull()},
+                        {QStringLiteral("name"), name},
+                        {QStringLiteral("sort_order"), order},
+                        {QStringLiteral("created_at"), QStringLiteral("2024-03-05T14:07:09.123")},
+                        {QStringLiteral("updated_at"), QStringLiteral("2024-03-05T14:07:09.123")}});
+}
+
+qint64 TestBackup::addRebar(qint64 project, qint64 node, double diameter, qint64 quantity, qint64 order)
+{
+    return db().insert(QStringLiteral("rebar_items"),
+                       {{QStringLiteral("project_id"), project},
+                        {QStringLiteral("node_id"), node},
+                        {QStringLiteral("diameter"), diameter},
+                        {QStringLiteral("quantity"), quantity},
+                        {QStringLiteral("length"), 2.35},
+                        {QStringLiteral("spacing"), 20.0},
+                        {QStringLiteral("usage"), QStringLiteral("تیر")},
+                        {QStringLiteral("description"), QStringLiteral("خط\nدوم\t«نقل»")},
+                        {QStringLiteral("shape_data"), QStringLiteral("{\"type\":\"u\",\"a\":1200}")},
+                        {QStringLiteral("unit_weight"), diameter * diameter / 162.0},
+                        {QStringLiteral("total_length"), 2.35 * double(quantity)},
+                        {QStringLiteral("total_weight"), 0.1 + 0.2},
+                        {QStringLiteral("sort_order"), order},
+                        {QStringLiteral("created_at"), QStringLiteral("2024-03-05T14:07:09.123456")},
+                        {QStringLiteral("updated_at"), QStringLiteral("2024-03-05T14:07:09.123")}});
+}
+
+QString TestBackup::writeBackup(const QString& name, const QByteArray& bytes)
+{
+    const QString path = m_dir->filePath(name);
+    writeFile(path, bytes);
+    return path;
+}
+
+void TestBackup::writerLayout()
+{
+    const qint64 empty = addProject(QStringLiteral("برج مهر"), QStringLiteral("۱۲/الف"));
+    const qint64 full = addProject(QStringLiteral("ویلا"));
+    const qint64 node = addNode(full, std::nullopt, QStringLiteral("پی"), 0);
+    addRebar(full, node, 12, 3, 0);
+
+    KelvaraBackupService service(*m_database);
+    const QString path = service.createBackupFile(
+        {record(empty, QStringLiteral("برج مهر")), record(full, QStringLiteral("ویلا"))});
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("برج_مهر_و_1_پروژه_دیگر_20240305_140709.kvb"));
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(backupFolder()).absoluteFilePath());
+
+    const QByteArray expected = QStringLiteral(R"({
+  "format": "kelvara-project-backup",
+  "file_signature": "DORNIKA-KELVARA-KVB",
+  "format_version": 2,
+  "created_at": "2024-03-05T14:07:09.123",
+  "application": "dornika",
+  "module": "kelvara",
+  "project_count": 2,
+  "projects": [
+    {
+      "project": {
+        "id": 1,
+        "name": "برج مهر",
+        "employer": "شرکت «آبادگران»",
+        "consultant": "مشاور \"نمونه\"\\",
+        "contractor": "",
+        "resident_supervisor": "",
+        "contract_date": "۱۴۰۲/۰۵/۱۰",
+        "contract_number": "۱۲/الف",
+        "created_at": "2024-03-05T14:07:09.123456",
+        "updated_at": "2024-03-06T08:00:00.000"
+      },
+      "nodes": [],
+      "rebars": []
+    },
+    {
+      "project": {
+        "id": 2,
+        "name": "ویلا",
+        "employer": "شرکت «آبادگران»",
+        "consultant": "مشاور \"نمونه\"\\",
+        "contractor": "",
+        "resident_supervisor": "",
+        "contract_date": "۱۴۰۲/۰۵/۱۰",
+        "contract_number": "",
+        "created_at": "2024-03-05T14:07:09.123456",
+        "updated_at": "2024-03-06T08:00:00.000"
+      },
+      "nodes": [
+        {
+          "id": 1,
+          "project_id": 2,
+          "parent_id": null,
+          "name": "پی",
+          "sort_order": 0,
+          "created_at": "2024-03-05T14:07:09.123",
+          "updated_at": "2024-03-05T14:07:09.123"
+        }
+      ],
+      "rebars": [
+        {
+          "id": 1,
+          "project_id": 2,
+          "node_id": 1,
+          "diameter": 12.0,
+          "quantity": 3,
+          "length": 2.35,
+          "spacing": 20.0,
+          "usage": "تیر",
+          "description": "خط\nدوم\t«نقل»",
+          "shape_data": "{\"type\":\"u\",\"a\":1200}",
+          "unit_weight": 0.8888888888888888,
+          "total_length": 7.050000000000001,
+          "total_weight": 0.30000000000000004,
+          "sort_order": 0,
+          "created_at": "2024-03-05T14:07:09.123456",
+          "updated_at": "2024-03-05T14:07:09.123"
+        }
+      ]
+    }
+  ]
+})")
+                                    .toUtf8();
+    const QByteArray written = readFile(path);
+    QCOMPARE(QString::fromUtf8(written), QString::fromUtf8(expected));
+    QCOMPARE(written, expected);
+}
+
+void TestBackup::fileNames_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("fileName");
+    const QString time = QStringLiteral("_20240305_140709.kvb");
+    QTest::newRow("one") << QStringList{QStringLiteral("برج مهر")} << QStringLiteral("برج_مهر") + time;
+    QTest::newRow("three") << QStringList{QStringLiteral("برج مهر"), QStringLiteral("ویلا"),
+                                          QStringLiteral("انبار")}
+                           << QStringLiteral("برج_مهر_و_2_پروژه_دیگر") + time;
+    QTest::newRow("reserved characters")
+        << QStringList{QStringLiteral("A/B: test")} << QStringLiteral("A_B__test") + time;
+    QTest::newRow("every reserved one") << QStringList{QStringLiteral("a\\b/c:d*e?f\"g<h>i|j")}
+                                        << QStringLiteral("a_b_c_d_e_f_g_h_i_j") + time;
+    QTest::newRow("blanks at the ends")
+        << QStringList{QStringLiteral("  برج \t مهر ")} << QStringLiteral("_برج_مهر_") + time;
+    QTest::newRow("blank names dropped")
+        << QStringList{QString(), QStringLiteral("ویلا")} << QStringLiteral("ویلا") + time;
+    QTest::newRow("no names") << QStringList{QString()} << QStringLiteral("پشتیبان") + time;
+    QTest::newRow("long name cut to 60")
+        << QStringList{QString(80, QChar(0x0628))} << QString(60, QChar(0x0628)) + time;
+    QTest::newRow("path escape") << QStringList{QStringLiteral("../../etc/x")}
+                                 << QStringLiteral(".._.._etc_x") + time;
+}
+
+void TestBackup::fileNames()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, fileName);
+    QCOMPARE(KelvaraBackupService::buildFileName(kNow, names), fileName);
+}
+
+void TestBackup::backupRefusals()
+{
+    KelvaraBackupService service(*m_database);
+    const auto message = [&](const std::vector<KelvaraProject>& projects) {
+        try {
+            service.createBackupFile(projects);
+        } catch (const KelvaraError& error) {
+            return error.message();
+        }
+        return QStringLiteral("<no error>");
+    };
+    QCOMPARE(message({}), QStringLiteral("حداقل یک پروژه برای تهیه پشتیبان لازم است."));
+    QCOMPARE(message({record(std::nullopt, QStringLiteral("الف"))}),
+             QStringLiteral("شناسه یکی از پروژه‌ها معتبر نیست."));
+    const qint64 id = addProject(QStringLiteral("الف"));
+    QCOMPARE(message({record(id, QStringLiteral("الف")), record(id + 5, QStringLiteral("گم"))}),
+             QStringLiteral("پروژه «گم» در پایگاه داده پیدا نشد."));
+    // Nothing is written before every project has been read.
+    QVERIFY(QDir(backupFolder()).entryList(QDir::Files).isEmpty());
+}
+
+void TestBackup::sameSecondKeepsBothFiles()
+{
+    const qint64 id = addProject(QStringLiteral("برج"));
+    KelvaraBackupService service(*m_database);
+    const QString first = service.createBackupFile({record(id, QStringLiteral("برج"))});
+    const QString second = service.createBackupFile({record(id, QStringLiteral("برج"))});
+    QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("برج_20240305_140709_2.kvb"));
+    m_clock->advanceMs(1000);
+    const QString third = service.createBackupFile({record(id, QStringLiteral("برج"))});
+    QCOMPARE(QFileInfo(third).fileName(), QStringLiteral("برج_20240305_140710.kvb"));
+    QVERIFY(QFileInfo::exists(first));
+    QVERIFY(first != second);
+}
+
+void TestBackup::roundTrip()
+{
+    // Every shape: an empty project, nested nodes with gaps and ties in the order, rows everywhere.
+    const qint64 empty = addProject(QStringLiteral("  "));
+    const qint64 tower = addProject(QStringLiteral("برج «مهر» / فاز ۲"), QStringLiteral("۱۲-ب"));
+    const qint64 block = addNode(tower, std::nullopt, QStringLiteral("بلوک الف"), 3);
+    const qint64 floor = addNode(tower, block, QStringLiteral("طبقه‌ی اول"), 0);
+    const qint64 beam = addNode(tower, floor, QStringLiteral("تیرها"), 5);
+    const qint64 column = addNode(tower, floor, QStringLiteral("ستون‌ها"), 5);
+    const qint64 yard = addNode(tower, std::nullopt, QStringLiteral("محوطه"), 1);
+    // A child whose id is smaller than its parent's once the parent is moved.
+    const qint64 late = addNode(tower, std::nullopt, QStringLiteral("دیرتر"), 9);
+    db().execute(QStringLiteral("UPDATE project_nodes SET parent_id = ? WHERE id = ?"),
+                 {sqlArg(late), sqlArg(yard)});
+    int order = 0;
+    for (qint64 node : {beam, column, beam, yard, block, beam}) {
+        addRebar(tower, node, 8 + 2 * (order % 5), order + 1, order == 2 ? 7 : order / 2);
+        ++order;
+    }
+    const qint64 villa = addProject(QStringLiteral("ویلا"));
+    addRebar(villa, addNode(villa, std::nullopt, QStringLiteral("پی"), 0), 16, 4, 0);
+
+    const std::vector<KelvaraProject> chosen = {record(tower, QString()), record(empty, QString()),
+                                                record(villa, QString())};
+    const QString path = KelvaraBackupService(*m_database).createBackupFile(chosen);
+
+    KelvaraDatabase target(m_dir->filePath(QStringLiteral("target.db")));
+    // Something already there must stay as it is.
+    const qint64 existing = ProjectRepository(target).create(record(std::nullopt, QStringLiteral("ویلا")));
+    const QStringList before = dumpDatabase(target.database());
+    m_clock->advanceMs(60000);
+    const KelvaraRestoreResult result = KelvaraRestoreService(target).restoreFile(path);
+    QCOMPARE(result.projectIds.size(), size_t(3));
+    QVERIFY(result.projectIds[0] != existing);
+    for (const QString& line : before) {
+        if (!line.startsWith(QLatin1String("sqlite_sequence")))
+            QVERIFY2(dumpDatabase(target.database()).contains(line), qPrintable(line));
+    }
+
+    // Rows are compared by content with ids replaced by the path of names that leads to them.
+    const auto describe = [](SqlConnection& source, qint64 projectId) {
+        QHash<qint64, QString> paths;
+        QStringList lines;
+        const auto nodes = source.query(
+            QStringLiteral("SELECT * FROM project_nodes WHERE project_id = ? ORDER BY sort_order, id"),
+            {sqlArg(projectId)});
+        std::function<QString(qint64)> pathOf = [&](qint64 id) -> QString {
+            for (const SqlRow& node : nodes) {
+                if (*sqlInt(node.value(u"id")) == id) {
+                    const auto parent = sqlInt(node.value(u"parent_id"));
+                    return (parent ? pathOf(*parent) : QString()) + QLatin1Char('/') +
+                           *sqlText(node.value(u"name"));
+                }
+            }
+            return QStringLiteral("?");
+        };
+        const auto text = [](const SqlRow& row, const QStringList& skip) {
+            QString line;
+            for (int i = 0; i < row.size(); ++i) {
+                if (skip.contains(row.name(i)))
+                    continue;
+                const SqlValue& v = row.at(i);
+                line += row.name(i) + QLatin1Char('=') +
+                        (std::holds_alternative<qint64>(v)   ? QStringLiteral("i:")
+                         : std::holds_alternative<double>(v) ? QStringLiteral("r:")
+                                                             : QStringLiteral("t:")) +
+                        LenientRead::toText(v) + QLatin1Char(';');
+            }
+            return line;
+        };
+        const QStringList noIds = {QStringLiteral("id"),         QStringLiteral("project_id"),
+                                   QStringLiteral("parent_id"),  QStringLiteral("node_id"),
+                                   QStringLiteral("created_at"), QStringLiteral("updated_at")};
+        lines << text(
+            *source.queryOne(QStringLiteral("SELECT * FROM projects WHERE id = ?"), {sqlArg(projectId)}),
+            noIds);
+        // Displayed order: by sort order, then id.
+        for (const SqlRow& node : nodes)
+            lines << pathOf(*sqlInt(node.value(u"id"))) + QLatin1Char(' ') + text(node, noIds);
+        for (const SqlRow& rebar : source.query(
+                 QStringLiteral(
+                     "SELECT * FROM rebar_items WHERE project_id = ? ORDER BY node_id, sort_order, id"),
+                 {sqlArg(projectId)}))
+            lines << pathOf(*sqlInt(rebar.value(u"node_id"))) + QLatin1Char(' ') + text(rebar, noIds);
+        lines.sort();
+        return lines;
+    };
+    const qint64 sources[] = {tower, empty, villa};
+    for (size_t i = 0; i < 3; ++i) {
+        QStringList expected = describe(db(), sources[i]);
+        if (sources[i] == empty)
+            expected.replaceInStrings(QStringLiteral("name=t:  ;"),
+                                      QStringLiteral("name=t:پروژه بازیابی‌شده;"));
+        QCOMPARE(describe(target.database(), result.projectIds[i]), expected);
+    }
+    // Sibling order as shown: same sort order, the earlier one first.
+    const auto siblings = target.database().query(
+        QStringLiteral(
+            "SELECT name FROM project_nodes WHERE project_id = ? AND sort_order = 5 ORDER BY sort_order, id"),
+        {sqlArg(result.projectIds[0])});
+    QCOMPARE(siblings.size(), size_t(2));
+    QCOMPARE(*sqlText(siblings[0].value(u"name")), QStringLiteral("تیرها"));
+    // New rows carry the time of the restore.
+    QCOMPARE(*sqlText(target.database().scalar(QStringLiteral("SELECT MIN(created_at) FROM rebar_items"))),
+             QStringLiteral("2024-03-05T14:08:09.123"));
+
+    // The same file again gives another set of projects.
+    const KelvaraRestoreResult again = KelvaraRestoreService(target).restoreFile(path);
+    QCOMPARE(again.projectIds.size(), size_t(3));
+    QVERIFY(again.projectIds[0] > result.projectIds[2]);
+    QCOMPARE(*sqlInt(target.database().scalar(QStringLiteral("SELECT COUNT(*) FROM projects"))), qint64(7));
+
+    const KelvaraRestoreFileInfo info = KelvaraRestoreService(target).inspectFile(path);
+    QCOMPARE(info.projectCount, qint64(3));
+    QCOMPARE(info.nodeCount, qint64(7));
+    QCOMPARE(info.rebarCount, qint64(7));
+    QCOMPARE(info.projectNames, (QStringList{QStringLiteral("برج «مهر» / فاز ۲"),
+                                             QStringLiteral("پروژه بدون نام"), QStringLiteral("ویلا")}));
+    QCOMPARE(info.createdAt, std::optional<QDateTime>(kNow));
+}
+
+void TestBackup::versionOneAndOtherMemberOrder()
+{
+    // Written as text: no signature, rebar members in another order, numbers in other forms.
+    const QByteArray text = QStringLiteral(R"({"format":"kelvara-project-backup","format_version":1,
+"application":"dornika","module":"kelvara","projects":[{"rebars":[
+ {"total_weight":6.66,"sort_order":4,"updated_at":"x","node_id":5,"quantity":3,"diameter":12,
+  "length":"2.5","unit_weight":0.888,"total_length":7.5,"usage":"ستون","shape_data":"{\"type\":\"l\"}",
+  "future_column":"dropped","id":1},
+ {"node_id":5,"diameter":10.0,"quantity":1,"length":1.0,"unit_weight":0.617,"total_length":1.0,
+  "total_weight":0.617}],
+ "nodes":[{"name":"  پی  ","id":"5","sort_order":2.0}],
+ "project":{"name":"قدیمی","unknown":1,"id":"9"}}]})")
+                                .toUtf8();
+    const QString path = writeBackup(QStringLiteral("old.KVB"), "\xEF\xBB\xBF" + text);
+    const KelvaraRestoreResult result = KelvaraRestoreService(*m_database).restoreFile(path);
+    QCOMPARE(result.projectIds.size(), size_t(1));
+    const auto node = db().queryOne(QStringLiteral("SELECT * FROM project_nodes"));
+    QCOMPARE(*sqlText(node->value(u"name")), QStringLiteral("پی"));
+    QCOMPARE(*sqlInt(node->value(u"sort_order")), qint64(2));
+    const auto rows = db().query(QStringLiteral("SELECT * FROM rebar_items ORDER BY id"));
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(std::get<double>(rows[0].value(u"diameter")), 12.0);
+    QCOMPARE(std::get<double>(rows[0].value(u"length")), 2.5);
+    QCOMPARE(*sqlInt(rows[0].value(u"sort_order")), qint64(4));
+    QCOMPARE(*sqlText(rows[0].value(u"shape_data")), QStringLiteral("{\"type\":\"l\"}"));
+    // Missing columns take the table's defaults.
+    QCOMPARE(*sqlText(rows[1].value(u"usage")), QString());
+    QCOMPARE(std::get<double>(rows[1].value(u"spacing")), 0.0);
+    QCOMPARE(*sqlInt(rows[1].value(u"sort_order")), qint64(0));
+}
+
+void TestBackup::refusals_data()
+{
+    QTest::addColumn<Mutation>("mutate");
+    QTest::addColumn<QString>("message");
+    const auto row = [](const char* name, Mutation m, const char* message) {
+        QTest::newRow(name) << m << QString::fromUtf8(message);
+    };
+    row(
+        "format", [](Json& d) { d["format"] = "other"; }, "این فایل، فایل پشتیبان معتبر کلوارا نیست.");
+    row(
+        "no version", [](Json& d) { d.erase("format_version"); }, "نسخه فایل پشتیبان مشخص نیست.");
+    row(
+        "version 2.5 as text", [](Json& d) { d["format_version"] = "2.5"; }, "نسخه فایل پشتیبان مشخص نیست.");
+    row(
+        "version 0", [](Json& d) { d["format_version"] = 0; }, "نسخه فایل پشتیبان معتبر نیست.");
+    row(
+        "version 3", [](Json& d) { d["format_version"] = 3; },
+        "این نسخه از فایل پشتیبان توسط این نسخه از برنامه پشتیبانی "
+        "نمی‌شود.");
+    row(
+        "huge version", [](Json& d) { d["format_version"] = 1e300; }, "نسخه فایل پشتیبان مشخص نیست.");
+    row(
+        "version 2 unsigned", [](Json& d) { d.erase("file_signature"); },
+        "امضای فایل KVB معتبر نیست. این فایل توسط قالب رسمی پشتیبان دورنیکا ساخته نشده است.");
+    row(
+        "application", [](Json& d) { d["application"] = nullptr; }, "فایل متعلق به برنامه دورنیکا نیست.");
+    row(
+        "module", [](Json& d) { d["module"] = "x"; }, "فایل متعلق به ماژول کلوارا نیست.");
+    row(
+        "created_at", [](Json& d) { d["created_at"] = "دیروز"; }, "تاریخ ایجاد فایل پشتیبان معتبر نیست.");
+    row(
+        "projects object", [](Json& d) { d["projects"] = Json::object(); },
+        "بخش پروژه‌های فایل پشتیبان معتبر نیست.");
+    row(
+        "projects empty", [](Json& d) { d["projects"] = Json::array(); },
+        "فایل پشتیبان هیچ پروژه‌ای ندارد.");
+    row(
+        "count 0", [](Json& d) { d["project_count"] = 0; },
+        "تعداد پروژه‌های اعلام‌شده در فایل پشتیبان معتبر "
+        "نیست.");
+    row(
+        "count 3 for 1", [](Json& d) { d["project_count"] = 3; },
+        "تعداد پروژه‌های فایل پشتیبان با محتوای واقعی آن "
+        "مطابقت "
+        "ندارد.");
+    row(
+        "project empty", [](Json& d) { firstEntry(d)["project"] = Json::object(); },
+        "اطلاعات پروژه شماره 1 در فایل پشتیبان معتبر نیست.");
+    row(
+        "nodes not a list", [](Json& d) { firstEntry(d)["nodes"] = 5; },
+        "ساختار شاخه‌های پروژه شماره 1 معتبر نیست.");
+    row(
+        "rebars missing", [](Json& d) { firstEntry(d).erase("rebars"); },
+        "ساختار اطلاعات میلگرد پروژه شماره 1 معتبر نیست.");
+    row(
+        "node not an object", [](Json& d) { firstEntry(d)["nodes"].push_back(3); },
+        "رکورد شماره 3 در بخش nodes معتبر نیست.");
+    row(
+        "project name number", [](Json& d) { firstEntry(d)["project"]["name"] = 5; },
+        "نام یکی از پروژه‌ها در فایل پشتیبان معتبر نیست.");
+    row(
+        "project id text", [](Json& d) { firstEntry(d)["project"]["id"] = "x"; },
+        "شناسه یکی از پروژه‌ها در فایل پشتیبان معتبر نیست.");
+    row(
+        "node without id", [](Json& d) { firstEntry(d)["nodes"][0].erase("id"); },
+        "یکی از شاخه‌های فایل پشتیبان شناسه معتبر ندارد.");
+    row(
+        "node id twice", [](Json& d) { firstEntry(d)["nodes"][1]["id"] = "10"; },
+        "شناسه یکی از شاخه‌های فایل پشتیبان تکراری است.");
+    row(
+        "node name list", [](Json& d) { firstEntry(d)["nodes"][0]["name"] = Json::array(); },
+        "نام یکی از شاخه‌های فایل پشتیبان معتبر نیست.");
+    row(
+        "parent text", [](Json& d) { firstEntry(d)["nodes"][1]["parent_id"] = "بالا"; },
+        "ارتباط والد یکی از شاخه‌های فایل پشتیبان معتبر نیست.");
+    row(
+        "own parent", [](Json& d) { firstEntry(d)["nodes"][1]["parent_id"] = 11; },
+        "یکی از شاخه‌های فایل پشتیبان به خودش متصل شده است.");
+    row(
+        "missing parent", [](Json& d) { firstEntry(d)["nodes"][1]["parent_id"] = 99; },
+        "یکی از شاخه‌های فایل پشتیبان به والد ناموجود متصل "
+        "است.");
+    row(
+        "rebar id 3.0", [](Json& d) { firstEntry(d)["rebars"][0]["id"] = 3.0; },
+        "شناسه یکی از اطلاعات میلگرد در فایل پشتیبان معتبر نیست.");
+    row(
+        "rebar without node", [](Json& d) { firstEntry(d)["rebars"][0].erase("node_id"); },
+        "یکی از اطلاعات میلگرد فایل پشتیبان به شاخه متصل نیست.");
+    row(
+        "rebar node null", [](Json& d) { firstEntry(d)["rebars"][0]["node_id"] = nullptr; },
+        "شناسه شاخه یکی از اطلاعات میلگرد فایل پشتیبان معتبر نیست.");
+    row(
+        "rebar node as text", [](Json& d) { firstEntry(d)["rebars"][0]["node_id"] = "11"; },
+        "شناسه شاخه یکی از اطلاعات میلگرد فایل پشتیبان معتبر نیست.");
+}
+
+// Each refusal is the same for inspection and restore, and a refused restore changes nothing.
+void TestBackup::refusals()
+{
+    QFETCH(Mutation, mutate);
+    QFETCH(QString, message);
+    Json document = validDocument();
+    mutate(document);
+    const QString path = writeBackup(QStringLiteral("file.kvb"), bytesOf(document));
+
+    addProject(QStringLiteral("پیشین"));
+    const QStringList before = dumpDatabase(db());
+    KelvaraRestoreService service(*m_database);
+    for (bool restore : {false, true}) {
+        try {
+            if (restore)
+                service.restoreFile(path);
+            else
+                service.inspectFile(path);
+            QFAIL("accepted");
+        } catch (const RefusedFileError& error) {
+            // Restore checks entries with its own wording for the first four entry checks.
+            if (!restore || !message.contains(QStringLiteral("پروژه شماره")))
+                QCOMPARE(error.message(), message);
+        }
+    }
+    QCOMPARE(dumpDatabase(db()), before);
+}
+
+void TestBackup::restoreOnlyRefusals_data()
+{
+    QTest::addColumn<Mutation>("mutate");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("two nodes in a cycle")
+        << Mutation([](Json& d) { firstEntry(d)["nodes"][0]["parent_id"] = 11; })
+        << QStringLiteral("ساختار شاخه‌های فایل پشتیبان نامعتبر است؛ ارتباط بین "
+                          "شاخه‌ها "
+                          "قابل "
+                          "بازیابی "
+                          "نیست.");
+    QTest::newRow("rebar under another project's node") << Mutation([](Json& d) {
+        Json second = firstEntry(d);
+        second["nodes"][0]["id"] = 20;
+        second["nodes"][1]["id"] = 21;
+        second["nodes"][1]["parent_id"] = 20;
+        d["projects"].push_back(second); // its rebar still points to node 11 of the first project
+        d["project_count"] = 2;
+    }) << QStringLiteral("ارتباط یکی از میلگردهای فایل پشتیبان با ساختار پروژه پیدا نشد.");
+    QTest::newRow("diameter null") << Mutation([](Json& d) {
+        firstEntry(d)["rebars"][0]["diameter"] = nullptr;
+    }) << QStringLiteral("مقدار «diameter» در یکی از اطلاعات میلگرد فایل پشتیبان وجود ندارد.");
+    QTest::newRow("weight missing") << Mutation([](Json& d) {
+        firstEntry(d)["rebars"][0].erase("total_weight");
+    }) << QStringLiteral("مقدار «total_weight» در یکی از اطلاعات میلگرد فایل پشتیبان وجود ندارد.");
+    QTest::newRow("employer null")
+        << Mutation([](Json& d) { firstEntry(d)["project"]["employer"] = nullptr; })
+        << QStringLiteral(
+               "مقدار «employer» در اطلاعات یکی از پروژه‌های فایل "
+               "پشتیبان وجود ندارد.");
+}
+
+// Faults that only the restore itself finds: it fails whole, even after earlier projects went in.
+void TestBackup::restoreOnlyRefusals()
+{
+    QFETCH(Mutation, mutate);
+    QFETCH(QString, message);
+    Json document = validDocument();
+    // A good project first, so that a partial restore would show.
+    document["projects"].insert(document["projects"].begin(), validDocument()["projects"][0]);
+    document["project_count"] = 2;
+    Json& broken = document["projects"][1];
+    Json single = validDocument();
+    single["projects"][0] = broken;
+    mutate(single);
+    document["projects"].erase(1);
+    for (Json& entry : single["projects"])
+        document["projects"].push_back(entry);
+    document["project_count"] = document["projects"].size();
+    const QString path = writeBackup(QStringLiteral("file.kvb"), bytesOf(document));
+
+    KelvaraRestoreService service(*m_database);
+    service.inspectFile(path);
+    const QStringList before = dumpDatabase(db());
+    try {
+        service.restoreFile(path);
+        QFAIL("restored");
+    } catch (const RefusedFileError& error) {
+        QCOMPARE(error.message(), message);
+    }
+    QCOMPARE(dumpDatabase(db()), before);
+}
+
+void TestBackup::hostileFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QString notJson =
+        QStringLiteral("ساختار فایل پشتیبان معتبر نیست. این فایل احتمالاً یک فایل KVB دورنیکا نیست.");
+    QByteArray junk(50 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < junk.size(); ++i)
+        junk[i] = char('a' + (i * 7919) % 26);
+    QTest::newRow("50 MB of junk") << junk << notJson;
+    QTest::newRow("deep nesting") << QByteArray(5 * 1024 * 1024, '[') << notJson;
+    QTest::newRow("deep nesting inside a member")
+        << QByteArray("{\"format\":") + QByteArray(100000, '{') << notJson;
+    QTest::newRow("not UTF-8") << QByteArray("{\"format\":\"\xff\xfe\"}")
+                               << QStringLiteral(
+                                      "کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 "
+                                      "ذخیره شده باشد.");
+    QTest::newRow("overlong UTF-8") << QByteArray("{\"a\":\"\xc0\xaf\"}")
+                                    << QStringLiteral(
+                                           "کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 "
+                                           "ذخیره شده باشد.");
+    QTest::newRow("only a byte-order mark and blanks")
+        << QByteArray("\xEF\xBB\xBF \n\t ") << QStringLiteral("فایل پشتیبان خالی است.");
+    QTest::newRow("array") << QByteArray("[1,2]")
+                           << QStringLiteral(
+                                  "ساختار فایل پشتیبان معتبر نیست. قالب KVB دورنیکا باید شامل اطلاعات "
+                                  "پروژه‌ها باشد.");
+    QTest::newRow("truncated") << bytesOf(validDocument()).left(300) << notJson;
+    Json huge = validDocument();
+    firstEntry(huge)["nodes"][1]["parent_id"] = 1e308;
+    QTest::newRow("huge parent id")
+        << bytesOf(huge)
+        << QStringLiteral(
+               "ارتباط والد یکی از شاخه‌های فایل پشتیبان معتبر "
+               "نیست.");
+    QTest::newRow("number past double")
+        << QByteArray(R"({"format":"kelvara-project-backup","format_version":1e999})") << notJson;
+    QTest::newRow("integer past 64 bits")
+        << QByteArray(R"({"format":"kelvara-project-backup","format_version":99999999999999999999999})")
+        << QStringLiteral("نسخه فایل پشتیبان مشخص نیست.");
+}
+
+void TestBackup::hostileFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    const QString path = writeBackup(QStringLiteral("hostile.kvb"), bytes);
+    QElapsedTimer timer;
+    timer.start();
+    for (bool restore : {false, true}) {
+        try {
+            if (restore)
+                KelvaraRestoreService(*m_database).restoreFile(path);
+            else
+                KelvaraRestoreService(*m_database).inspectFile(path);
+            QFAIL("accepted");
+        } catch (const RefusedFileError& error) {
+            QCOMPARE(error.message(), message);
+        }
+    }
+    QVERIFY2(timer.elapsed() < 10000, "a hostile file must not hold the program up");
+    QCOMPARE(*sqlInt(db().scalar(QStringLiteral("SELECT COUNT(*) FROM projects"))), qint64(0));
+}
+
+void TestBackup::inspectSummary()
+{
+    KelvaraRestoreService service(*m_database);
+    const auto message = [&](const QString& path) {
+        try {
+            service.inspectFile(path);
+        } catch (const RefusedFileError& error) {
+            return error.message();
+        }
+        return QStringLiteral("<accepted>");
+    };
+    QCOMPARE(message(QStringLiteral("  ")), QStringLiteral("مسیر فایل پشتیبان معتبر نیست."));
+    QCOMPARE(
+        message(m_dir->filePath(QStringLiteral("a.json"))),
+        QStringLiteral("فقط فایل‌های پشتیبان با پسوند .kvb قابل استفاده "
+                       "هستند."));
+    QCOMPARE(message(m_dir->filePath(QStringLiteral("missing.kvb"))),
+             QStringLiteral("فایل پشتیبان پیدا نشد."));
+    QCOMPARE(message(writeBackup(QStringLiteral("empty.kvb"), QByteArray())),
+             QStringLiteral("فایل پشتیبان خالی است."));
+
+    Json document = validDocument();
+    document.erase("project_count");
+    document["format_version"] = "2";
+    firstEntry(document)["project"]["name"] = "  ";
+    const QString path = writeBackup(QStringLiteral("named.kvb"), bytesOf(document));
+    const KelvaraRestoreFileInfo info = service.inspectFile(path);
+    QCOMPARE(info.fileName, QStringLiteral("named.kvb"));
+    QCOMPARE(info.size, QFileInfo(path).size());
+    QCOMPARE(info.projectNames, QStringList{QStringLiteral("پروژه بدون نام")});
+    QCOMPARE(info.nodeCount, qint64(2));
+    QCOMPARE(info.rebarCount, qint64(1));
+    // Six fractional digits are read.
+    QCOMPARE(info.createdAt, std::optional<QDateTime>(kNow));
+}
+
+void TestBackup::sizeLabels_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("bytes") << qint64(900) << QStringLiteral("900 B");
+    QTest::newRow("1023") << qint64(1023) << QStringLiteral("1023 B");
+    QTest::newRow("1.5 KB") << qint64(1536) << QStringLiteral("1.5 KB");
+    QTest::newRow("MB") << qint64(3 * 1024 * 1024 + 200 * 1024) << QStringLiteral("3.2 MB");
+    QTest::newRow("GB") << qint64(1342177280) << QStringLiteral("1.25 GB");
+}
+
+void TestBackup::sizeLabels()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, label);
+    QCOMPARE(KelvaraRestoreFileInfo::sizeLabel(bytes), label);
+}
+
+void TestBackup::libraryListing()
+{
+    QDir().mkpath(backupFolder());
+    const QDir folder(backupFolder());
+    const auto put = [&](const QString& name, const char* createdAt) {
+        Json document = validDocument();
+        if (createdAt)
+            document["created_at"] = createdAt;
+        else
+            document.erase("created_at");
+        writeFile(folder.filePath(name), bytesOf(document));
+    };
+    put(QStringLiteral("a.kvb"), "2024-03-05T10:00:00.000");
+    put(QStringLiteral("b.KVB"), "2024-03-06T10:00:00.000");
+    put(QStringLiteral("c.kvb"), "2024-03-06T10:00:00.000");
+    put(QStringLiteral("d.kvb"), nullptr);
+    put(QStringLiteral("e.kvb.bak"), "2024-03-07T10:00:00.000");
+    writeFile(folder.filePath(QStringLiteral("text.kvb")), "just some notes");
+    QDir().mkpath(folder.filePath(QStringLiteral("sub.kvb")));
+
+    KelvaraProjectImportService library(KelvaraRestoreService{*m_database});
+    QStringList names;
+    for (const KelvaraBackupFile& file : library.listBackupFiles())
+        names << QFileInfo(file.path).fileName();
+    QCOMPARE(names, (QStringList{QStringLiteral("d.kvb"), QStringLiteral("c.kvb"), QStringLiteral("b.KVB"),
+                                 QStringLiteral("a.kvb")}));
+
+    library.deleteBackupFile(folder.filePath(QStringLiteral("c.kvb")));
+    library.deleteBackupFile(folder.filePath(QStringLiteral("c.kvb"))); // gone already: no error
+    QCOMPARE(library.listBackupFiles().size(), size_t(3));
+}
+
+void TestBackup::importNames()
+{
+    KelvaraProjectImportService library(KelvaraRestoreService{*m_database});
+    const QString outside = m_dir->filePath(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    const auto importMessage = [&](const QString& path) {
+        try {
+            library.importBackupFile(path);
+        } catch (const RefusedFileError& error) {
+            return error.message();
+        }
+        return QStringLiteral("<imported>");
+    };
+
+    writeFile(outside + QStringLiteral("/site.kvb"), bytesOf(validDocument()));
+    QStringList copies;
+    for (int i = 0; i < 4; ++i)
+        copies << QFileInfo(library.importBackupFile(outside + QStringLiteral("/site.kvb")).path).fileName();
+    QCOMPARE(copies, (QStringList{QStringLiteral("site.kvb"), QStringLiteral("site_2.kvb"),
+                                  QStringLiteral("site_3.kvb"), QStringLiteral("site_4.kvb")}));
+    QVERIFY(QFileInfo::exists(outside + QStringLiteral("/site.kvb")));
+    QCOMPARE(readFile(QDir(backupFolder()).filePath(QStringLiteral("site_3.kvb"))), bytesOf(validDocument()));
+
+    writeFile(outside + QStringLiteral("/:report.kvb"), bytesOf(validDocument()));
+    QCOMPARE(QFileInfo(library.importBackupFile(outside + QStringLiteral("/:report.kvb")).path).fileName(),
+             QStringLiteral("_report.kvb"));
+
+    // A link planted in the library never leads the copy out of it.
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere.kvb"));
+    QVERIFY(QFile::link(elsewhere, QDir(backupFolder()).filePath(QStringLiteral("planted.kvb"))));
+    writeFile(outside + QStringLiteral("/planted.kvb"), bytesOf(validDocument()));
+    QCOMPARE(QFileInfo(library.importBackupFile(outside + QStringLiteral("/planted.kvb")).path).fileName(),
+             QStringLiteral("planted_2.kvb"));
+    QVERIFY(!QFileInfo::exists(elsewhere));
+
+    writeFile(outside + QStringLiteral("/notes.kvb"), "plain text");
+    QCOMPARE(importMessage(outside + QStringLiteral("/notes.kvb")),
+             QStringLiteral("ساختار فایل پشتیبان معتبر نیست. این فایل احتمالاً یک فایل KVB دورنیکا نیست."));
+    writeFile(outside + QStringLiteral("/notes.txt"), "plain text");
+    QCOMPARE(importMessage(outside + QStringLiteral("/notes.txt")),
+             QStringLiteral(
+                 "فرمت فایل انتخاب‌شده معتبر نیست. فقط فایل‌های .kvb "
+                 "پشتیبانی "
+                 "می‌شوند."));
+    QCOMPARE(importMessage(outside + QStringLiteral("/none.kvb")),
+             QStringLiteral("فایل انتخاب‌شده پیدا نشد."));
+    writeFile(outside + QStringLiteral("/empty.kvb"), QByteArray());
+    QCOMPARE(importMessage(outside + QStringLiteral("/empty.kvb")),
+             QStringLiteral("فایل پشتیبان خالی یا خراب است."));
+
+    QCOMPARE(KelvaraProjectImportService::safeFileName(QStringLiteral(" ")),
+             QStringLiteral("kelvara_import.kvb"));
+    QCOMPARE(KelvaraProjectImportService::safeFileName(QStringLiteral("..\\..\\x")),
+             QStringLiteral(".._.._x.kvb"));
+    QCOMPARE(
+        QFileInfo(KelvaraProjectImportService::buildUniqueDestination(backupFolder(), QStringLiteral(".kvb")))
+            .fileName(),
+        QStringLiteral(".kvb_2.kvb"));
+    // Only files; the library folder holds nothing but the copies.
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::NoSymLinks).size(), 6);
+}
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "tst_backup.moc"
