@@ -6,6 +6,7 @@
 #include "app/projects/KelvaraProjectCreateScreen.h"
 #include "app/projects/KelvaraProjectListScreen.h"
 #include "app/projects/KelvaraProjectTreeScreen.h"
+#include "app/shell/AuthGate.h"
 #include "app/shell/Navigator.h"
 #include "app/widgets/DialogSeam.h"
 #include "app/widgets/Notices.h"
@@ -604,9 +605,18 @@ void TestWorkspaceScreen::signOut()
     bool signedIn = false;
     m_session->signIn(QStringLiteral("reza"), QStringLiteral("Rebar#2026"), [&](bool ok) { signedIn = ok; });
     QTRY_VERIFY(signedIn);
-    openScreen();
-    m_screen->sidebar()->item(QStringLiteral("خروج از حساب"))->click();
+
+    // The gate shows the workspace to a signed-in user, and the login screen once the sidebar signed out.
+    AuthGate gate(m_session.get());
+    gate.resize(1280, 720);
+    gate.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&gate));
+    QCOMPARE(gate.currentKey(), QStringLiteral("signed-in"));
+    auto* workspace = qobject_cast<WorkspaceScreen*>(gate.currentView());
+    QVERIFY(workspace);
+    workspace->sidebar()->item(QStringLiteral("خروج از حساب"))->click();
     QTRY_VERIFY(!m_session->isSignedIn());
+    QTRY_COMPARE(gate.currentKey(), QStringLiteral("login"));
 }
 
 void TestWorkspaceScreen::compactLayout_data()

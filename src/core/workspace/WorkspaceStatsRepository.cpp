@@ -47,32 +47,38 @@ QString textFor(const std::unordered_map<qint64, QString>& texts, qint64 id)
 WorkspaceData WorkspaceStatsRepository::load()
 {
     SqlConnection& db = m_database.database();
-    const std::vector<SqlRow> figures = db.query(QStringLiteral(
-        "SELECT p.id AS id, p.name AS name, p.employer AS employer, p.created_at AS created_at,"
-        " p.updated_at AS updated_at, COUNT(r.id) AS row_count,"
-        " COALESCE(SUM(r.total_weight), 0) AS weight_kg, MAX(r.updated_at) AS last_rebar_update"
-        " FROM projects p LEFT JOIN rebar_items r ON r.project_id = p.id GROUP BY p.id"));
+    const std::vector<SqlRow> projectRows =
+        db.query(QStringLiteral("SELECT id, name, employer, created_at, updated_at FROM projects"));
+    // One pass over the rows gives every per-project figure and the texts to search. Usages and
+    // descriptions repeat across a project's rows: each distinct one is enough to find it, and keeps
+    // the text to normalise small on large projects.
+    std::unordered_map<qint64, SqlRow> rebarByProject;
+    for (SqlRow& row : db.query(QStringLiteral(
+             "SELECT project_id, COUNT(*) AS row_count, TOTAL(total_weight) AS weight_kg,"
+             " MAX(updated_at) AS last_rebar_update, group_concat(DISTINCT usage) AS usages,"
+             " group_concat(DISTINCT description) AS descriptions FROM rebar_items GROUP BY project_id"))) {
+        if (const auto id = sqlInt(row.at(0)))
+            rebarByProject.emplace(*id, std::move(row));
+    }
     const auto nodeTexts = textsByProject(db.query(QStringLiteral(
         "SELECT project_id, group_concat(name, ' ') AS texts FROM project_nodes GROUP BY project_id")));
-    // Usages and descriptions repeat across a project's rows; each distinct text once is enough to
-    // find it, and keeps the text to normalise small on large projects.
-    const auto rebarTexts = textsByProject(db.query(
-        QStringLiteral("SELECT project_id, group_concat(DISTINCT usage || ' ' || description) AS texts"
-                       " FROM rebar_items GROUP BY project_id")));
 
     const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0);
     WorkspaceData data;
-    data.projects.reserve(qsizetype(figures.size()));
+    data.projects.reserve(qsizetype(projectRows.size()));
+    const SqlRow noRows;
     QList<WorkspaceActivity> activities;
     const QString space = QStringLiteral(" ");
-    for (const SqlRow& row : figures) {
+    for (const SqlRow& row : projectRows) {
         WorkspaceProject project;
         project.id = sqlInt(row.at(0)).value_or(0);
         project.name = textOrEmpty(row.at(1));
         project.employer = textOrEmpty(row.at(2));
+        const auto found = rebarByProject.find(project.id);
+        const SqlRow& rebar = found == rebarByProject.end() ? noRows : found->second;
         const std::optional<QDateTime> createdAt = readTime(row.at(3));
         const std::optional<QDateTime> updatedAt = readTime(row.at(4));
-        const std::optional<QDateTime> lastRebarUpdate = readTime(row.at(7));
+        const std::optional<QDateTime> lastRebarUpdate = readTime(rebar.value(u"last_rebar_update"));
 
         std::optional<QDateTime> touched;
         for (const auto* candidate : {&updatedAt, &lastRebarUpdate, &createdAt}) {
@@ -80,11 +86,11 @@ WorkspaceData WorkspaceStatsRepository::load()
                 touched = **candidate;
         }
         project.lastTouchedAt = touched.value_or(epoch);
-        project.rowCount = int(sqlInt(row.at(5)).value_or(0));
-        project.weightKg = sqlReal(row.at(6)).value_or(0);
-        project.searchText =
-            fa::normalizeForSearch(project.name + space + project.employer + space +
-                                   textFor(nodeTexts, project.id) + space + textFor(rebarTexts, project.id));
+        project.rowCount = int(sqlInt(rebar.value(u"row_count")).value_or(0));
+        project.weightKg = sqlReal(rebar.value(u"weight_kg")).value_or(0);
+        project.searchText = fa::normalizeForSearch(
+            project.name + space + project.employer + space + textFor(nodeTexts, project.id) + space +
+            textOrEmpty(rebar.value(u"usages")) + space + textOrEmpty(rebar.value(u"descriptions")));
 
         if (lastRebarUpdate) {
             activities.append({QStringLiteral("وزن میلگرد پروژه ") + project.name +

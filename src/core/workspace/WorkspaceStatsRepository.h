@@ -5,7 +5,7 @@
 
 namespace kelvara {
 
-// Everything the dashboard shows about the projects, read with three aggregate statements whatever
+// Everything the dashboard shows about the projects, read with three statements whatever
 // the number of projects and rows. Keeps no state between calls.
 class WorkspaceStatsRepository {
 public:
