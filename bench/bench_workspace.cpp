@@ -1,6 +1,7 @@
 // The dashboard with 1,000 projects, 20,000 nodes and 500,000 rebar rows: the statistics load alone,
-// and the whole workspace screen from construction through its load to the painted frame
-// (offscreen platform). Medians of repeated runs.
+// the whole workspace screen from construction through its load to the painted frame (offscreen
+// platform), and a reload when nothing has changed (coming back from a screen that only showed
+// data). Medians of repeated runs.
 
 #include "app/theme/KelvaraFonts.h"
 #include "app/workspace/WorkspaceScreen.h"
@@ -105,7 +106,7 @@ int main(int argc, char* argv[])
                         std::make_shared<QtHttpTransport>(), QStringLiteral("http://127.0.0.1:9"));
     DornikaAuthController session(&service);
 
-    std::vector<double> data, screen;
+    std::vector<double> data, screen, reload;
     for (int i = 0; i < runs + 1; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -116,6 +117,10 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "the dashboard did not load\n");
             return 1;
         }
+
+        timer.restart();
+        controller.load();
+        const double reloadMs = timer.nsecsElapsed() / 1e6;
 
         timer.restart();
         auto* workspace = new WorkspaceScreen(session, database);
@@ -129,9 +134,11 @@ int main(int argc, char* argv[])
         if (i > 0) { // the first run warms the caches, fonts and styles
             data.push_back(loadMs);
             screen.push_back(screenMs);
+            reload.push_back(reloadMs);
         }
     }
     report("dashboard data (statistics load)", data);
     report("dashboard data and first paint", screen);
+    report("dashboard reload, nothing changed", reload);
     return 0;
 }

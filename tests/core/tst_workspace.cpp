@@ -341,6 +341,45 @@ private Q_SLOTS:
         QCOMPARE(texts(controller.recentActivities()), QStringList{QStringLiteral("پروژه برج ایجاد شد")});
     }
 
+    // Reloads skip reading unchanged statistics; every kind of change must still show.
+    void reloadSeesEveryChange_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("otherConnection");
+        QTest::addColumn<double>("weight");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("row edited here")
+            << "UPDATE rebar_items SET total_weight = 7" << false << 7.0 << "برج";
+        QTest::newRow("row edited elsewhere")
+            << "UPDATE rebar_items SET total_weight = 9" << true << 9.0 << "برج";
+        QTest::newRow("project renamed elsewhere")
+            << "UPDATE projects SET name = 'Tower'" << true << 5.0 << "Tower";
+        QTest::newRow("row deleted here") << "DELETE FROM rebar_items" << false << 0.0 << "برج";
+        QTest::newRow("nothing changed")
+            << "UPDATE projects SET name = name WHERE id < 0" << false << 5.0 << "برج";
+    }
+    void reloadSeesEveryChange()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, otherConnection);
+        QFETCH(double, weight);
+        QFETCH(QString, name);
+        const qint64 id = project(QStringLiteral("برج"), kNow.addDays(-1));
+        addRow(row(id, node(id, std::nullopt, QStringLiteral("بلوک")), 5), kNow.addSecs(-5));
+        WorkspaceController controller(db());
+        controller.load();
+        QCOMPARE(controller.data()->projects.front().weightKg, 5.0);
+        if (otherConnection) {
+            KelvaraDatabase other(db().path());
+            other.database().execute(sql);
+        } else {
+            db().database().execute(sql);
+        }
+        controller.load();
+        QCOMPARE(controller.data()->projects.front().weightKg, weight);
+        QCOMPARE(controller.data()->projects.front().name, name);
+    }
+
     void failedLoadKeepsPreviousData()
     {
         project(QStringLiteral("برج"));

@@ -18,7 +18,14 @@ void WorkspaceController::load()
     m_errorText.reset();
     Q_EMIT changed();
     try {
-        m_data = m_repository.load();
+        // Coming back from a screen that changed nothing is common; the statistics of a large
+        // database are not read again then.
+        const WorkspaceStatsRepository::ChangeStamp stamp = m_repository.changeStamp();
+        if (!m_data || !m_loadedStamp || stamp != *m_loadedStamp) {
+            m_loadedStamp.reset();
+            m_data = m_repository.load();
+            m_loadedStamp = stamp;
+        }
         refreshSelected();
         QList<WorkspaceActivity> activities = m_data->activities;
         if (m_backupActivities) {

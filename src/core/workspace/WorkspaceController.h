@@ -72,6 +72,8 @@ private:
     BackupActivitySource m_backupActivities;
     std::optional<QString> m_errorText;
     std::optional<WorkspaceData> m_data;
+    // What the database looked like when m_data was read.
+    std::optional<WorkspaceStatsRepository::ChangeStamp> m_loadedStamp;
     QList<WorkspaceActivity> m_recentActivities;
     QString m_query;
     std::optional<qint64> m_selectedProjectId;

@@ -122,6 +122,16 @@ WorkspaceData WorkspaceStatsRepository::load()
     return data;
 }
 
+WorkspaceStatsRepository::ChangeStamp WorkspaceStatsRepository::changeStamp()
+{
+    SqlConnection& db = m_database.database();
+    ChangeStamp stamp;
+    stamp.ownChanges = sqlInt(db.scalar(QStringLiteral("SELECT total_changes()"))).value_or(-1);
+    stamp.dataVersion = sqlInt(db.scalar(QStringLiteral("PRAGMA data_version"))).value_or(-1);
+    stamp.schemaVersion = sqlInt(db.scalar(QStringLiteral("PRAGMA schema_version"))).value_or(-1);
+    return stamp;
+}
+
 QStringList WorkspaceStatsRepository::nodePathFor(qint64 projectId)
 {
     return lastEditedNodePath(m_database.database(), projectId);

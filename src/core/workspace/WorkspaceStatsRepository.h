@@ -15,6 +15,15 @@ public:
     }
 
     WorkspaceData load();
+    // Changes whenever the database's content or schema may have changed, through this program's
+    // connection or any other. Equal stamps mean a new load would read the same data.
+    struct ChangeStamp {
+        qint64 ownChanges = -1;
+        qint64 dataVersion = -1;
+        qint64 schemaVersion = -1;
+        bool operator==(const ChangeStamp&) const = default;
+    };
+    ChangeStamp changeStamp();
     // The node names above the project's most recently changed rebar row, without the top-level
     // node: from the level below it down to the row's node. At most kMaxPathDepth names.
     QStringList nodePathFor(qint64 projectId);
