@@ -4,14 +4,12 @@
 #include "app/projects/KelvaraProjectListScreen.h"
 #include "app/shell/GateViews.h"
 #include "app/theme/KelvaraTheme.h"
-#include "app/widgets/AppIcon.h"
-#include "app/widgets/DesktopPageFrame.h"
-#include "core/auth/DornikaAuthController.h"
+#include "app/workspace/WorkspaceScreen.h"
 #include "core/auth/AuthController.h"
+#include "core/auth/DornikaAuthController.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -49,20 +47,13 @@ private:
     qreal m_opacity = 1;
 };
 
-// What a signed-in user starts from: the project list, with a sign-out command in its header.
+// What a signed-in user starts from: the workspace. A controller that cannot sign out (no account
+// service) gets the project list.
 QWidget* signedInHome(AuthController* controller)
 {
-    auto* list = new KelvaraProjectListScreen;
-    if (auto* sessions = qobject_cast<DornikaAuthController*>(controller)) {
-        auto* signOut = new QPushButton(AppIcon::icon(QStringLiteral("logout"), 18, KelvaraTheme::light().error, true),
-                                        QStringLiteral("خروج از حساب"));
-        signOut->setObjectName(QStringLiteral("signOut"));
-        signOut->setProperty("destructive", true);
-        signOut->setCursor(Qt::PointingHandCursor);
-        QObject::connect(signOut, &QPushButton::clicked, sessions, [sessions] { sessions->signOut(); });
-        list->frame()->addHeaderAction(signOut);
-    }
-    return list;
+    if (auto* sessions = qobject_cast<DornikaAuthController*>(controller))
+        return new WorkspaceScreen(*sessions);
+    return new KelvaraProjectListScreen;
 }
 
 } // namespace

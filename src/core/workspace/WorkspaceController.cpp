@@ -1,0 +1,186 @@
+#include "core/workspace/WorkspaceController.h"
+
+#include "core/format/FaFormat.h"
+#include "core/util/Clock.h"
+
+#include <algorithm>
+
+namespace kelvara {
+
+WorkspaceController::WorkspaceController(KelvaraDatabase& database, QObject* parent)
+    : QObject(parent)
+    , m_repository(database)
+{
+}
+
+void WorkspaceController::load()
+{
+    m_errorText.reset();
+    Q_EMIT changed();
+    try {
+        // Coming back from a screen that changed nothing is common; the statistics of a large
+        // database are not read again then.
+        const WorkspaceStatsRepository::ChangeStamp stamp = m_repository.changeStamp();
+        if (!m_data || !m_loadedStamp || stamp != *m_loadedStamp) {
+            m_loadedStamp.reset();
+            m_data = m_repository.load();
+            m_loadedStamp = stamp;
+        }
+        refreshSelected();
+        QList<WorkspaceActivity> activities = m_data->activities;
+        if (m_backupActivities) {
+            try {
+                activities += m_backupActivities();
+            } catch (...) {
+                // An unreadable backup library only means no backup lines.
+            }
+        }
+        std::stable_sort(
+            activities.begin(), activities.end(),
+            [](const WorkspaceActivity& a, const WorkspaceActivity& b) { return a.time > b.time; });
+        m_recentActivities = activities.mid(0, kRecentActivities);
+    } catch (const std::exception&) {
+        m_errorText = QStringLiteral("خواندن اطلاعات میز کار انجام نشد.");
+    }
+    Q_EMIT changed();
+}
+
+void WorkspaceController::selectProject(qint64 projectId)
+{
+    m_selectedProjectId = projectId;
+    try {
+        refreshSelected();
+    } catch (const std::exception&) {
+        // The node path could not be read: the selection shows without it.
+        if (m_data) {
+            for (const WorkspaceProject& project : m_data->projects) {
+                if (project.id == projectId)
+                    m_selected = WorkspaceContinue{project, {}};
+            }
+        }
+    }
+    Q_EMIT changed();
+}
+
+void WorkspaceController::refreshSelected()
+{
+    if (m_selectedProjectId && m_data) {
+        for (const WorkspaceProject& project : m_data->projects) {
+            if (project.id == *m_selectedProjectId) {
+                m_selected = WorkspaceContinue{project, m_repository.nodePathFor(project.id)};
+                return;
+            }
+        }
+        m_selectedProjectId.reset();
+    }
+    m_selected.reset();
+}
+
+void WorkspaceController::setQuery(const QString& text)
+{
+    m_query = text;
+    Q_EMIT changed();
+}
+
+std::optional<WorkspaceContinue> WorkspaceController::continueEntry() const
+{
+    if (m_selected)
+        return m_selected;
+    if (m_data)
+        return m_data->continueWork;
+    return std::nullopt;
+}
+
+std::optional<qint64> WorkspaceController::currentProjectId() const
+{
+    if (const std::optional<WorkspaceContinue> entry = continueEntry())
+        return entry->project.id;
+    return std::nullopt;
+}
+
+QList<WorkspaceProject> WorkspaceController::projects() const
+{
+    return m_data ? m_data->projects : QList<WorkspaceProject>();
+}
+
+QList<WorkspaceProject> WorkspaceController::matches(const QString& text, qsizetype limit) const
+{
+    QList<WorkspaceProject> found;
+    const QString q = fa::normalizeForSearch(text);
+    if (q.isEmpty() || !m_data)
+        return found;
+    for (const WorkspaceProject& project : m_data->projects) {
+        if (limit >= 0 && found.size() >= limit)
+            break;
+        if (project.searchText.contains(q))
+            found.append(project);
+    }
+    return found;
+}
+
+QList<WorkspaceProject> WorkspaceController::search(const QString& text) const
+{
+    return matches(text, kSuggestions);
+}
+
+QList<WorkspaceProject> WorkspaceController::searchAll(const QString& text) const
+{
+    return matches(text, -1);
+}
+
+QList<WorkspaceProject> WorkspaceController::visibleProjects() const
+{
+    if (!m_data)
+        return {};
+    if (fa::normalizeForSearch(m_query).isEmpty())
+        return m_data->projects.mid(0, kRecentProjects);
+    return matches(m_query, kSuggestions);
+}
+
+int WorkspaceController::activeProjects() const
+{
+    return m_data ? int(m_data->projects.size()) : 0;
+}
+
+int WorkspaceController::incompleteProjects() const
+{
+    if (!m_data)
+        return 0;
+    return int(std::count_if(m_data->projects.begin(), m_data->projects.end(),
+                             [](const WorkspaceProject& p) { return p.rowCount < 1; }));
+}
+
+int WorkspaceController::reportReady() const
+{
+    if (!m_data)
+        return 0;
+    return int(std::count_if(m_data->projects.begin(), m_data->projects.end(),
+                             [](const WorkspaceProject& p) { return p.rowCount > 0; }));
+}
+
+int WorkspaceController::editedToday() const
+{
+    if (!m_data)
+        return 0;
+    const QDate today = Clock::current().now().date();
+    return int(std::count_if(m_data->projects.begin(), m_data->projects.end(),
+                             [&](const WorkspaceProject& p) { return p.lastTouchedAt.date() == today; }));
+}
+
+std::optional<QDateTime> WorkspaceController::lastEditAt() const
+{
+    if (!m_data || m_data->projects.isEmpty())
+        return std::nullopt;
+    return m_data->projects.front().lastTouchedAt;
+}
+
+WorkspaceActivity WorkspaceController::backupActivity(const QStringList& projectNames, int projectCount,
+                                                      const QDateTime& time)
+{
+    if (projectNames.size() == 1)
+        return {QStringLiteral("پشتیبان پروژه ") + projectNames.front() + QStringLiteral(" ساخته شد"), time};
+    return {QStringLiteral("پشتیبان ") + fa::toFaDigits(projectCount) + QStringLiteral(" پروژه ساخته شد"),
+            time};
+}
+
+} // namespace kelvara

@@ -1,0 +1,397 @@
+#include "core/db/KelvaraDatabase.h"
+#include "core/repo/LayerRepository.h"
+#include "core/repo/ProjectRepository.h"
+#include "core/repo/RebarRepository.h"
+#include "core/util/Clock.h"
+#include "core/util/IsoTime.h"
+#include "core/workspace/WorkspaceController.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace kelvara;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 20), QTime(14, 0, 0));
+
+KelvaraRebarItem row(qint64 projectId, qint64 nodeId, double weight, const QString& usage = QString())
+{
+    KelvaraRebarItem item;
+    item.projectId = projectId;
+    item.nodeId = nodeId;
+    item.diameter = 12;
+    item.quantity = 4;
+    item.length = 3;
+    item.usage = usage;
+    item.unitWeight = 0.889;
+    item.totalLength = 12;
+    item.totalWeight = weight;
+    return item;
+}
+
+QStringList names(const QList<WorkspaceProject>& projects)
+{
+    QStringList list;
+    for (const WorkspaceProject& p : projects)
+        list << p.name;
+    return list;
+}
+
+QStringList texts(const QList<WorkspaceActivity>& activities)
+{
+    QStringList list;
+    for (const WorkspaceActivity& a : activities)
+        list << a.text;
+    return list;
+}
+
+} // namespace
+
+class TestWorkspace : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<KelvaraDatabase> m_db;
+    std::unique_ptr<ManualClock> m_clock;
+
+    KelvaraDatabase& db() { return *m_db; }
+    // A project created at `created` (clock time) and last edited at `updated`.
+    qint64 project(const QString& name, const QDateTime& created = kNow, const QString& employer = QString())
+    {
+        m_clock->set(created);
+        KelvaraProject p;
+        p.name = name;
+        p.employer = employer;
+        const qint64 id = ProjectRepository(db()).create(p);
+        m_clock->set(kNow);
+        return id;
+    }
+    void setTimes(qint64 id, const QString& created, const QString& updated)
+    {
+        db().database().execute(
+            QStringLiteral("UPDATE projects SET created_at = ?, updated_at = ? WHERE id = ?"),
+            {sqlArg(created), sqlArg(updated), sqlArg(id)});
+    }
+    qint64 node(qint64 projectId, std::optional<qint64> parent, const QString& name)
+    {
+        return LayerRepository(db()).create(projectId, parent, name);
+    }
+    qint64 addRow(const KelvaraRebarItem& item, const QDateTime& at)
+    {
+        m_clock->set(at);
+        const qint64 id = RebarRepository(db()).create(item);
+        m_clock->set(kNow);
+        return id;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_db = std::make_unique<KelvaraDatabase>(m_dir->filePath(QStringLiteral("kelvara.db")));
+        m_clock = std::make_unique<ManualClock>(kNow);
+        Clock::setCurrent(m_clock.get());
+    }
+    void cleanup()
+    {
+        Clock::setCurrent(nullptr);
+        m_db.reset();
+        m_dir.reset();
+    }
+
+    void noProjects()
+    {
+        WorkspaceController controller(db());
+        QCOMPARE(controller.lastEditAt(), std::nullopt);
+        QVERIFY(!controller.isLoaded());
+        QSignalSpy spy(&controller, &WorkspaceController::changed);
+        controller.load();
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(controller.isLoaded());
+        QCOMPARE(controller.errorText(), std::nullopt);
+        QCOMPARE(controller.activeProjects(), 0);
+        QCOMPARE(controller.incompleteProjects(), 0);
+        QCOMPARE(controller.reportReady(), 0);
+        QCOMPARE(controller.editedToday(), 0);
+        QCOMPARE(controller.lastEditAt(), std::nullopt);
+        QVERIFY(!controller.data()->continueWork);
+        QVERIFY(controller.visibleProjects().isEmpty());
+        QCOMPARE(controller.currentProjectId(), std::nullopt);
+        QVERIFY(controller.recentActivities().isEmpty());
+    }
+
+    void figuresAndCounts()
+    {
+        const qint64 empty = project(QStringLiteral("بدون ردیف"), kNow.addDays(-3));
+        const qint64 full = project(QStringLiteral("با ردیف"), kNow.addDays(-2));
+        const qint64 top = node(full, std::nullopt, QStringLiteral("بلوک"));
+        addRow(row(full, top, 1000.5), kNow.addDays(-1));
+        addRow(row(full, top, 499.5), kNow.addSecs(-60));
+        project(QStringLiteral("دیروز"), kNow.addDays(-1).addSecs(3600));
+
+        WorkspaceController controller(db());
+        controller.load();
+        const QList<WorkspaceProject> projects = controller.data()->projects;
+        QCOMPARE(names(projects), (QStringList{QStringLiteral("با ردیف"), QStringLiteral("دیروز"),
+                                               QStringLiteral("بدون ردیف")}));
+        QCOMPARE(projects[0].id, full);
+        QCOMPARE(projects[0].rowCount, 2);
+        QCOMPARE(projects[0].weightKg, 1500.0);
+        QCOMPARE(projects[0].lastTouchedAt, kNow.addSecs(-60)); // the newest row beats the project's dates
+        QCOMPARE(projects[2].id, empty);
+        QCOMPARE(projects[2].rowCount, 0);
+        QCOMPARE(projects[2].weightKg, 0.0);
+        QCOMPARE(controller.activeProjects(), 3);
+        QCOMPARE(controller.incompleteProjects(), 2);
+        QCOMPARE(controller.reportReady(), 1);
+        QCOMPARE(controller.editedToday(), 1);
+        QCOMPARE(controller.lastEditAt(), kNow.addSecs(-60));
+        QCOMPARE(controller.currentProjectId(), full);
+
+        // Only the project with rows has a rebar line.
+        const QStringList all = texts(controller.data()->activities);
+        QCOMPARE(all.filter(QStringLiteral("وزن میلگرد")),
+                 QStringList{QStringLiteral(
+                     "وزن میلگرد پروژه با ردیف به‌روزرسانی شد")});
+        QCOMPARE(controller.recentActivities().size(), 3);
+        QCOMPARE(controller.recentActivities().front().text,
+                 QStringLiteral("وزن میلگرد پروژه با ردیف به‌روزرسانی شد"));
+    }
+
+    void editActivityAfterFiveSeconds_data()
+    {
+        QTest::addColumn<QString>("updated");
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("same moment") << "2024-03-10T10:00:00.000" << false;
+        QTest::newRow("5 s") << "2024-03-10T10:00:05.000" << false;
+        QTest::newRow("5.9 s, fraction dropped") << "2024-03-10T10:00:05.900" << false;
+        QTest::newRow("6 s") << "2024-03-10T10:00:06.000" << true;
+        QTest::newRow("a day") << "2024-03-11T09:00:00" << true;
+    }
+    void editActivityAfterFiveSeconds()
+    {
+        QFETCH(QString, updated);
+        QFETCH(bool, edited);
+        const qint64 id = project(QStringLiteral("برج"));
+        setTimes(id, QStringLiteral("2024-03-10T10:00:00.000"), updated);
+        WorkspaceController controller(db());
+        controller.load();
+        QStringList expected{QStringLiteral("پروژه برج ایجاد شد")};
+        if (edited)
+            expected.prepend(QStringLiteral("اطلاعات پروژه برج ویرایش شد"));
+        QCOMPARE(texts(controller.data()->activities), expected);
+    }
+
+    void unreadableDatesSortLast_data()
+    {
+        QTest::addColumn<QString>("created");
+        QTest::addColumn<QString>("updated");
+        QTest::newRow("blank") << "  "
+                               << "";
+        QTest::newRow("garbage") << "دیروز"
+                                 << "2024-13-45T99:00:00";
+    }
+    void unreadableDatesSortLast()
+    {
+        QFETCH(QString, created);
+        QFETCH(QString, updated);
+        const qint64 broken = project(QStringLiteral("خراب"), kNow);
+        project(QStringLiteral("قدیمی"), kNow.addYears(-3));
+        setTimes(broken, created, updated);
+        WorkspaceController controller(db());
+        controller.load();
+        QCOMPARE(controller.errorText(), std::nullopt);
+        const QList<WorkspaceProject> projects = controller.data()->projects;
+        QCOMPARE(names(projects), (QStringList{QStringLiteral("قدیمی"), QStringLiteral("خراب")}));
+        QCOMPARE(projects[1].lastTouchedAt, QDateTime::fromSecsSinceEpoch(0));
+        QCOMPARE(controller.editedToday(), 0);
+        QCOMPARE(texts(controller.data()->activities), QStringList{QStringLiteral("پروژه قدیمی ایجاد شد")});
+    }
+
+    void continuePath_data()
+    {
+        QTest::addColumn<int>("depth"); // levels below the top-level node that hold the newest row
+        QTest::addColumn<QStringList>("path");
+        QTest::newRow("in the top-level node") << 0 << QStringList();
+        QTest::newRow("two levels down") << 2 << QStringList{QStringLiteral("B"), QStringLiteral("C")};
+        QTest::newRow("capped at 32") << 40 << QStringList();
+    }
+    void continuePath()
+    {
+        QFETCH(int, depth);
+        QFETCH(QStringList, path);
+        const qint64 id = project(QStringLiteral("پروژه"), kNow.addDays(-1));
+        qint64 current = node(id, std::nullopt, QStringLiteral("A"));
+        const qint64 top = current;
+        QStringList deep;
+        for (int level = 0; level < depth; ++level) {
+            const QString name = depth <= 2 ? QString(QChar(u'B' + level)) : QString::number(level);
+            current = node(id, current, name);
+            deep << name;
+        }
+        if (depth > 2)
+            path = deep.mid(deep.size() - WorkspaceStatsRepository::kMaxPathDepth);
+        addRow(row(id, current, 10), kNow.addSecs(-10));
+        addRow(row(id, top, 10), kNow.addSecs(-20)); // older: not the last edited one
+        WorkspaceController controller(db());
+        controller.load();
+        QCOMPARE(controller.data()->continueWork->project.id, id);
+        QCOMPARE(controller.data()->continueWork->path, path);
+    }
+
+    void selectionSurvivesReloadsUntilDeleted()
+    {
+        const qint64 older = project(QStringLiteral("قدیمی"), kNow.addDays(-5));
+        const qint64 newer = project(QStringLiteral("جدید"), kNow.addDays(-1));
+        const qint64 top = node(older, std::nullopt, QStringLiteral("بلوک"));
+        const qint64 floor = node(older, top, QStringLiteral("طبقه ۱"));
+        addRow(row(older, floor, 5), kNow.addDays(-4));
+        WorkspaceController controller(db());
+        controller.load();
+        QCOMPARE(controller.currentProjectId(), newer);
+
+        controller.selectProject(older);
+        QCOMPARE(controller.currentProjectId(), older);
+        QCOMPARE(controller.continueEntry()->path, QStringList{QStringLiteral("طبقه ۱")});
+        controller.load();
+        QCOMPARE(controller.selectedProjectId(), older);
+
+        ProjectRepository(db()).remove(older);
+        controller.load();
+        QCOMPARE(controller.selectedProjectId(), std::nullopt);
+        QCOMPARE(controller.selected(), std::nullopt);
+        QCOMPARE(controller.currentProjectId(), newer);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("Arabic yeh and kaf") << QStringLiteral("\u0628\u0631\u062C \u064A\u0643") // برج يك
+                                            << QStringList{QStringLiteral("برج یک 12")};
+        QTest::newRow("Persian digits") << QStringLiteral("۱۲") << QStringList{QStringLiteral("برج یک 12")};
+        QTest::newRow("employer") << QStringLiteral("شهرداری") << QStringList{QStringLiteral("مدرسه")};
+        QTest::newRow("node name") << QStringLiteral("پارکینگ") << QStringList{QStringLiteral("مدرسه")};
+        QTest::newRow("rebar usage") << QStringLiteral("فونداسیون")
+                                     << QStringList{QStringLiteral("برج یک 12")};
+        QTest::newRow("nothing") << QStringLiteral("بیمارستان") << QStringList();
+        QTest::newRow("blank") << QStringLiteral("   ") << QStringList();
+    }
+    void search()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, found);
+        const qint64 tower = project(QStringLiteral("برج یک 12"), kNow.addDays(-2));
+        const qint64 school = project(QStringLiteral("مدرسه"), kNow.addDays(-1), QStringLiteral("شهرداری"));
+        node(school, std::nullopt, QStringLiteral("پارکینگ"));
+        addRow(row(tower, node(tower, std::nullopt, QStringLiteral("بلوک")), 3, QStringLiteral("فونداسیون")),
+               kNow.addDays(-3));
+        WorkspaceController controller(db());
+        controller.load();
+        QCOMPARE(names(controller.search(query)), found);
+        QCOMPARE(names(controller.searchAll(query)), found);
+        controller.setQuery(query);
+        QCOMPARE(controller.isSearching(), !query.trimmed().isEmpty());
+        if (controller.isSearching())
+            QCOMPARE(names(controller.visibleProjects()), found);
+    }
+
+    void searchLimitsAndRecentProjects()
+    {
+        for (int i = 1; i <= 12; ++i)
+            project(QStringLiteral("Tower %1").arg(i), kNow.addSecs(-i * 60));
+        project(QStringLiteral("Other"), kNow.addDays(-5));
+        WorkspaceController controller(db());
+        controller.load();
+        QCOMPARE(controller.search(QStringLiteral("tower")).size(), 8);
+        QCOMPARE(controller.searchAll(QStringLiteral("TOWER")).size(), 12);
+        QCOMPARE(controller.search(QStringLiteral("tower")).front().name, QStringLiteral("Tower 1"));
+        QCOMPARE(names(controller.visibleProjects()),
+                 (QStringList{"Tower 1", "Tower 2", "Tower 3", "Tower 4", "Tower 5"}));
+        controller.setQuery(QStringLiteral("tower"));
+        QCOMPARE(controller.visibleProjects().size(), 8);
+        controller.load(); // the query survives a reload
+        QCOMPARE(controller.query(), QStringLiteral("tower"));
+        QCOMPARE(controller.visibleProjects().size(), 8);
+    }
+
+    void backupActivities()
+    {
+        project(QStringLiteral("برج"), kNow.addDays(-10));
+        WorkspaceController controller(db());
+        QList<WorkspaceActivity> backups;
+        for (int i = 0; i < 5; ++i)
+            backups << WorkspaceController::backupActivity({}, 3, kNow.addSecs(-i));
+        backups << WorkspaceController::backupActivity({QStringLiteral("برج")}, 1, kNow.addDays(-20));
+        controller.setBackupActivitySource([&backups] { return backups; });
+        controller.load();
+        QCOMPARE(controller.recentActivities().size(), 3);
+        QCOMPARE(controller.recentActivities().front().text, QStringLiteral("پشتیبان ۳ پروژه ساخته شد"));
+        QCOMPARE(backups.back().text, QStringLiteral("پشتیبان پروژه برج ساخته شد"));
+
+        // A failing library gives no lines, and no error.
+        controller.setBackupActivitySource(
+            []() -> QList<WorkspaceActivity> { throw std::runtime_error("x"); });
+        controller.load();
+        QCOMPARE(controller.errorText(), std::nullopt);
+        QCOMPARE(texts(controller.recentActivities()), QStringList{QStringLiteral("پروژه برج ایجاد شد")});
+    }
+
+    // Reloads skip reading unchanged statistics; every kind of change must still show.
+    void reloadSeesEveryChange_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("otherConnection");
+        QTest::addColumn<double>("weight");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("row edited here")
+            << "UPDATE rebar_items SET total_weight = 7" << false << 7.0 << "برج";
+        QTest::newRow("row edited elsewhere")
+            << "UPDATE rebar_items SET total_weight = 9" << true << 9.0 << "برج";
+        QTest::newRow("project renamed elsewhere")
+            << "UPDATE projects SET name = 'Tower'" << true << 5.0 << "Tower";
+        QTest::newRow("row deleted here") << "DELETE FROM rebar_items" << false << 0.0 << "برج";
+        QTest::newRow("nothing changed")
+            << "UPDATE projects SET name = name WHERE id < 0" << false << 5.0 << "برج";
+    }
+    void reloadSeesEveryChange()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, otherConnection);
+        QFETCH(double, weight);
+        QFETCH(QString, name);
+        const qint64 id = project(QStringLiteral("برج"), kNow.addDays(-1));
+        addRow(row(id, node(id, std::nullopt, QStringLiteral("بلوک")), 5), kNow.addSecs(-5));
+        WorkspaceController controller(db());
+        controller.load();
+        QCOMPARE(controller.data()->projects.front().weightKg, 5.0);
+        if (otherConnection) {
+            KelvaraDatabase other(db().path());
+            other.database().execute(sql);
+        } else {
+            db().database().execute(sql);
+        }
+        controller.load();
+        QCOMPARE(controller.data()->projects.front().weightKg, weight);
+        QCOMPARE(controller.data()->projects.front().name, name);
+    }
+
+    void failedLoadKeepsPreviousData()
+    {
+        project(QStringLiteral("برج"));
+        WorkspaceController controller(db());
+        controller.load();
+        db().database().execute(QStringLiteral("DROP TABLE rebar_items"));
+        controller.load();
+        QCOMPARE(controller.errorText(), QStringLiteral("خواندن اطلاعات میز کار انجام نشد."));
+        QCOMPARE(controller.activeProjects(), 1);
+        QCOMPARE(controller.data()->projects.front().name, QStringLiteral("برج"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkspace)
+#include "tst_workspace.moc"
