@@ -224,7 +224,17 @@ void TestHelpScreen::paneShowsStepsAndNotes()
     QCOMPARE(bullets.size(), notes);
     if (notes > 0)
         QCOMPARE(textsNamed(pane, QStringLiteral("helpNotesHeading")), QStringList{QStringLiteral("نکته")});
-    // Every text of the pane is plain.
+    // Every text of the pane is plain, and has the height its wrapped lines need (the page grows and
+    // scrolls rather than squeezing the notes).
+    const auto allFit = [pane] {
+        for (const QWidget* part : pane->findChildren<QWidget*>()) {
+            if (part->hasHeightForWidth() && part->height() < part->heightForWidth(part->width()))
+                return false;
+        }
+        return true;
+    };
+    QTest::qWait(100);
+    QVERIFY(allFit());
     for (const QLabel* label : pane->findChildren<QLabel*>())
         QCOMPARE(label->textFormat(), Qt::PlainText);
 }

@@ -198,6 +198,8 @@ void KelvaraHelpScreen::build()
     centre->addWidget(content, 1000);
     centre->addStretch(1);
     m_scroll->setWidget(page);
+    // setWidget() fills the page; the frame's background shows through instead.
+    page->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     arrange(1280);
 
@@ -231,7 +233,9 @@ void KelvaraHelpScreen::arrange(int width)
         m_listPanel->setFixedWidth(kListWidth);
         m_columns->setHorizontalSpacing(20);
         m_columns->addWidget(m_listPanel, 0, 0, Qt::AlignTop);
-        m_columns->addWidget(m_panePanel, 0, 1, Qt::AlignTop);
+        // Not aligned: wrapped text gets its height for the pane's width only when the pane fills
+        // its cell.
+        m_columns->addWidget(m_panePanel, 0, 1);
         m_columns->setColumnStretch(0, 0);
         m_columns->setColumnStretch(1, 1);
     } else {
@@ -245,10 +249,20 @@ void KelvaraHelpScreen::arrange(int width)
     }
 }
 
+void KelvaraHelpScreen::fitPage()
+{
+    // The scroll area does not follow the wrapped texts' height for width when the pane's content is
+    // replaced, so the page asks for it itself.
+    QWidget* page = m_scroll->widget();
+    page->setMinimumHeight(page->heightForWidth(m_scroll->viewport()->width()));
+}
+
 bool KelvaraHelpScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
         arrange(m_scroll->viewport()->width());
+        fitPage();
+    }
     // Down from the search field goes on to the topics.
     if (watched == m_search && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && m_list->count() > 0) {
@@ -297,6 +311,7 @@ void KelvaraHelpScreen::rebuildContent()
         none->setAlignment(Qt::AlignCenter);
         none->setMinimumHeight(140);
         m_paneLayout->addWidget(none);
+        fitPage();
         return;
     }
 
@@ -380,6 +395,8 @@ void KelvaraHelpScreen::rebuildContent()
         }
         m_paneLayout->addWidget(box);
     }
+    m_paneLayout->addStretch(1);
+    fitPage();
 }
 
 QStringList KelvaraHelpScreen::paneTexts() const

@@ -54,6 +54,7 @@ private:
     void rebuildList();
     void rebuildContent();
     void arrange(int width);
+    void fitPage();
 
     int m_selectedIndex = 0;
     bool m_wide = true;

@@ -127,7 +127,9 @@ QWidget* keyValue(const QString& key, const QString& valueText, QLabel** value, 
     QLabel* keyLabel = plain(key, KitStyle::font(13), argb(0xFF64748B), row);
     keyLabel->setFixedWidth(130);
     layout->addWidget(keyLabel);
-    QLabel* valueLabel = plain(valueText, KelvaraFonts::faNum(13, true), KitStyle::ink(), row);
+    QLabel* valueLabel = plain(valueText, KitStyle::font(13, QFont::Bold), KitStyle::ink(), row);
+    // At the start of the line also when the value is Latin text (a host name, a version).
+    valueLabel->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     valueLabel->setAccessibleName(key);
     layout->addWidget(valueLabel, 1);

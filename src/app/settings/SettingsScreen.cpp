@@ -198,6 +198,8 @@ void SettingsScreen::build()
     centre->addWidget(content, 1000);
     centre->addStretch(1);
     m_scroll->setWidget(page);
+    // setWidget() fills the page; the frame's background shows through instead.
+    page->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     m_pages->addWidget(m_scroll);
     arrange(1280);
@@ -338,9 +340,9 @@ QWidget* SettingsScreen::buildAbout()
                                               QStringLiteral("کلوارا (نسخهٔ دسکتاپ)"), nullptr, content));
     column->addWidget(SettingsParts::keyValue(QStringLiteral("نسخه"), m_versionText, &m_version, content));
     m_version->setObjectName(QStringLiteral("versionValue"));
-    // The version reads left to right: "0.1.0 (1a2b3c)".
+    // Left to right and in Latin digits, as `kelvara --version` prints it: "0.1.0 (1a2b3c4d5e)". A
+    // commit hash in Persian digits would not match.
     m_version->setLayoutDirection(Qt::LeftToRight);
-    m_version->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     column->addWidget(
         SettingsParts::keyValue(QStringLiteral("وب‌سایت"), siteHost(m_siteUrl), &m_site, content));
     m_site->setObjectName(QStringLiteral("siteValue"));
