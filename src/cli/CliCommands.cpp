@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "core/config/BuildInfo.h"
 #include "core/util/Errors.h"
 
 #include <QTextStream>
@@ -46,7 +47,7 @@ int dispatch(const QStringList& args, Streams& io)
         return kExitOk;
     }
     if (first == QLatin1String("--version") || first == QLatin1String("version")) {
-        io.out << "kelvara " KELVARA_VERSION "\n";
+        print(io.out, QStringLiteral("kelvara ") + BuildInfo::versionText() + QLatin1Char('\n'));
         return kExitOk;
     }
     const Command* command = findCommand(first);

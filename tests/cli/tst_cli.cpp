@@ -1,9 +1,11 @@
 #include "CliRun.h"
+#include "core/config/BuildInfo.h"
 #include "core/db/KelvaraDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
@@ -68,7 +70,12 @@ void CliTest::version()
 {
     const Result result = kelvara({"--version"});
     QCOMPARE_EXIT(result, 0);
-    QCOMPARE(result.out, QStringLiteral("kelvara " KELVARA_VERSION "\n"));
+    // The project version, and the build's commit in brackets when it was built from a checkout.
+    QCOMPARE(BuildInfo::version(), QStringLiteral(KELVARA_VERSION));
+    QCOMPARE(result.out, QStringLiteral("kelvara ") + BuildInfo::versionText() + QLatin1Char('\n'));
+    const QString commit = BuildInfo::buildNumber();
+    QVERIFY(commit.isEmpty() ||
+            QRegularExpression(QStringLiteral("^[0-9a-f]{7,40}$")).match(commit).hasMatch());
     QCOMPARE(result.err, QString());
 }
 

@@ -5,6 +5,7 @@
 #include "core/auth/AuthService.h"
 #include "core/auth/DornikaAuthController.h"
 #include "core/auth/QtHttpTransport.h"
+#include "core/auth/SanctumSession.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -38,13 +39,27 @@ class TestAccountIntegration : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void aDeadTokenEndsTheSession_data();
+    void aDeadTokenEndsTheSession();
+    // Stops the server at its end: keep it last.
     void aWholeAccountSession();
 
 private:
+    void addUser(const QString& username);
+
     QTemporaryDir m_dir;
     QProcess m_server;
     QString m_baseUrl;
 };
+
+void TestAccountIntegration::addUser(const QString& username)
+{
+    QProcess add;
+    add.start(kServer, {QStringLiteral("--db"), m_dir.filePath(QStringLiteral("accounts.db")),
+                        QStringLiteral("--add-user"), username, QStringLiteral("--password"), kPassword});
+    QVERIFY(add.waitForFinished(30000));
+    QCOMPARE(add.exitCode(), 0);
+}
 
 void TestAccountIntegration::initTestCase()
 {
@@ -75,6 +90,60 @@ void TestAccountIntegration::cleanupTestCase()
         m_server.kill();
         m_server.waitForFinished(5000);
     }
+}
+
+void TestAccountIntegration::aDeadTokenEndsTheSession_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("current user") << QStringLiteral("me") << QString();
+    QTest::newRow("profile") << QStringLiteral("profile")
+                             << QStringLiteral("نشست حساب کاربری منقضی شده است. لطفاً دوباره وارد شوید.");
+    QTest::newRow("password") << QStringLiteral("password")
+                              << QStringLiteral(
+                                     "نشست حساب کاربری منقضی شده است. لطفاً دوباره وارد حساب شوید.");
+}
+
+void TestAccountIntegration::aDeadTokenEndsTheSession()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, message);
+    const QString username = QStringLiteral("dead-") + request;
+    addUser(username);
+    auto prefs = std::make_shared<MemoryPreferenceStore>();
+    auto secure = std::make_shared<MemorySecureStore>();
+    AuthService::Options options;
+    options.hashCost = PasswordHashCost::minimum();
+    AuthService service(prefs, secure, std::make_shared<QtHttpTransport>(), m_baseUrl, options);
+    DornikaAuthController controller(&service);
+    std::optional<bool> signedIn;
+    controller.signIn(username, kPassword, [&](bool ok) { signedIn = ok; });
+    QTRY_VERIFY_WITH_TIMEOUT(signedIn.has_value(), 20000);
+    QVERIFY(*signedIn);
+
+    // Adding the user again replaces it and ends its sessions on the server.
+    addUser(username);
+    int changes = 0;
+    connect(&controller, &AuthController::changed, this, [&] { ++changes; });
+    if (request == QLatin1String("me")) {
+        const auto user =
+            await<std::optional<AppUser>>([&](QObject* c, auto done) { service.currentUser(c, done); });
+        QVERIFY(!user);
+    } else {
+        const auto answer = await<std::optional<QString>>([&](QObject* c, auto done) {
+            if (request == QLatin1String("profile"))
+                service.updateProfile(QStringLiteral("نام"), QStringLiteral("تازه"), username, c, done);
+            else
+                service.changePassword(kPassword, QStringLiteral("Stirrup@135"), username, c, done);
+        });
+        QCOMPARE(answer.value_or(QString()), message);
+    }
+    // The controller's session ended with the stored one.
+    QVERIFY(!controller.isSignedIn());
+    QVERIFY(changes > 0);
+    QVERIFY(!controller.user());
+    QVERIFY(!prefs->get(AuthService::kCurrentUserKey));
+    QVERIFY(!secure->values().contains(SanctumSession::kTokenKey));
 }
 
 void TestAccountIntegration::aWholeAccountSession()

@@ -544,7 +544,10 @@ void AuthService::fetchCurrentUserOnline(const QString& token,
         if (!response.answered())
             return done(RemoteCurrentUserResult::unusable());
         if (response.status == 401) {
-            m_session.clear(this, [done] { done({std::nullopt, true, false}); });
+            m_session.clear(this, [this, done] {
+                Q_EMIT sessionRejected();
+                done({std::nullopt, true, false});
+            });
             return;
         }
         if (!isSuccess(response.status))
@@ -665,7 +668,10 @@ void AuthService::changePassword(const QString& currentPassword, const QString& 
             if (!response.answered())
                 return finish(kNoConnection);
             if (response.status == 401) {
-                clearExpiredSession([finish] { finish(kPasswordSessionExpired); });
+                clearExpiredSession([this, finish] {
+                    Q_EMIT sessionRejected();
+                    finish(kPasswordSessionExpired);
+                });
                 return;
             }
             const Answer answer = readAnswer(response.body);
@@ -716,7 +722,10 @@ void AuthService::updateProfile(const QString& name, const QString& surname, con
                 if (!response.answered())
                     return finish(kNoConnection);
                 if (response.status == 401) {
-                    clearExpiredSession([finish] { finish(kProfileSessionExpired); });
+                    clearExpiredSession([this, finish] {
+                        Q_EMIT sessionRejected();
+                        finish(kProfileSessionExpired);
+                    });
                     return;
                 }
                 const Answer answer = readAnswer(response.body);

@@ -93,6 +93,11 @@ public:
 
     const Options& options() const { return m_options; }
 
+Q_SIGNALS:
+    // The service refused the stored token (401) on a current-user check, a password change or a
+    // profile change; the stored session has already been cleared when this is emitted.
+    void sessionRejected();
+
 private:
     struct RemoteSignInResult;
     struct RemoteCurrentUserResult;

@@ -21,6 +21,18 @@ DornikaAuthController::DornikaAuthController(AuthService* service, QObject* pare
     m_idleTimer.setInterval(kIdleCheckIntervalMs);
     connect(&m_idleTimer, &QTimer::timeout, this, &DornikaAuthController::checkIdle);
     m_idleTimer.start();
+    // A token the service no longer accepts ends the session here too, whichever request found it.
+    connect(m_service, &AuthService::sessionRejected, this, &DornikaAuthController::endRejectedSession);
+}
+
+void DornikaAuthController::endRejectedSession()
+{
+    if (!isSignedIn())
+        return;
+    m_user.reset();
+    m_errorMessage.reset();
+    setState(false, false);
+    notify();
 }
 
 void DornikaAuthController::restoreSession()

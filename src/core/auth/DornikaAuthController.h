@@ -42,6 +42,8 @@ public:
     void checkIdle();
 
 private:
+    void endRejectedSession();
+
     AuthService* m_service;
     bool m_busy = false;
     std::optional<QString> m_errorMessage;

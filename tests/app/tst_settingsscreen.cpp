@@ -1,0 +1,665 @@
+// The settings screen against the real account server on 127.0.0.1: the account as it opens, a
+// profile change the server takes and ones it refuses, every password rule, a password change after
+// which the old password is refused, a token the server no longer knows, and signing out. With
+// KELVARA_SCREENSHOT_DIR set, the screenshots test writes pictures of the screen there.
+
+#include "GuiTestSupport.h"
+#include "app/auth/LoginScreen.h"
+#include "app/settings/SettingsParts.h"
+#include "app/settings/SettingsScreen.h"
+#include "app/shell/AuthGate.h"
+#include "app/shell/KelvaraDesktopApp.h"
+#include "app/shell/Navigator.h"
+#include "app/widgets/DesktopPageFrame.h"
+#include "app/widgets/Notices.h"
+#include "core/auth/AuthService.h"
+#include "core/auth/DornikaAuthController.h"
+#include "core/auth/QtHttpTransport.h"
+#include "core/auth/SanctumSession.h"
+#include "core/config/BuildInfo.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace kelvara;
+using namespace GuiTest;
+using F = SettingsScreen::Field;
+
+namespace {
+
+const QString kServer = QStringLiteral(KELVARA_BIN_DIR "/kelvara-account-server");
+const QString kPassword = QStringLiteral("Rebar#2026x");
+const QString kSite = QStringLiteral("https://www.example.org");
+const QString kSessionExpired = QStringLiteral("نشست حساب کاربری منقضی شده است. لطفاً دوباره وارد حساب شوید.");
+
+struct Account {
+    QString username;
+    QString name;
+    QString surname;
+    QString mobile;
+};
+
+// Sends a key with its text, as typing does (Persian included).
+void type(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(edit, Qt::Key_Delete);
+        return;
+    }
+    typeText(edit, text);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Account)
+
+class TestSettingsScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void opensWithTheAccount_data();
+    void opensWithTheAccount();
+    void everyControlHasANameAndTheKeyboardReachesIt();
+    void formsStackInANarrowWindow();
+
+    void profileChangeIsStored();
+    void profileRefusals_data();
+    void profileRefusals();
+
+    void passwordRefusals_data();
+    void passwordRefusals();
+    void passwordChangeRetiresTheOldPassword();
+    void eyeShowsAndHidesAllThreeByKeyboard();
+
+    void refusedTokenEndsTheSession_data();
+    void refusedTokenEndsTheSession();
+    void signOutBringsBackTheLogin();
+    void openSiteOpensTheMakersSite();
+
+    void screenshots();
+
+private:
+    void addUser(const Account& account, const QString& password = kPassword);
+    // Signs `username` in, builds the application root around the session and opens settings.
+    SettingsScreen* openSettings(const QString& username, const QString& password = kPassword);
+    bool signInWith(const QString& login, const QString& password);
+    QString noticeText() const;
+
+    QTemporaryDir m_dir;
+    QString m_db;
+    QProcess m_server;
+    QString m_baseUrl;
+    int m_userCount = 0;
+
+    std::shared_ptr<MemoryPreferenceStore> m_prefs;
+    std::shared_ptr<MemorySecureStore> m_secure;
+    std::unique_ptr<AuthService> m_service;
+    std::unique_ptr<DornikaAuthController> m_controller;
+    std::unique_ptr<KelvaraDesktopApp> m_app;
+    QList<QUrl> m_opened;
+};
+
+void TestSettingsScreen::initTestCase()
+{
+    loadAppAssets();
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    SettingsScreen::setUrlOpener([this](const QUrl& url) { m_opened << url; });
+
+    m_db = m_dir.filePath(QStringLiteral("accounts.db"));
+    addUser({QStringLiteral("first"), {}, {}, {}});
+    m_server.start(kServer,
+                   {QStringLiteral("--db"), m_db, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    QVERIFY(m_server.waitForStarted(10000));
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_server.canReadLine() && timer.elapsed() < 15000)
+        m_server.waitForReadyRead(200);
+    const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
+    QVERIFY2(line.startsWith(QLatin1String("listening on 127.0.0.1:")), qPrintable(line));
+    m_baseUrl = QStringLiteral("http://") + line.section(QLatin1Char(' '), 2);
+}
+
+void TestSettingsScreen::cleanupTestCase()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+}
+
+void TestSettingsScreen::init()
+{
+    m_prefs = std::make_shared<MemoryPreferenceStore>();
+    m_secure = std::make_shared<MemorySecureStore>();
+    AuthService::Options options;
+    options.hashCost = PasswordHashCost::minimum();
+    m_service = std::make_unique<AuthService>(m_prefs, m_secure, std::make_shared<QtHttpTransport>(),
+                                              m_baseUrl, options);
+    m_controller = std::make_unique<DornikaAuthController>(m_service.get());
+    m_opened.clear();
+}
+
+void TestSettingsScreen::cleanup()
+{
+    m_app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_controller.reset();
+    m_service.reset();
+}
+
+void TestSettingsScreen::addUser(const Account& account, const QString& password)
+{
+    QStringList args = {QStringLiteral("--db"),       m_db,    QStringLiteral("--add-user"), account.username,
+                        QStringLiteral("--password"), password};
+    if (!account.name.isEmpty())
+        args << QStringLiteral("--name") << account.name;
+    if (!account.surname.isEmpty())
+        args << QStringLiteral("--surname") << account.surname;
+    if (!account.mobile.isEmpty())
+        args << QStringLiteral("--mobile") << account.mobile;
+    QProcess add;
+    add.start(kServer, args);
+    QVERIFY(add.waitForFinished(30000));
+    QVERIFY2(add.exitCode() == 0, add.readAllStandardError().constData());
+}
+
+bool TestSettingsScreen::signInWith(const QString& login, const QString& password)
+{
+    std::optional<bool> signedIn;
+    m_controller->signIn(login, password, [&](bool ok) { signedIn = ok; });
+    QElapsedTimer timer;
+    timer.start();
+    while (!signedIn && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return signedIn.value_or(false);
+}
+
+SettingsScreen* TestSettingsScreen::openSettings(const QString& username, const QString& password)
+{
+    if (!signInWith(username, password))
+        return nullptr;
+    AuthGate::Views views{
+        [](AuthController*) { return new QWidget; },
+        [](AuthController*) { return new QWidget; },
+        [](AuthController* c) -> QWidget* { return new LoginScreen(static_cast<DornikaAuthController*>(c)); },
+    };
+    m_app = std::make_unique<KelvaraDesktopApp>(m_controller.get(), new AuthGate(m_controller.get(), views));
+    m_app->resize(1280, 720);
+    m_app->show();
+    if (!QTest::qWaitForWindowExposed(m_app.get()))
+        return nullptr;
+    auto* screen = new SettingsScreen(*m_controller, kSite);
+    m_app->navigator()->push(screen);
+    QElapsedTimer timer;
+    timer.start();
+    while (screen->isLoading() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    return screen->isLoading() ? nullptr : screen;
+}
+
+QString TestSettingsScreen::noticeText() const
+{
+    const NoticeHost* host = NoticeHost::find(m_app.get());
+    return host ? host->currentMessage() : QString();
+}
+
+// ---- Opening ----------------------------------------------------------------------------------
+
+void TestSettingsScreen::opensWithTheAccount_data()
+{
+    QTest::addColumn<Account>("account");
+    QTest::addColumn<QString>("displayName");
+    QTest::addColumn<QString>("badge");
+    QTest::addColumn<QString>("mobileLine");
+
+    QTest::newRow("full name and mobile")
+        << Account{QStringLiteral("open1"), QStringLiteral("سارا"), QStringLiteral("کریمی"),
+                   QStringLiteral("09121234567")}
+        << QStringLiteral("سارا کریمی") << QStringLiteral("س") << QStringLiteral("موبایل: 09121234567");
+    // Without names the user name stands in, for the badge too; no mobile, no mobile line.
+    QTest::newRow("no names") << Account{QStringLiteral("open2"), {}, {}, {}} << QStringLiteral("open2")
+                              << QStringLiteral("o") << QString();
+    QTest::newRow("surname only") << Account{QStringLiteral("open3"), {}, QStringLiteral("رضایی"), {}}
+                                  << QStringLiteral("رضایی") << QStringLiteral("ر") << QString();
+}
+
+void TestSettingsScreen::opensWithTheAccount()
+{
+    QFETCH(Account, account);
+    QFETCH(QString, displayName);
+    QFETCH(QString, badge);
+    QFETCH(QString, mobileLine);
+    addUser(account);
+    SettingsScreen* screen = openSettings(account.username);
+    QVERIFY(screen);
+
+    QCOMPARE(screen->frame()->breadcrumb(), QStringLiteral("میز کار / تنظیمات"));
+    QCOMPARE(screen->frame()->title(), QStringLiteral("تنظیمات"));
+    QCOMPARE(screen->displayName(), displayName);
+    QCOMPARE(screen->header()->nameText(), displayName);
+    QCOMPARE(screen->header()->badgeText(), badge);
+    QCOMPARE(screen->header()->usernameText(), QStringLiteral("نام کاربری: ") + account.username);
+    QCOMPARE(screen->header()->mobileText(), mobileLine);
+    QCOMPARE(screen->field(F::name)->text(), account.name);
+    QCOMPARE(screen->field(F::surname)->text(), account.surname);
+    QCOMPARE(screen->field(F::mobile)->text(), account.mobile);
+    QVERIFY(!screen->field(F::mobile)->isEnabled());
+    QCOMPARE(screen->field(F::mobile)->layoutDirection(), Qt::LeftToRight);
+    QVERIFY(screen->isWideLayout());
+
+    // The cursor waits in the first field; the passwords are hidden.
+    QCOMPARE(QApplication::focusWidget(), screen->field(F::name));
+    for (F f : {F::currentPassword, F::newPassword, F::repeatPassword}) {
+        QCOMPARE(screen->field(f)->echoMode(), QLineEdit::Password);
+        QCOMPARE(screen->field(f)->layoutDirection(), Qt::LeftToRight);
+    }
+
+    // About: the version of this build and the site's host name.
+    QTRY_COMPARE(screen->versionText(), BuildInfo::versionText());
+    QCOMPARE(screen->versionLabel()->text(), BuildInfo::versionText());
+    QCOMPARE(screen->siteLabel()->text(), QStringLiteral("www.example.org"));
+}
+
+void TestSettingsScreen::everyControlHasANameAndTheKeyboardReachesIt()
+{
+    addUser({QStringLiteral("names"), QStringLiteral("نگار"), QStringLiteral("احمدی"), {}});
+    SettingsScreen* screen = openSettings(QStringLiteral("names"));
+    QVERIFY(screen);
+
+    const QList<std::pair<F, QString>> labels = {
+        {F::name, QStringLiteral("نام")},
+        {F::surname, QStringLiteral("نام خانوادگی")},
+        {F::mobile, QStringLiteral("شماره موبایل (قابل ویرایش در این بخش نیست)")},
+        {F::currentPassword, QStringLiteral("رمز عبور فعلی")},
+        {F::newPassword, QStringLiteral("رمز عبور جدید")},
+        {F::repeatPassword, QStringLiteral("تکرار رمز عبور جدید")},
+    };
+    for (const auto& [f, label] : labels) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(screen->field(f));
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), label);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(screen->passwordToggle())->text(QAccessible::Name),
+             QStringLiteral("نمایش"));
+    for (QAbstractButton* button :
+         QList<QAbstractButton*>{screen->saveProfileButton(), screen->changePasswordButton(),
+                                 screen->openSiteButton(), screen->signOutButton()}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(!accessible->text(QAccessible::Name).isEmpty());
+        QVERIFY(
+            accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+
+    // Tab walks the forms in reading order, the eye included.
+    const QList<QWidget*> order = {
+        screen->field(F::surname),      screen->saveProfileButton(),   screen->field(F::currentPassword),
+        screen->passwordToggle(),       screen->field(F::newPassword), screen->field(F::repeatPassword),
+        screen->changePasswordButton(), screen->openSiteButton(),      screen->signOutButton()};
+    QCOMPARE(QApplication::focusWidget(), screen->field(F::name));
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+
+    // Escape goes back.
+    QCOMPARE(m_app->navigator()->depth(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(m_app->navigator()->depth(), 1);
+}
+
+void TestSettingsScreen::formsStackInANarrowWindow()
+{
+    addUser({QStringLiteral("narrow"), QStringLiteral("مینا"), QStringLiteral("صالحی"), {}});
+    SettingsScreen* screen = openSettings(QStringLiteral("narrow"));
+    QVERIFY(screen);
+    QWidget* profile = screen->findChild<QWidget*>(QStringLiteral("profilePanel"));
+    QWidget* password = screen->findChild<QWidget*>(QStringLiteral("passwordPanel"));
+    QTRY_COMPARE(profile->geometry().top(), password->geometry().top());
+    // Reading order: the profile form on the right.
+    QVERIFY(profile->geometry().left() > password->geometry().left());
+
+    m_app->resize(900, 720);
+    QTRY_VERIFY(!screen->isWideLayout());
+    QTRY_VERIFY(password->geometry().top() >= profile->geometry().bottom() + 18);
+}
+
+// ---- Profile ----------------------------------------------------------------------------------
+
+void TestSettingsScreen::profileChangeIsStored()
+{
+    addUser({QStringLiteral("profile"), QStringLiteral("علی"), QStringLiteral("محمدی"), {}});
+    SettingsScreen* screen = openSettings(QStringLiteral("profile"));
+    QVERIFY(screen);
+
+    type(screen->field(F::name), QStringLiteral("  مهدی "));
+    type(screen->field(F::surname), QStringLiteral("نوری‌زاده"));
+    QTest::mouseClick(screen->saveProfileButton(), Qt::LeftButton);
+    // While the request runs the button is busy, and a second press sends nothing.
+    QVERIFY(screen->isSavingProfile());
+    QVERIFY(!screen->saveProfileButton()->isEnabled());
+    screen->saveProfile();
+
+    QTRY_COMPARE_WITH_TIMEOUT(noticeText(),
+                              QStringLiteral("اطلاعات حساب به‌روزرسانی شد."), 20000);
+    QVERIFY(!screen->isSavingProfile());
+    QVERIFY(screen->saveProfileButton()->isEnabled());
+    QCOMPARE(screen->profileError(), std::nullopt);
+    // The screen shows what the server now holds: read back through the service's current-user call.
+    QCOMPARE(screen->header()->nameText(), QStringLiteral("مهدی نوری‌زاده"));
+    QCOMPARE(screen->field(F::name)->text(), QStringLiteral("مهدی"));
+    QCOMPARE(screen->user()->surname, QStringLiteral("نوری‌زاده"));
+
+    // A fresh sign-in elsewhere gets the new names from the server.
+    auto prefs = std::make_shared<MemoryPreferenceStore>();
+    AuthService::Options options;
+    options.hashCost = PasswordHashCost::minimum();
+    AuthService other(prefs, std::make_shared<MemorySecureStore>(), std::make_shared<QtHttpTransport>(),
+                      m_baseUrl, options);
+    std::optional<std::optional<AppUser>> signedIn;
+    other.signIn(QStringLiteral("profile"), kPassword, this,
+                 [&](std::optional<AppUser> user) { signedIn = user; });
+    QTRY_VERIFY_WITH_TIMEOUT(signedIn.has_value(), 20000);
+    QVERIFY(signedIn->has_value());
+    QCOMPARE((*signedIn)->name, QStringLiteral("مهدی"));
+    QCOMPARE((*signedIn)->surname, QStringLiteral("نوری‌زاده"));
+}
+
+void TestSettingsScreen::profileRefusals_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("surname");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("message");
+
+    const QString required = QStringLiteral("نام و نام خانوادگی هر دو الزامی هستند.");
+    QTest::newRow("blank surname") << QStringLiteral("علی") << QStringLiteral("   ") << false << required;
+    QTest::newRow("empty name") << QString() << QStringLiteral("محمدی") << false << required;
+    // The server's own refusal, shown as it wrote it.
+    QTest::newRow("name the server refuses") << QString(101, QChar(u'ب')) << QStringLiteral("محمدی") << true
+                                             << QStringLiteral("نام نباید بیشتر از ۱۰۰ کاراکتر باشد.");
+}
+
+void TestSettingsScreen::profileRefusals()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, surname);
+    QFETCH(bool, sent);
+    QFETCH(QString, message);
+    const QString username = QStringLiteral("refused%1").arg(++m_userCount);
+    addUser({username, QStringLiteral("رضا"), QStringLiteral("حسینی"), {}});
+    SettingsScreen* screen = openSettings(username);
+    QVERIFY(screen);
+    // A message under the password form stays where it is.
+    screen->changePassword();
+    const auto passwordError = screen->passwordError();
+    QVERIFY(passwordError.has_value());
+
+    type(screen->field(F::name), name);
+    type(screen->field(F::surname), surname);
+    QTest::keyClick(screen->field(F::surname), Qt::Key_Return);
+    QCOMPARE(screen->isSavingProfile(), sent);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isSavingProfile(), 20000);
+
+    QCOMPARE(screen->profileError().value_or(QString()), message);
+    QVERIFY(screen->profileErrorLabel()->isVisible());
+    QCOMPARE(screen->profileErrorLabel()->text(), message);
+    QCOMPARE(screen->passwordError(), passwordError);
+    // What was typed stays; the header keeps the stored names.
+    QCOMPARE(screen->field(F::name)->text(), name);
+    QCOMPARE(screen->header()->nameText(), QStringLiteral("رضا حسینی"));
+    QVERIFY(noticeText().isEmpty());
+}
+
+// ---- Password ---------------------------------------------------------------------------------
+
+void TestSettingsScreen::passwordRefusals_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("fresh");
+    QTest::addColumn<QString>("repeat");
+    QTest::addColumn<QString>("message");
+
+    const auto same = [](const char* row, const QString& current, const char* fresh, const char* message) {
+        QTest::newRow(row) << current << QString::fromUtf8(fresh) << QString::fromUtf8(fresh)
+                           << QString::fromUtf8(message);
+    };
+    QTest::newRow("no current password")
+        << QString() << QStringLiteral("Stirrup@135") << QStringLiteral("Stirrup@135")
+        << QStringLiteral("رمز عبور فعلی را وارد کنید.");
+    QTest::newRow("repeat differs in case")
+        << kPassword << QStringLiteral("Stirrup@135") << QStringLiteral("stirrup@135")
+        << QStringLiteral("رمز جدید و تکرار آن یکسان نیستند.");
+    same("blank", kPassword, "   ", "رمز عبور جدید نمیتواند خالی باشد.");
+    same("too short", kPassword, "Ab1#", "رمز عبور جدید باید حداقل ۷ کاراکتر باشد.");
+    same("no capital", kPassword, "stirrup@135", "رمز عبور باید حداقل یک حرف انگلیسی بزرگ داشته باشد.");
+    same("no small letter", kPassword, "STIRRUP@135", "رمز عبور باید حداقل یک حرف انگلیسی کوچک داشته باشد.");
+    same("no digit", kPassword, "Stirrup@abc", "رمز عبور باید حداقل یک عدد داشته باشد.");
+    same("no symbol", kPassword, "Stirrup1357", "رمز عبور باید حداقل یک نماد داشته باشد.");
+    // Spaces are no reason to stop before the server, which refuses them as a wrong password.
+    same("current password of spaces", QStringLiteral("   "), "Stirrup@135", "رمز عبور فعلی درست نیست.");
+    same("wrong current password", QStringLiteral("Rebar#2026X"), "Stirrup@135", "رمز عبور فعلی درست نیست.");
+}
+
+void TestSettingsScreen::passwordRefusals()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, fresh);
+    QFETCH(QString, repeat);
+    QFETCH(QString, message);
+    const QString username = QStringLiteral("rules%1").arg(++m_userCount);
+    addUser({username, QStringLiteral("رضا"), QStringLiteral("حسینی"), {}});
+    SettingsScreen* screen = openSettings(username);
+    QVERIFY(screen);
+
+    type(screen->field(F::currentPassword), current);
+    type(screen->field(F::newPassword), fresh);
+    type(screen->field(F::repeatPassword), repeat);
+    QTest::mouseClick(screen->changePasswordButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isChangingPassword(), 20000);
+
+    QCOMPARE(screen->passwordError().value_or(QString()), message);
+    QCOMPARE(screen->passwordErrorLabel()->text(), message);
+    QVERIFY(screen->passwordErrorLabel()->isVisible());
+    QCOMPARE(screen->profileError(), std::nullopt);
+    // The fields keep their text; the old password still signs in.
+    QCOMPARE(screen->field(F::currentPassword)->text(), current);
+    QCOMPARE(screen->field(F::newPassword)->text(), fresh);
+    QCOMPARE(screen->field(F::repeatPassword)->text(), repeat);
+    QVERIFY(noticeText().isEmpty());
+    QVERIFY(m_controller->isSignedIn());
+}
+
+void TestSettingsScreen::passwordChangeRetiresTheOldPassword()
+{
+    addUser({QStringLiteral("changer"), QStringLiteral("کیان"), QStringLiteral("راد"), {}});
+    SettingsScreen* screen = openSettings(QStringLiteral("changer"));
+    QVERIFY(screen);
+
+    // A Persian letter counts as the symbol.
+    const QString fresh = QStringLiteral("Stirrup135ب");
+    type(screen->field(F::currentPassword), kPassword);
+    type(screen->field(F::newPassword), fresh);
+    type(screen->field(F::repeatPassword), fresh);
+    QTest::keyClick(screen->field(F::repeatPassword), Qt::Key_Return);
+    QVERIFY(screen->isChangingPassword());
+    QVERIFY(!screen->changePasswordButton()->isEnabled());
+
+    QTRY_COMPARE_WITH_TIMEOUT(noticeText(), QStringLiteral("رمز عبور با موفقیت تغییر کرد."), 20000);
+    QCOMPARE(screen->passwordError(), std::nullopt);
+    for (F f : {F::currentPassword, F::newPassword, F::repeatPassword})
+        QVERIFY(screen->field(f)->text().isEmpty());
+    QVERIFY(m_controller->isSignedIn());
+
+    // Changing again with the old password as the current one: the server refuses it.
+    const QString third = QStringLiteral("Hoop#2468z");
+    type(screen->field(F::currentPassword), kPassword);
+    type(screen->field(F::newPassword), third);
+    type(screen->field(F::repeatPassword), third);
+    screen->changePassword();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isChangingPassword(), 20000);
+    QCOMPARE(screen->passwordError().value_or(QString()), QStringLiteral("رمز عبور فعلی درست نیست."));
+
+    // Signing in again: the old password is refused online (and not tried offline), the new one works.
+    m_app.reset();
+    bool out = false;
+    m_controller->signOut([&] { out = true; });
+    QTRY_VERIFY(out);
+    QVERIFY(!signInWith(QStringLiteral("changer"), kPassword));
+    QVERIFY(signInWith(QStringLiteral("changer"), fresh));
+}
+
+void TestSettingsScreen::eyeShowsAndHidesAllThreeByKeyboard()
+{
+    addUser({QStringLiteral("eye"), QStringLiteral("لیلا"), QStringLiteral("امینی"), {}});
+    SettingsScreen* screen = openSettings(QStringLiteral("eye"));
+    QVERIFY(screen);
+    const QList<F> passwords = {F::currentPassword, F::newPassword, F::repeatPassword};
+    QToolButton* eye = screen->passwordToggle();
+
+    screen->field(F::currentPassword)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen->field(F::currentPassword), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), eye);
+    QCOMPARE(eye->toolTip(), QStringLiteral("نمایش"));
+
+    QTest::keyClick(eye, Qt::Key_Space);
+    QVERIFY(screen->showsPasswords());
+    for (F f : passwords)
+        QCOMPARE(screen->field(f)->echoMode(), QLineEdit::Normal);
+    QCOMPARE(eye->toolTip(), QStringLiteral("پنهان کردن"));
+    QCOMPARE(eye->accessibleName(), QStringLiteral("پنهان کردن"));
+
+    QTest::keyClick(eye, Qt::Key_Return);
+    QVERIFY(!screen->showsPasswords());
+    for (F f : passwords)
+        QCOMPARE(screen->field(f)->echoMode(), QLineEdit::Password);
+    QCOMPARE(eye->toolTip(), QStringLiteral("نمایش"));
+}
+
+// ---- Session ----------------------------------------------------------------------------------
+
+void TestSettingsScreen::refusedTokenEndsTheSession_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::newRow("profile change") << QStringLiteral("profile");
+    QTest::newRow("password change") << QStringLiteral("password");
+    QTest::newRow("reading the account") << QStringLiteral("load");
+}
+
+void TestSettingsScreen::refusedTokenEndsTheSession()
+{
+    QFETCH(QString, request);
+    const QString username = QStringLiteral("dead%1").arg(++m_userCount);
+    const Account account{username, QStringLiteral("پرهام"), QStringLiteral("فرهادی"), {}};
+    addUser(account);
+    SettingsScreen* screen = openSettings(username);
+    QVERIFY(screen);
+    const QPointer<SettingsScreen> guard(screen);
+
+    // Replacing the user on the server ends every session it had: the stored token is dead.
+    addUser(account);
+    if (request == QLatin1String("profile")) {
+        type(screen->field(F::surname), QStringLiteral("فرهادیان"));
+        screen->saveProfile();
+    } else if (request == QLatin1String("password")) {
+        type(screen->field(F::currentPassword), kPassword);
+        type(screen->field(F::newPassword), QStringLiteral("Stirrup@135"));
+        type(screen->field(F::repeatPassword), QStringLiteral("Stirrup@135"));
+        screen->changePassword();
+    } else {
+        screen->load();
+    }
+
+    // The session ends, the login screen comes back and the settings screen is closed.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->isSignedIn(), 20000);
+    QTRY_COMPARE(m_app->gate()->currentKey(), QStringLiteral("login"));
+    QVERIFY(qobject_cast<LoginScreen*>(m_app->gate()->currentView()));
+    QTRY_COMPARE(m_app->navigator()->depth(), 1);
+    QTRY_VERIFY(!guard);
+    // The stored session is gone, and the notice says why.
+    QVERIFY(!m_prefs->get(AuthService::kCurrentUserKey));
+    QVERIFY(!m_secure->values().contains(SanctumSession::kTokenKey));
+    QCOMPARE(noticeText(), kSessionExpired);
+    // The user list and the offline check value stay.
+    QCOMPARE(m_service->users().size(), 1);
+}
+
+void TestSettingsScreen::signOutBringsBackTheLogin()
+{
+    addUser({QStringLiteral("leaver"), QStringLiteral("تارا"), QStringLiteral("نیکو"), {}});
+    SettingsScreen* screen = openSettings(QStringLiteral("leaver"));
+    QVERIFY(screen);
+    const QPointer<SettingsScreen> guard(screen);
+    QCOMPARE(screen->signOutButton()->text(), QStringLiteral("خروج از حساب"));
+
+    QTest::mouseClick(screen->signOutButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->isSignedIn(), 20000);
+    QTRY_COMPARE(m_app->gate()->currentKey(), QStringLiteral("login"));
+    QTRY_COMPARE(m_app->navigator()->depth(), 1);
+    QTRY_VERIFY(!guard);
+    QVERIFY(!m_prefs->get(AuthService::kCurrentUserKey));
+    QVERIFY(!m_secure->values().contains(SanctumSession::kTokenKey));
+}
+
+void TestSettingsScreen::openSiteOpensTheMakersSite()
+{
+    addUser({QStringLiteral("site"), QStringLiteral("هانیه"), QStringLiteral("کاظمی"), {}});
+    SettingsScreen* screen = openSettings(QStringLiteral("site"));
+    QVERIFY(screen);
+    QCOMPARE(screen->openSiteButton()->text(), QStringLiteral("باز کردن سایت دورنیکا"));
+    QTest::mouseClick(screen->openSiteButton(), Qt::LeftButton);
+    QCOMPARE(m_opened, QList<QUrl>{QUrl(kSite)});
+}
+
+void TestSettingsScreen::screenshots()
+{
+    const QString dir = qEnvironmentVariable("KELVARA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("KELVARA_SCREENSHOT_DIR is not set");
+    addUser({QStringLiteral("sara.k"), QStringLiteral("سارا"), QStringLiteral("کریمی‌نژاد"),
+             QStringLiteral("09121234567")});
+    SettingsScreen* screen = openSettings(QStringLiteral("sara.k"));
+    QVERIFY(screen);
+    QTRY_COMPARE(screen->versionText(), BuildInfo::versionText());
+    QTest::qWait(150);
+    QVERIFY(m_app->grab().save(dir + QStringLiteral("/settings.png")));
+
+    type(screen->field(F::currentPassword), kPassword);
+    type(screen->field(F::newPassword), QStringLiteral("short"));
+    type(screen->field(F::repeatPassword), QStringLiteral("short"));
+    screen->toggleShowPasswords();
+    type(screen->field(F::surname), QStringLiteral(" "));
+    screen->saveProfile();
+    screen->changePassword();
+    QTRY_VERIFY_WITH_TIMEOUT(screen->passwordError().has_value(), 20000);
+    QTest::qWait(150);
+    QVERIFY(m_app->grab().save(dir + QStringLiteral("/settings-errors.png")));
+
+    screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
+    QTest::qWait(100);
+    QVERIFY(m_app->grab().save(dir + QStringLiteral("/settings-bottom.png")));
+
+    m_app->resize(900, 720);
+    QTest::qWait(150);
+    QVERIFY(m_app->grab().save(dir + QStringLiteral("/settings-narrow.png")));
+}
+
+QTEST_MAIN(TestSettingsScreen)
+#include "tst_settingsscreen.moc"
