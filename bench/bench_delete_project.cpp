@@ -2,7 +2,9 @@
 // rows, of which the largest project holds 4,000 nodes (five levels) and 100,000 rows. Each run
 // deletes from a fresh copy of the file. Reference in the same run: the same rows deleted by plain
 // statements, table by table, with no cascade to follow. Budget: 1 s.
-// Usage: bench_delete_project [ITERATIONS] [SCALE]   (SCALE divides every count; 1 = full size)
+// Usage: bench_delete_project [ITERATIONS] [SCALE] [without-index]
+// SCALE divides every count (1 = full size); "without-index" adds one run of the same cascade on a
+// file without the index on project_nodes(parent_id), as files were before it.
 #include "core/db/KelvaraDatabase.h"
 #include "core/repo/ProjectRepository.h"
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace kelvara;
@@ -153,6 +156,16 @@ int main(int argc, char** argv)
                 if (i > 0)
                     bare.push_back(timer.nsecsElapsed());
             }
+        }
+        if (argc > 3 && std::strcmp(argv[3], "without-index") == 0) {
+            freshCopy();
+            SqlConnection db(work);
+            db.execute(QStringLiteral("DROP INDEX idx_project_nodes_parent"));
+            db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+            QElapsedTimer timer;
+            timer.start();
+            db.execute(QStringLiteral("DELETE FROM projects WHERE id = 1"));
+            std::printf("one run without the parent index:      %.1f ms\n", timer.nsecsElapsed() / 1e6);
         }
         const double median = medianMs(program);
         std::printf("iterations: %d\n", iterations);

@@ -50,7 +50,7 @@ QString KelvaraDatabase::describeError(const std::exception& error)
                               "نمی‌شود. "
                               "آن برنامه را ببندید و دوباره تلاش کنید.");
     if (SqlConnection::isDamagedFileError(error))
-        return QStringLiteral("فایل پایگاه داده آسیب دیده است یا پایگاه دادهٔ کلوارا نیست و خوانده "
+        return QStringLiteral("فایل پایگاه داده آسیب‌دیده است یا پایگاه دادهٔ کلوارا نیست و خوانده "
                               "نمی‌شود.");
     return errorMessage(error);
 }
