@@ -485,9 +485,10 @@ void TestRebarEntry::leavingANodeWithUnsavedRows()
 
     QCOMPARE(seam.requests().size(), 1);
     QCOMPARE(seam.requests()[0].title, UnsavedChangesDialog::kTitle);
-    QCOMPARE(seam.requests()[0].text, QStringLiteral("برای زیرشاخه جاری تغییراتی ذخیره نشده است. قبل از "
-                                                     "جابه‌جایی چه کاری انجام "
-                                                     "شود؟"));
+    // clang-format off
+    QCOMPARE(seam.requests()[0].text,
+             QStringLiteral("برای زیرشاخه جاری تغییراتی ذخیره نشده است. قبل از جابه‌جایی چه کاری انجام شود؟"));
+    // clang-format on
     QCOMPARE(stage.screen->selectedNodeId(), std::optional<qint64>(leaves ? store.blockB : store.blockA));
     // The menu shows the node the user is on.
     QCOMPARE(menu->currentData().toLongLong(), *stage.screen->selectedNodeId());
