@@ -226,6 +226,11 @@ void TestRebarEntry::opensOnFirstNodeWithPathsAndABlankRow()
     QCOMPARE(stage.model()->size(), 2);
     QCOMPARE(stage.screen->selectedRow(), -1);
     QVERIFY(!stage.editor()->hasRow());
+    // Opened on such a node, the screen starts at the node choice with no row in the editor.
+    store.storeRow(store.blockA, QStringLiteral("تیر"));
+    Stage reopened(store.project, *store.database);
+    QVERIFY(!reopened.editor()->hasRow());
+    QCOMPARE(QApplication::focusWidget(), reopened.screen->nodeMenu());
     QCOMPARE(stage.cell(0, RebarEntryTableModel::usage), QStringLiteral("مش پایین"));
     QCOMPARE(stage.cell(1, RebarEntryTableModel::position), QStringLiteral("2"));
     QCOMPARE(stage.cell(1, RebarEntryTableModel::usage), QStringLiteral("—"));
@@ -761,6 +766,28 @@ void TestRebarEntry::screenshots()
         QTest::qWait(50);
         const QString name = QStringLiteral("rebarentry-%1x%2.png").arg(size.width()).arg(size.height());
         QVERIFY(stage.window.grab().save(QDir(dir).filePath(name)));
+    }
+    // Nothing selected yet, and an "other" bar in the editor.
+    {
+        Stage stage(store.project, *store.database);
+        QVERIFY(stage.window.grab().save(QDir(dir).filePath(QStringLiteral("rebarentry-placeholder.png"))));
+        stage.screen->selectRow(5);
+        stage.fillRow(QStringLiteral("سنجاقی"), RebarShapeType::otherRebar, {QStringLiteral("85")}, 8,
+                      QStringLiteral("40"));
+        stage.type(stage.editor()->otherNameField(), QStringLiteral("سنجاقی دوبل"));
+        QTest::qWait(50);
+        QVERIFY(stage.window.grab().save(QDir(dir).filePath(QStringLiteral("rebarentry-other.png"))));
+    }
+    // The unsaved-changes question over the screen.
+    {
+        Stage stage(store.project, *store.database);
+        auto* dialog = new UnsavedChangesDialog(stage.screen);
+        dialog->show();
+        QTest::qWait(50);
+        dialog->resize(stage.window.size());
+        QTest::qWait(50);
+        QVERIFY(dialog->grab().save(QDir(dir).filePath(QStringLiteral("rebarentry-unsaved.png"))));
+        delete dialog;
     }
     // The narrow layout: one column.
     Stage narrow(store.project, *store.database, QSize(900, 1000));

@@ -913,11 +913,12 @@ void KelvaraRebarEntryScreen::showEvent(QShowEvent* event)
         KelvaraFeedback::show(this, text,
                               success ? KelvaraFeedbackType::success : KelvaraFeedbackType::error);
     }
-    // Typing starts in the row that is open, else in the table.
+    // Typing starts in the row that is open, else at the node choice (the table would open its
+    // first row on taking the focus).
     if (m_editor->hasRow())
         m_editor->usageField()->setFocus(Qt::OtherFocusReason);
     else if (m_pages->currentIndex() == contentPage)
-        m_table->setFocus(Qt::OtherFocusReason);
+        m_nodeMenu->setFocus(Qt::OtherFocusReason);
 }
 
 bool KelvaraRebarEntryScreen::eventFilter(QObject* watched, QEvent* event)
