@@ -220,6 +220,20 @@ void TestRebarEntry::opensOnFirstNodeWithPathsAndABlankRow()
     QCOMPARE(stage.screen->summary()->lines(), QStringList());
     QVERIFY(!stage.screen->isDirty());
 
+    // Stored diameters outside the menu's choices get an entry of their own.
+    store.storeRow(store.columns, QStringLiteral("قدیمی ۱"), 11);
+    store.storeRow(store.columns, QStringLiteral("قدیمی ۲"), 13);
+    QVERIFY(stage.screen->selectNode(store.columns));
+    for (int row : {0, 1, 0}) {
+        stage.screen->selectRow(row);
+        QCOMPARE(stage.editor()->diameterMenu()->currentText(),
+                 row == 0 ? QStringLiteral("11") : QStringLiteral("13"));
+        QCOMPARE(stage.editor()->diameterMenu()->count(), 14);
+    }
+    stage.screen->selectRow(2);
+    QCOMPARE(stage.editor()->diameterMenu()->currentIndex(), -1);
+    QCOMPARE(stage.editor()->diameterMenu()->count(), 13);
+
     // A node with stored rows opens with them plus one blank row, none in the editor.
     store.storeRow(store.footing, QStringLiteral("مش پایین"));
     QVERIFY(stage.screen->selectNode(store.footing));
