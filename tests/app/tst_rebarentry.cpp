@@ -182,6 +182,7 @@ private Q_SLOTS:
     void blankEditsAndBackAskNothing();
     void deletesRows();
     void unreadableNodeIsNotSavedOver();
+    void projectWithoutIdCannotLoadOrSave();
     void copiesAndPastesSpreadsheetRows();
     void keyboardWalksTheEditorAndRows();
     void everyControlHasAnAccessibleName();
@@ -624,6 +625,22 @@ void TestRebarEntry::unreadableNodeIsNotSavedOver()
     QVERIFY(!stage.screen->rowsUnreadable());
     QCOMPARE(stage.model()->size(), 2);
     QVERIFY(stage.screen->saveButton()->isEnabled());
+}
+
+void TestRebarEntry::projectWithoutIdCannotLoadOrSave()
+{
+    Store store;
+    KelvaraProject unsaved = store.project;
+    unsaved.id.reset();
+    Stage stage(unsaved, *store.database);
+    QCOMPARE(stage.notice(), QStringLiteral("خواندن ساختار پروژه انجام نشد: شناسه پروژه نامعتبر است."));
+    QVERIFY(!stage.screen->isLoading());
+    QVERIFY(stage.screen->nodes().empty());
+    QVERIFY(!stage.screen->selectedNodeId());
+    QVERIFY(!stage.screen->saveRows());
+    QCOMPARE(stage.notice(), QStringLiteral("شناسه پروژه نامعتبر است."));
+    stage.screen->addRow();
+    QCOMPARE(stage.model()->size(), 0);
 }
 
 void TestRebarEntry::copiesAndPastesSpreadsheetRows()

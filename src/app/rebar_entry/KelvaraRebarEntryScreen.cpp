@@ -595,7 +595,8 @@ void KelvaraRebarEntryScreen::reload()
 {
     if (m_saving || m_loading)
         return;
-    if (!confirmLeave())
+    QPointer<KelvaraRebarEntryScreen> self(this);
+    if (!confirmLeave() || !self)
         return;
     loadNodes();
 }
@@ -612,7 +613,16 @@ bool KelvaraRebarEntryScreen::selectNode(qint64 nodeId)
     }
     const bool known = std::any_of(m_nodes.begin(), m_nodes.end(),
                                    [&](const KelvaraProjectNode& n) { return n.id == nodeId; });
-    if (!known || !confirmLeave()) {
+    if (!known) {
+        restoreMenu();
+        return false;
+    }
+    QPointer<KelvaraRebarEntryScreen> self(this);
+    const bool leave = confirmLeave();
+    // The window may have gone while the question was open.
+    if (!self)
+        return false;
+    if (!leave) {
         restoreMenu();
         return false;
     }
@@ -844,7 +854,8 @@ void KelvaraRebarEntryScreen::goBack()
 {
     if (m_saving)
         return;
-    if (!confirmLeave())
+    QPointer<KelvaraRebarEntryScreen> self(this);
+    if (!confirmLeave() || !self)
         return;
     Navigator* navigator = Navigator::of(this);
     if (navigator && navigator->top() == this) {
