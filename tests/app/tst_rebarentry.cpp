@@ -709,6 +709,15 @@ void TestRebarEntry::keyboardWalksTheEditorAndRows()
                                       editor->letterField("B"), editor->diameterMenu(),
                                       editor->spacingField(), editor->quantityField()}));
 
+    // Tab walks the same order and goes on to the save button.
+    editor->usageField()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> tabbed{QApplication::focusWidget()};
+    for (int i = 0; i < 7; ++i) {
+        stage.keys(QApplication::focusWidget(), Qt::Key_Tab);
+        tabbed << QApplication::focusWidget();
+    }
+    QCOMPARE(tabbed, walked + QList<QWidget*>{stage.screen->saveButton()});
+
     // Ctrl+Up and Ctrl+Down move between rows even from inside a field.
     stage.keys(editor->quantityField(), Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(stage.screen->selectedRow(), 2);
