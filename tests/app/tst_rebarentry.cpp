@@ -182,6 +182,7 @@ private Q_SLOTS:
     void blankEditsAndBackAskNothing();
     void deletesRows();
     void unreadableNodeIsNotSavedOver();
+    void projectWithoutIdCannotLoadOrSave();
     void copiesAndPastesSpreadsheetRows();
     void keyboardWalksTheEditorAndRows();
     void everyControlHasAnAccessibleName();
@@ -220,12 +221,31 @@ void TestRebarEntry::opensOnFirstNodeWithPathsAndABlankRow()
     QCOMPARE(stage.screen->summary()->lines(), QStringList());
     QVERIFY(!stage.screen->isDirty());
 
+    // Stored diameters outside the menu's choices get an entry of their own.
+    store.storeRow(store.columns, QStringLiteral("قدیمی ۱"), 11);
+    store.storeRow(store.columns, QStringLiteral("قدیمی ۲"), 13);
+    QVERIFY(stage.screen->selectNode(store.columns));
+    for (int row : {0, 1, 0}) {
+        stage.screen->selectRow(row);
+        QCOMPARE(stage.editor()->diameterMenu()->currentText(),
+                 row == 0 ? QStringLiteral("11") : QStringLiteral("13"));
+        QCOMPARE(stage.editor()->diameterMenu()->count(), 14);
+    }
+    stage.screen->selectRow(2);
+    QCOMPARE(stage.editor()->diameterMenu()->currentIndex(), -1);
+    QCOMPARE(stage.editor()->diameterMenu()->count(), 13);
+
     // A node with stored rows opens with them plus one blank row, none in the editor.
     store.storeRow(store.footing, QStringLiteral("مش پایین"));
     QVERIFY(stage.screen->selectNode(store.footing));
     QCOMPARE(stage.model()->size(), 2);
     QCOMPARE(stage.screen->selectedRow(), -1);
     QVERIFY(!stage.editor()->hasRow());
+    // Opened on such a node, the screen starts at the node choice with no row in the editor.
+    store.storeRow(store.blockA, QStringLiteral("تیر"));
+    Stage reopened(store.project, *store.database);
+    QVERIFY(!reopened.editor()->hasRow());
+    QCOMPARE(QApplication::focusWidget(), reopened.screen->nodeMenu());
     QCOMPARE(stage.cell(0, RebarEntryTableModel::usage), QStringLiteral("مش پایین"));
     QCOMPARE(stage.cell(1, RebarEntryTableModel::position), QStringLiteral("2"));
     QCOMPARE(stage.cell(1, RebarEntryTableModel::usage), QStringLiteral("—"));
@@ -485,9 +505,10 @@ void TestRebarEntry::leavingANodeWithUnsavedRows()
 
     QCOMPARE(seam.requests().size(), 1);
     QCOMPARE(seam.requests()[0].title, UnsavedChangesDialog::kTitle);
-    QCOMPARE(seam.requests()[0].text, QStringLiteral("برای زیرشاخه جاری تغییراتی ذخیره نشده است. قبل از "
-                                                     "جابه‌جایی چه کاری انجام "
-                                                     "شود؟"));
+    // clang-format off
+    QCOMPARE(seam.requests()[0].text,
+             QStringLiteral("برای زیرشاخه جاری تغییراتی ذخیره نشده است. قبل از جابه‌جایی چه کاری انجام شود؟"));
+    // clang-format on
     QCOMPARE(stage.screen->selectedNodeId(), std::optional<qint64>(leaves ? store.blockB : store.blockA));
     // The menu shows the node the user is on.
     QCOMPARE(menu->currentData().toLongLong(), *stage.screen->selectedNodeId());
@@ -606,6 +627,22 @@ void TestRebarEntry::unreadableNodeIsNotSavedOver()
     QVERIFY(stage.screen->saveButton()->isEnabled());
 }
 
+void TestRebarEntry::projectWithoutIdCannotLoadOrSave()
+{
+    Store store;
+    KelvaraProject unsaved = store.project;
+    unsaved.id.reset();
+    Stage stage(unsaved, *store.database);
+    QCOMPARE(stage.notice(), QStringLiteral("خواندن ساختار پروژه انجام نشد: شناسه پروژه نامعتبر است."));
+    QVERIFY(!stage.screen->isLoading());
+    QVERIFY(stage.screen->nodes().empty());
+    QVERIFY(!stage.screen->selectedNodeId());
+    QVERIFY(!stage.screen->saveRows());
+    QCOMPARE(stage.notice(), QStringLiteral("شناسه پروژه نامعتبر است."));
+    stage.screen->addRow();
+    QCOMPARE(stage.model()->size(), 0);
+}
+
 void TestRebarEntry::copiesAndPastesSpreadsheetRows()
 {
     Store store;
@@ -671,6 +708,15 @@ void TestRebarEntry::keyboardWalksTheEditorAndRows()
     QCOMPARE(walked, (QList<QWidget*>{editor->usageField(), editor->shapeMenu(), editor->letterField("A"),
                                       editor->letterField("B"), editor->diameterMenu(),
                                       editor->spacingField(), editor->quantityField()}));
+
+    // Tab walks the same order and goes on to the save button.
+    editor->usageField()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> tabbed{QApplication::focusWidget()};
+    for (int i = 0; i < 7; ++i) {
+        stage.keys(QApplication::focusWidget(), Qt::Key_Tab);
+        tabbed << QApplication::focusWidget();
+    }
+    QCOMPARE(tabbed, walked + QList<QWidget*>{stage.screen->saveButton()});
 
     // Ctrl+Up and Ctrl+Down move between rows even from inside a field.
     stage.keys(editor->quantityField(), Qt::Key_Up, Qt::ControlModifier);
@@ -760,6 +806,28 @@ void TestRebarEntry::screenshots()
         QTest::qWait(50);
         const QString name = QStringLiteral("rebarentry-%1x%2.png").arg(size.width()).arg(size.height());
         QVERIFY(stage.window.grab().save(QDir(dir).filePath(name)));
+    }
+    // Nothing selected yet, and an "other" bar in the editor.
+    {
+        Stage stage(store.project, *store.database);
+        QVERIFY(stage.window.grab().save(QDir(dir).filePath(QStringLiteral("rebarentry-placeholder.png"))));
+        stage.screen->selectRow(5);
+        stage.fillRow(QStringLiteral("سنجاقی"), RebarShapeType::otherRebar, {QStringLiteral("85")}, 8,
+                      QStringLiteral("40"));
+        stage.type(stage.editor()->otherNameField(), QStringLiteral("سنجاقی دوبل"));
+        QTest::qWait(50);
+        QVERIFY(stage.window.grab().save(QDir(dir).filePath(QStringLiteral("rebarentry-other.png"))));
+    }
+    // The unsaved-changes question over the screen.
+    {
+        Stage stage(store.project, *store.database);
+        auto* dialog = new UnsavedChangesDialog(stage.screen);
+        dialog->show();
+        QTest::qWait(50);
+        dialog->resize(stage.window.size());
+        QTest::qWait(50);
+        QVERIFY(dialog->grab().save(QDir(dir).filePath(QStringLiteral("rebarentry-unsaved.png"))));
+        delete dialog;
     }
     // The narrow layout: one column.
     Stage narrow(store.project, *store.database, QSize(900, 1000));

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void printsNumbers();
     void rowFromStoredItem();
     void blankRows();
+    void manyRowsAtOnceMatchOneByOne();
     void checksBeforeSaving_data();
     void checksBeforeSaving();
     void itemKeepsIdOrderAndShape();
@@ -89,6 +90,11 @@ void TestRebarEntryRules::readsTypedNumbers_data()
     QTest::newRow("overflow is unreadable") << QStringLiteral("1e400") << 0.0 << qint64(0);
     QTest::newRow("infinity") << QStringLiteral("inf") << 0.0 << qint64(0);
     QTest::newRow("not a number") << QStringLiteral("NaN") << 0.0 << qint64(0);
+    QTest::newRow("leading point") << QStringLiteral(".5") << 0.5 << qint64(1);
+    QTest::newRow("trailing point") << QStringLiteral("12.") << 12.0 << qint64(12);
+    QTest::newRow("point alone") << QStringLiteral(".") << 0.0 << qint64(0);
+    QTest::newRow("two points") << QStringLiteral("1.2.3") << 0.0 << qint64(0);
+    QTest::newRow("leading zeros") << QStringLiteral("007.50") << 7.5 << qint64(8);
 }
 
 void TestRebarEntryRules::readsTypedNumbers()
@@ -97,6 +103,8 @@ void TestRebarEntryRules::readsTypedNumbers()
     QFETCH(double, number);
     QFETCH(qint64, integer);
     QCOMPARE(parseNumber(text), number);
+    // The same reading as the shape data text uses.
+    QCOMPARE(parseNumber(text), ShapeData::readNumber(text));
     QCOMPARE(parseInteger(text), integer);
     QCOMPARE(cmValue(text), number * 10);
 }
@@ -255,6 +263,37 @@ void TestRebarEntryRules::rowFromStoredItem()
     item.shapeData = QStringLiteral("{not json");
     QCOMPARE(RebarEntryRow::fromItem(item).shape, RebarShapeType::straightBar);
     QCOMPARE(RebarEntryRow::fromItem(item).dimensions[ShapeData::A], QStringLiteral("250.0"));
+}
+
+void TestRebarEntryRules::manyRowsAtOnceMatchOneByOne()
+{
+    // Enough rows to be built on several threads, every shape, typed with both kinds of digits.
+    std::vector<KelvaraRebarItem> items;
+    const auto& shapes = rebarShapeTypes();
+    for (int i = 0; i < 3000; ++i) {
+        RebarEntryRow row = RebarEntryRow::blank(7);
+        row.shape = shapes[size_t(i) % shapes.size()];
+        for (int d = 0; d < 6; ++d)
+            row.dimensions[size_t(d)] = QString::number(10 + (i * 7 + d * 13) % 400) + QStringLiteral(".5");
+        row.dimensions[ShapeData::B] = QStringLiteral("۱۲٫۵");
+        KelvaraRebarItem item;
+        item.id = i + 1;
+        item.nodeId = 7;
+        item.diameter = 8 + i % 30;
+        item.quantity = 1 + i % 50;
+        item.length = 1 + i % 12;
+        item.usage = QStringLiteral("ردیف %1").arg(i);
+        item.shapeData = row.shapeDataText();
+        items.push_back(item);
+    }
+    const std::vector<RebarEntryRow> rows = RebarEntryRow::fromItems(items);
+    const std::vector<RowResults> computed = resultsOf(rows);
+    QCOMPARE(rows.size(), items.size());
+    QCOMPARE(computed.size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        QCOMPARE(rows[i], RebarEntryRow::fromItem(items[i]));
+        QCOMPARE(computed[i], results(rows[i]));
+    }
 }
 
 void TestRebarEntryRules::blankRows()
@@ -448,10 +487,11 @@ void TestRebarEntryRules::refusesBadPastedLines_data()
     QTest::newRow("negative spacing")
         << good + QStringLiteral("تیر\t12\t4\t300\t-1")
         << prefix + QStringLiteral("فاصله نمی‌تواند منفی باشد.");
-    QTest::newRow("nothing") << QStringLiteral("\n\t\n")
-                             << QStringLiteral("متن چسبانده‌شده ردیفی ندارد. هر سطر: محل مصرف، قطر، تعداد، "
-                                               "طول "
-                                               "(cm) و فاصله (cm)، جدا با Tab.");
+    // clang-format off
+    QTest::newRow("nothing")
+        << QStringLiteral("\n\t\n")
+        << QStringLiteral("متن چسبانده‌شده ردیفی ندارد. هر سطر: محل مصرف، قطر، تعداد، طول (cm) و فاصله (cm)، جدا با Tab.");
+    // clang-format on
 }
 
 void TestRebarEntryRules::refusesBadPastedLines()

@@ -52,12 +52,11 @@ enum Page { busyPage, noNodesPage, contentPage };
 const QString kTitle = QStringLiteral("ورود اطلاعات لیستوفر");
 const QString kSaveLabel = QStringLiteral("ثبت اطلاعات میلگرد");
 const QString kReadRowsFailed = QStringLiteral("خواندن اطلاعات میلگرد این زیرشاخه انجام نشد: ");
-const QString kUnreadableNode =
-    QStringLiteral("اطلاعات میلگرد این زیرشاخه خوانده نشده است؛ برای جلوگیری از ردیف‌های "
-                   "تکراری، "
-                   "ثبت "
-                   "انجام "
-                   "نمی‌شود. با «بازخوانی» (F5) دوباره تلاش کنید.");
+// clang-format off
+const QString kUnreadableNode = QStringLiteral(
+    "اطلاعات میلگرد این زیرشاخه خوانده نشده است؛ برای جلوگیری از ردیف‌های تکراری، ثبت انجام نمی‌شود. "
+    "با «بازخوانی» (F5) دوباره تلاش کنید.");
+// clang-format on
 
 TextBlock* text(const QString& value, const QFont& font, const QColor& color, QWidget* parent,
                 int maxLines = 0)
@@ -83,9 +82,8 @@ QPushButton* primaryButton(const QString& label, const QString& icon, QWidget* p
 QString tableStyle()
 {
     return QStringLiteral(
-               "QTableView { background: white; border: 1px solid %1; border-radius: 12px; gridline-color: "
-               "%2;"
-               " selection-background-color: %3; selection-color: %4; outline: none; }"
+               "QTableView { background: white; border: 1px solid %1; border-radius: 12px;"
+               " gridline-color: %2; selection-background-color: %3; selection-color: %4; outline: none; }"
                "QTableView::item { padding: 0 6px; border-bottom: 1px solid %2; }"
                "QTableView::item:selected { background: %3; color: %4; }"
                "QHeaderView::section { background: %5; color: %6; border: none; border-bottom: 1px solid %1;"
@@ -420,11 +418,10 @@ QWidget* KelvaraRebarEntryScreen::buildNoNodes()
                          KitStyle::font(17, QFont::Bold), KitStyle::ink(), page);
     heading->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     column->addWidget(heading);
-    auto* line = text(QStringLiteral("ابتدا در ساختار پروژه بخش‌ها و زیرشاخه‌های مورد نیاز "
-                                     "را "
-                                     "تعریف "
-                                     "کنید."),
+    // clang-format off
+    auto* line = text(QStringLiteral("ابتدا در ساختار پروژه بخش‌ها و زیرشاخه‌های مورد نیاز را تعریف کنید."),
                       KitStyle::font(13), KitStyle::grey(), page);
+    // clang-format on
     line->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     column->addWidget(line);
     column->addStretch(2);
@@ -553,10 +550,7 @@ void KelvaraRebarEntryScreen::loadRows(qint64 nodeId)
         return;
     }
     m_rowsUnreadable = false;
-    std::vector<RebarEntryRow> rows;
-    rows.reserve(items.size() + 1);
-    for (const KelvaraRebarItem& item : items)
-        rows.push_back(RebarEntryRow::fromItem(item));
+    std::vector<RebarEntryRow> rows = RebarEntryRow::fromItems(items);
     rows.push_back(RebarEntryRow::blank(nodeId));
     m_model->setRows(std::move(rows));
     m_tableStack->setCurrentIndex(0);
@@ -601,7 +595,8 @@ void KelvaraRebarEntryScreen::reload()
 {
     if (m_saving || m_loading)
         return;
-    if (!confirmLeave())
+    QPointer<KelvaraRebarEntryScreen> self(this);
+    if (!confirmLeave() || !self)
         return;
     loadNodes();
 }
@@ -618,7 +613,16 @@ bool KelvaraRebarEntryScreen::selectNode(qint64 nodeId)
     }
     const bool known = std::any_of(m_nodes.begin(), m_nodes.end(),
                                    [&](const KelvaraProjectNode& n) { return n.id == nodeId; });
-    if (!known || !confirmLeave()) {
+    if (!known) {
+        restoreMenu();
+        return false;
+    }
+    QPointer<KelvaraRebarEntryScreen> self(this);
+    const bool leave = confirmLeave();
+    // The window may have gone while the question was open.
+    if (!self)
+        return false;
+    if (!leave) {
         restoreMenu();
         return false;
     }
@@ -850,7 +854,8 @@ void KelvaraRebarEntryScreen::goBack()
 {
     if (m_saving)
         return;
-    if (!confirmLeave())
+    QPointer<KelvaraRebarEntryScreen> self(this);
+    if (!confirmLeave() || !self)
         return;
     Navigator* navigator = Navigator::of(this);
     if (navigator && navigator->top() == this) {
@@ -919,11 +924,12 @@ void KelvaraRebarEntryScreen::showEvent(QShowEvent* event)
         KelvaraFeedback::show(this, text,
                               success ? KelvaraFeedbackType::success : KelvaraFeedbackType::error);
     }
-    // Typing starts in the row that is open, else in the table.
+    // Typing starts in the row that is open, else at the node choice (the table would open its
+    // first row on taking the focus).
     if (m_editor->hasRow())
         m_editor->usageField()->setFocus(Qt::OtherFocusReason);
     else if (m_pages->currentIndex() == contentPage)
-        m_table->setFocus(Qt::OtherFocusReason);
+        m_nodeMenu->setFocus(Qt::OtherFocusReason);
 }
 
 bool KelvaraRebarEntryScreen::eventFilter(QObject* watched, QEvent* event)

@@ -315,7 +315,10 @@ void RebarEntryEditor::fillDiameters(std::optional<int> diameter)
         choices << *diameter;
         std::sort(choices.begin(), choices.end());
     }
-    if (m_diameter->count() != choices.size()) {
+    bool same = m_diameter->count() == choices.size();
+    for (int i = 0; same && i < m_diameter->count(); ++i)
+        same = m_diameter->itemData(i).toInt() == choices[i];
+    if (!same) {
         m_diameter->clear();
         for (int d : choices)
             m_diameter->addItem(QString::number(d), d);

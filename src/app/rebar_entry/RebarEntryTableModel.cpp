@@ -116,10 +116,7 @@ void RebarEntryTableModel::setRows(std::vector<RebarEntryRow> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
-    m_results.clear();
-    m_results.reserve(m_rows.size());
-    for (const RebarEntryRow& row : m_rows)
-        m_results.push_back(RebarEntryRules::results(row));
+    m_results = RebarEntryRules::resultsOf(m_rows);
     endResetModel();
 }
 

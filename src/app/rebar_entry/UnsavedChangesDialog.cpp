@@ -13,10 +13,10 @@ namespace kelvara {
 using KelvaraTheme::argb;
 
 const QString UnsavedChangesDialog::kTitle = QStringLiteral("اطلاعات ذخیره نشده");
-const QString UnsavedChangesDialog::kText = QStringLiteral("برای زیرشاخه جاری تغییراتی ذخیره نشده است. قبل "
-                                                           "از جابه‌جایی چه کاری "
-                                                           "انجام "
-                                                           "شود؟");
+// clang-format off
+const QString UnsavedChangesDialog::kText =
+    QStringLiteral("برای زیرشاخه جاری تغییراتی ذخیره نشده است. قبل از جابه‌جایی چه کاری انجام شود؟");
+// clang-format on
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "core/rebar/RebarEntryRow.h"
 
 #include "core/util/NumberText.h"
+#include "core/util/ParallelFor.h"
 
 #include <cmath>
 
@@ -54,6 +55,13 @@ RebarEntryRow RebarEntryRow::fromItem(const KelvaraRebarItem& item)
     row.otherName = data.otherName;
     row.dimensions = data.dimensions;
     return row;
+}
+
+std::vector<RebarEntryRow> RebarEntryRow::fromItems(const std::vector<KelvaraRebarItem>& items)
+{
+    std::vector<RebarEntryRow> rows(items.size());
+    parallelFor(items.size(), [&](std::size_t i) { rows[i] = fromItem(items[i]); });
+    return rows;
 }
 
 bool RebarEntryRow::isBlank() const

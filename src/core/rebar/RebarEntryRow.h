@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace kelvara {
 
@@ -34,6 +35,8 @@ struct RebarEntryRow {
     static RebarEntryRow blank(std::optional<qint64> nodeId);
     // A stored item: its plain columns first (A = length in cm), then its shape data on top.
     static RebarEntryRow fromItem(const KelvaraRebarItem& item);
+    // fromItem of each item, in order; thousands of rows are built on a few threads.
+    static std::vector<RebarEntryRow> fromItems(const std::vector<KelvaraRebarItem>& items);
 
     // No text typed and no diameter chosen; the shape does not count.
     bool isBlank() const;

@@ -3,7 +3,9 @@
 #include "core/rebar/RebarService.h"
 #include "core/rebar/ShapeData.h"
 #include "core/util/Errors.h"
+#include "core/util/ParallelFor.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -29,6 +31,29 @@ QString rowText(int number)
 
 double parseNumber(const QString& text)
 {
+    // Most fields are empty or plain ASCII decimals ("40.0"); they are read directly, the same way
+    // the full reader would, which matters when thousands of rows are worked out at once.
+    if (text.isEmpty())
+        return 0;
+    const qsizetype size = text.size();
+    if (size < 32) {
+        char buffer[32];
+        int points = 0;
+        bool plain = true;
+        for (qsizetype i = 0; i < size && plain; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c == u'.')
+                ++points;
+            plain = (c >= u'0' && c <= u'9') || c == u'.';
+            buffer[i] = char(c);
+        }
+        if (plain && points <= 1 && !(size == 1 && points == 1)) {
+            double value = 0;
+            const auto [end, error] = std::from_chars(buffer, buffer + size, value);
+            if (error == std::errc() && end == buffer + size && std::isfinite(value))
+                return value;
+        }
+    }
     return ShapeData::readNumber(text);
 }
 
@@ -101,6 +126,13 @@ RowResults results(const RebarEntryRow& row)
         result.totalWeightKg = std::isfinite(weight) ? weight : 0;
     }
     return result;
+}
+
+std::vector<RowResults> resultsOf(const std::vector<RebarEntryRow>& rows)
+{
+    std::vector<RowResults> all(rows.size());
+    parallelFor(rows.size(), [&](std::size_t i) { all[i] = results(rows[i]); });
+    return all;
 }
 
 QString formatNumber(double value, int decimals, bool trimZeros)

@@ -44,6 +44,8 @@ struct RowResults {
     bool operator==(const RowResults&) const = default;
 };
 RowResults results(const RebarEntryRow& row);
+// results of each row, in order; thousands of rows are worked out on a few threads.
+std::vector<RowResults> resultsOf(const std::vector<RebarEntryRow>& rows);
 
 // Fixed-point with `decimals` digits, "," between thousands, ASCII digits; trimZeros drops
 // trailing zeros and a bare point.
