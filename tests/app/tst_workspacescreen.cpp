@@ -749,6 +749,12 @@ void TestWorkspaceScreen::screenshots()
     QTest::qWait(200);
     menu->grab().save(QStringLiteral("%1/workspace-menu.png").arg(folder));
     menu->close();
+    m_screen->searchBox()->field()->setText(QStringLiteral("م"));
+    GuiTest::whenDialogShows([&](OverlayDialog* dialog) {
+        dialog->grab().save(QStringLiteral("%1/workspace-results.png").arg(folder));
+        dialog->reject();
+    });
+    m_screen->searchBox()->searchButton()->click();
 }
 
 QTEST_MAIN(TestWorkspaceScreen)

@@ -215,7 +215,8 @@ void WorkspaceActions::openRebarEntry(QWidget* context)
 {
     const std::optional<KelvaraProject> project =
         pickProject(context, QStringLiteral("table"), QStringLiteral("ورود اطلاعات لیستوفر"),
-                    QStringLiteral("پروژه‌ای را که می‌خواهید برایش میلگرد ثبت کنید انتخاب "
+                    QStringLiteral("پروژه‌ای را که می‌خواهید برایش میلگرد ثبت کنید "
+                                   "انتخاب "
                                    "کنید."));
     if (!project || !project->id)
         return;
@@ -227,7 +228,8 @@ void WorkspaceActions::exportPdf(QWidget* context)
 {
     const std::optional<KelvaraProject> project =
         pickProject(context, QStringLiteral("pdf"), QStringLiteral("گزارش‌ها و خروجی PDF"),
-                    QStringLiteral("پروژه‌ای را که می‌خواهید گزارش لیستوفر آن را بگیرید انتخاب "
+                    QStringLiteral("پروژه‌ای را که می‌خواهید گزارش لیستوفر آن را بگیرید "
+                                   "انتخاب "
                                    "کنید."));
     if (project)
         showReportScreen(context, *project);
