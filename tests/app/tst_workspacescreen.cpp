@@ -183,6 +183,7 @@ void TestWorkspaceScreen::openScreen()
     m_navigator->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_navigator.get()));
     QTRY_VERIFY(m_screen->controller().isLoaded());
+    QTest::qWait(10); // the rows built by the load are shown
 }
 
 QString TestWorkspaceScreen::currentNotice() const
@@ -260,7 +261,7 @@ void TestWorkspaceScreen::clickingARowMovesTheSelection()
     QVERIFY(row(QStringLiteral("جدید"))->isHighlighted());
     QTest::mouseClick(row(QStringLiteral("قدیمی")), Qt::LeftButton);
     QCOMPARE(m_screen->controller().currentProjectId(), older);
-    QTRY_VERIFY(row(QStringLiteral("قدیمی")) && row(QStringLiteral("قدیمی"))->isHighlighted());
+    QVERIFY(row(QStringLiteral("قدیمی"))->isHighlighted());
     QVERIFY(!row(QStringLiteral("جدید"))->isHighlighted());
     QCOMPARE(m_screen->metricCards()[1]->title(),
              QStringLiteral("وزن کل ثبت‌شده پروژه قدیمی"));
@@ -268,6 +269,16 @@ void TestWorkspaceScreen::clickingARowMovesTheSelection()
     // A reload keeps the choice.
     m_screen->controller().load();
     QCOMPARE(m_screen->controller().currentProjectId(), older);
+
+    // Space on a focused row selects it and leaves the focus there.
+    QApplication::setActiveWindow(m_navigator.get());
+    ProjectRow* newer = row(QStringLiteral("جدید"));
+    newer->setFocus(Qt::TabFocusReason);
+    QCOMPARE(m_navigator->focusWidget(), newer);
+    QTest::keyClick(newer, Qt::Key_Space);
+    QTRY_VERIFY(newer->isHighlighted());
+    QCOMPARE(m_navigator->focusWidget(), newer);
+    QCOMPARE(m_screen->controller().currentProjectId(), newer->project().id);
 }
 
 void TestWorkspaceScreen::newProjectOpensTheFormThenTheTree_data()

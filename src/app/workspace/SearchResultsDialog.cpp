@@ -46,7 +46,8 @@ SearchResultsDialog::SearchResultsDialog(QWidget* context, const QString& query,
 
     if (results.isEmpty()) {
         QLabel* hint =
-            WorkspaceStyle::label(QStringLiteral("نام پروژه، کارفرما، نام بخش‌ها یا محل مصرف میلگرد را "
+            WorkspaceStyle::label(QStringLiteral("نام پروژه، کارفرما، نام بخش‌ها یا محل مصرف میلگرد "
+                                                 "را "
                                                  "با "
                                                  "عبارت دیگری جست‌وجو کنید."),
                                   12.5, WorkspaceStyle::grey());

@@ -213,11 +213,12 @@ std::optional<KelvaraProject> WorkspaceActions::pickProject(QWidget* context, co
 
 void WorkspaceActions::openRebarEntry(QWidget* context)
 {
-    const std::optional<KelvaraProject> project =
-        pickProject(context, QStringLiteral("table"), QStringLiteral("ورود اطلاعات لیستوفر"),
-                    QStringLiteral("پروژه‌ای را که می‌خواهید برایش میلگرد ثبت کنید "
-                                   "انتخاب "
-                                   "کنید."));
+    const std::optional<KelvaraProject> project = pickProject(
+        context, QStringLiteral("table"), QStringLiteral("ورود اطلاعات لیستوفر"),
+        QStringLiteral(
+            "پروژه‌ای را که می‌خواهید برایش میلگرد ثبت کنید "
+            "انتخاب "
+            "کنید."));
     if (!project || !project->id)
         return;
     m_controller.selectProject(*project->id);
@@ -228,7 +229,8 @@ void WorkspaceActions::exportPdf(QWidget* context)
 {
     const std::optional<KelvaraProject> project =
         pickProject(context, QStringLiteral("pdf"), QStringLiteral("گزارش‌ها و خروجی PDF"),
-                    QStringLiteral("پروژه‌ای را که می‌خواهید گزارش لیستوفر آن را بگیرید "
+                    QStringLiteral("پروژه‌ای را که می‌خواهید گزارش لیستوفر آن را "
+                                   "بگیرید "
                                    "انتخاب "
                                    "کنید."));
     if (project)

@@ -201,7 +201,8 @@ QWidget* WorkspaceScreen::buildHeader()
     QLabel* title = label(QStringLiteral("مرکز فرمان کلوارا"), 25, ink(), true);
     title->setObjectName(QStringLiteral("workspaceTitle"));
     titles->addWidget(title);
-    QLabel* line = label(QStringLiteral("پروژه‌ها، داده‌های میلگرد، گزارش‌ها و عملیات اصلی در "
+    QLabel* line = label(QStringLiteral("پروژه‌ها، داده‌های میلگرد، گزارش‌ها و عملیات اصلی "
+                                        "در "
                                         "یک "
                                         "نگاه."),
                          13, grey());
