@@ -325,8 +325,9 @@ void TestWorkspaceScreen::openingAndComingBackReloadsOnce()
 
     QSignalSpy changes(&m_screen->controller(), &WorkspaceController::changed);
     m_navigator->pop();
+    QTRY_COMPARE(rowNames(m_screen->recentCard()).size(), 2);
+    QTest::qWait(50);
     QCOMPARE(changes.count(), 2); // one load: cleared error, then data
-    QCOMPARE(rowNames(m_screen->recentCard()).size(), 2);
 
     // Enter on a focused row opens it as well; the sidebar opens the project list.
     row(QStringLiteral("برج"))->setFocus();

@@ -45,12 +45,13 @@ SearchResultsDialog::SearchResultsDialog(QWidget* context, const QString& query,
     column->addWidget(summary);
 
     if (results.isEmpty()) {
-        QLabel* hint =
-            WorkspaceStyle::label(QStringLiteral("نام پروژه، کارفرما، نام بخش‌ها یا محل مصرف میلگرد "
-                                                 "را "
-                                                 "با "
-                                                 "عبارت دیگری جست‌وجو کنید."),
-                                  12.5, WorkspaceStyle::grey());
+        QLabel* hint = WorkspaceStyle::label(
+            QStringLiteral(
+                "نام پروژه، کارفرما، نام بخش‌ها یا محل مصرف میلگرد "
+                "را "
+                "با "
+                "عبارت دیگری جست‌وجو کنید."),
+            12.5, WorkspaceStyle::grey());
         hint->setObjectName(QStringLiteral("noResultsHint"));
         hint->setAlignment(Qt::AlignCenter);
         hint->setWordWrap(true);
