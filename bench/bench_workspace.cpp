@@ -1,7 +1,7 @@
 // The dashboard with 1,000 projects, 20,000 nodes and 500,000 rebar rows: the statistics load alone,
 // the whole workspace screen from construction through its load to the painted frame (offscreen
-// platform), and a reload when nothing has changed (coming back from a screen that only showed
-// data). Medians of repeated runs.
+// platform), the longest block of the window during a load taken in steps, and a reload when
+// nothing has changed (coming back from a screen that only showed data). Medians of repeated runs.
 
 #include "app/theme/KelvaraFonts.h"
 #include "app/workspace/WorkspaceScreen.h"
@@ -106,7 +106,7 @@ int main(int argc, char* argv[])
                         std::make_shared<QtHttpTransport>(), QStringLiteral("http://127.0.0.1:9"));
     DornikaAuthController session(&service);
 
-    std::vector<double> data, screen, reload;
+    std::vector<double> data, screen, reload, longestStep;
     for (int i = 0; i < runs + 1; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -122,6 +122,21 @@ int main(int argc, char* argv[])
         controller.load();
         const double reloadMs = timer.nsecsElapsed() / 1e6;
 
+        // The same load in steps; the window responds between them.
+        WorkspaceStatsRepository repository(database);
+        double longest = 0;
+        timer.restart();
+        const auto pending = repository.beginLoad();
+        longest = std::max(longest, timer.nsecsElapsed() / 1e6);
+        for (bool more = true; more;) {
+            timer.restart();
+            more = repository.continueLoad(*pending);
+            longest = std::max(longest, timer.nsecsElapsed() / 1e6);
+        }
+        timer.restart();
+        repository.finishLoad(*pending);
+        longest = std::max(longest, timer.nsecsElapsed() / 1e6);
+
         timer.restart();
         auto* workspace = new WorkspaceScreen(session, database);
         workspace->resize(1280, 720);
@@ -135,10 +150,12 @@ int main(int argc, char* argv[])
             data.push_back(loadMs);
             screen.push_back(screenMs);
             reload.push_back(reloadMs);
+            longestStep.push_back(longest);
         }
     }
     report("dashboard data (statistics load)", data);
     report("dashboard data and first paint", screen);
+    report("dashboard load in steps, longest step", longestStep);
     report("dashboard reload, nothing changed", reload);
     return 0;
 }

@@ -183,6 +183,7 @@ void TestWorkspaceScreen::openScreen()
     m_navigator->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_navigator.get()));
     QTRY_VERIFY(m_screen->controller().isLoaded());
+    QTest::qWait(10); // the rows built by the load are shown
 }
 
 QString TestWorkspaceScreen::currentNotice() const
@@ -260,7 +261,7 @@ void TestWorkspaceScreen::clickingARowMovesTheSelection()
     QVERIFY(row(QStringLiteral("جدید"))->isHighlighted());
     QTest::mouseClick(row(QStringLiteral("قدیمی")), Qt::LeftButton);
     QCOMPARE(m_screen->controller().currentProjectId(), older);
-    QTRY_VERIFY(row(QStringLiteral("قدیمی")) && row(QStringLiteral("قدیمی"))->isHighlighted());
+    QVERIFY(row(QStringLiteral("قدیمی"))->isHighlighted());
     QVERIFY(!row(QStringLiteral("جدید"))->isHighlighted());
     QCOMPARE(m_screen->metricCards()[1]->title(),
              QStringLiteral("وزن کل ثبت‌شده پروژه قدیمی"));
@@ -268,6 +269,16 @@ void TestWorkspaceScreen::clickingARowMovesTheSelection()
     // A reload keeps the choice.
     m_screen->controller().load();
     QCOMPARE(m_screen->controller().currentProjectId(), older);
+
+    // Space on a focused row selects it and leaves the focus there.
+    QApplication::setActiveWindow(m_navigator.get());
+    ProjectRow* newer = row(QStringLiteral("جدید"));
+    newer->setFocus(Qt::TabFocusReason);
+    QCOMPARE(m_navigator->focusWidget(), newer);
+    QTest::keyClick(newer, Qt::Key_Space);
+    QTRY_VERIFY(newer->isHighlighted());
+    QCOMPARE(m_navigator->focusWidget(), newer);
+    QCOMPARE(m_screen->controller().currentProjectId(), newer->project().id);
 }
 
 void TestWorkspaceScreen::newProjectOpensTheFormThenTheTree_data()
@@ -314,8 +325,9 @@ void TestWorkspaceScreen::openingAndComingBackReloadsOnce()
 
     QSignalSpy changes(&m_screen->controller(), &WorkspaceController::changed);
     m_navigator->pop();
+    QTRY_COMPARE(rowNames(m_screen->recentCard()).size(), 2);
+    QTest::qWait(50);
     QCOMPARE(changes.count(), 2); // one load: cleared error, then data
-    QCOMPARE(rowNames(m_screen->recentCard()).size(), 2);
 
     // Enter on a focused row opens it as well; the sidebar opens the project list.
     row(QStringLiteral("برج"))->setFocus();
@@ -749,6 +761,12 @@ void TestWorkspaceScreen::screenshots()
     QTest::qWait(200);
     menu->grab().save(QStringLiteral("%1/workspace-menu.png").arg(folder));
     menu->close();
+    m_screen->searchBox()->field()->setText(QStringLiteral("م"));
+    GuiTest::whenDialogShows([&](OverlayDialog* dialog) {
+        dialog->grab().save(QStringLiteral("%1/workspace-results.png").arg(folder));
+        dialog->reject();
+    });
+    m_screen->searchBox()->searchButton()->click();
 }
 
 QTEST_MAIN(TestWorkspaceScreen)

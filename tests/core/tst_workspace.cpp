@@ -380,6 +380,42 @@ private Q_SLOTS:
         QCOMPARE(controller.data()->projects.front().name, name);
     }
 
+    // Read in slices, the dashboard is the same as read at once; a load started meanwhile wins.
+    void loadInStepsMatchesLoad()
+    {
+        for (int i = 0; i < 21; ++i) {
+            const qint64 id = project(QStringLiteral("برج %1").arg(i), kNow.addSecs(-3600 + i));
+            const qint64 top = node(id, std::nullopt, QStringLiteral("بلوک"));
+            for (int r = 0; r <= i % 4; ++r)
+                addRow(row(id, top, 10 * (i + 1), QStringLiteral("کاربرد %1").arg(i)),
+                       kNow.addSecs(-1800 + i));
+        }
+        ProjectRepository(db()).remove(5); // a gap in the ids
+        WorkspaceController atOnce(db());
+        atOnce.load();
+        WorkspaceController stepped(db());
+        stepped.loadInSteps();
+        QVERIFY(stepped.isLoading());
+        QVERIFY(!stepped.isLoaded());
+        QTRY_VERIFY(stepped.isLoaded());
+        QVERIFY(!stepped.isLoading());
+        QCOMPARE(stepped.data()->projects, atOnce.data()->projects);
+        QCOMPARE(stepped.data()->activities, atOnce.data()->activities);
+        QCOMPARE(stepped.data()->continueWork, atOnce.data()->continueWork);
+        QCOMPARE(stepped.data()->projects.size(), 20);
+        QCOMPARE(names(stepped.search(QStringLiteral("کاربرد 20"))), QStringList{QStringLiteral("برج 20")});
+
+        // A stepped load overtaken by a complete one ends without touching the data again.
+        db().database().execute(QStringLiteral("DELETE FROM projects WHERE id = 1"));
+        QSignalSpy spy(&stepped, &WorkspaceController::changed);
+        stepped.loadInSteps();
+        stepped.load();
+        QCOMPARE(stepped.activeProjects(), 19);
+        QTest::qWait(50);
+        QCOMPARE(spy.count(), 3); // cleared error (stepped), cleared error and data (complete)
+        QCOMPARE(stepped.activeProjects(), 19);
+    }
+
     void failedLoadKeepsPreviousData()
     {
         project(QStringLiteral("برج"));

@@ -53,6 +53,14 @@ ProjectRow::ProjectRow(const WorkspaceProject& project, bool last, bool highligh
     });
 }
 
+void ProjectRow::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    update();
+}
+
 QString ProjectRow::statusText() const
 {
     return m_project.rowCount < 1 ? QStringLiteral("نیمه‌تمام") : QStringLiteral("فعال");

@@ -19,6 +19,7 @@ public:
 
     const WorkspaceProject& project() const { return m_project; }
     bool isHighlighted() const { return m_highlighted; }
+    void setHighlighted(bool highlighted);
     QToolButton* moreButton() const { return m_more; }
     // "نیمه‌تمام" or "فعال".
     QString statusText() const;

@@ -45,12 +45,11 @@ void RecentProjectsCard::setProjects(const QList<WorkspaceProject>& projects, bo
                                      std::optional<qint64> highlighted)
 {
     if (projects == m_shown && !m_rowWidgets.isEmpty()) {
-        // Only the highlight moved: keep the rows (one of them may be the sender of this change).
-        bool same = true;
+        // The same rows: only the highlight may move. Keeping the widgets keeps the keyboard focus
+        // (one of them may also be the sender of this change).
         for (ProjectRow* row : m_rowWidgets)
-            same = same && row->isHighlighted() == (highlighted == row->project().id);
-        if (same)
-            return;
+            row->setHighlighted(highlighted == row->project().id);
+        return;
     }
     m_shown = projects;
     for (ProjectRow* row : m_rowWidgets) {

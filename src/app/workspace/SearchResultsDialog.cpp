@@ -1,5 +1,6 @@
 #include "app/workspace/SearchResultsDialog.h"
 
+#include "app/projects/ProjectListCommon.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/KitStyle.h"
 #include "app/workspace/WorkspaceParts.h"
@@ -44,10 +45,13 @@ SearchResultsDialog::SearchResultsDialog(QWidget* context, const QString& query,
     column->addWidget(summary);
 
     if (results.isEmpty()) {
-        QLabel* hint =
-            WorkspaceStyle::label(QStringLiteral("نام پروژه، کارفرما، نام بخش‌ها یا محل مصرف میلگرد را با "
-                                                 "عبارت دیگری جست‌وجو کنید."),
-                                  12.5, WorkspaceStyle::grey());
+        QLabel* hint = WorkspaceStyle::label(
+            QStringLiteral(
+                "نام پروژه، کارفرما، نام بخش‌ها یا محل مصرف میلگرد "
+                "را "
+                "با "
+                "عبارت دیگری جست‌وجو کنید."),
+            12.5, WorkspaceStyle::grey());
         hint->setObjectName(QStringLiteral("noResultsHint"));
         hint->setAlignment(Qt::AlignCenter);
         hint->setWordWrap(true);
@@ -61,7 +65,9 @@ SearchResultsDialog::SearchResultsDialog(QWidget* context, const QString& query,
         m_list->setIconSize(QSize(20, 20));
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_list->setTextElideMode(Qt::ElideRight);
+        ProjectScreens::styleScrollArea(m_list);
         m_list->setStyleSheet(
+            m_list->styleSheet() +
             QStringLiteral("QListWidget { background: white; border: none; outline: none; color: #182437; }"
                            "QListWidget::item { padding: 9px 6px; border-bottom: 1px solid #E8EEF5; }"
                            "QListWidget::item:selected { background: #EAF2FB; color: #182437; }"
@@ -77,7 +83,7 @@ SearchResultsDialog::SearchResultsDialog(QWidget* context, const QString& query,
         int height = 4;
         for (int i = 0; i < m_list->count(); ++i)
             height += m_list->sizeHintForRow(i);
-        m_list->setMinimumHeight(qMin(height, 200));
+        m_list->setMinimumHeight(qMin(height, 340));
         m_list->setMaximumHeight(height);
         connect(m_list, &QListWidget::itemClicked, this,
                 [this](QListWidgetItem* item) { finish(item->data(Qt::UserRole)); });

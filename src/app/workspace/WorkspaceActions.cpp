@@ -43,8 +43,13 @@ void WorkspaceActions::push(QWidget* context, QWidget* screen, std::function<voi
         // The workspace owns these actions: once it is gone, so is `this`.
         if (!stillShown(guard))
             return;
+        if (!onClosed) {
+            m_controller.loadInSteps();
+            return;
+        }
+        // What follows works on the fresh list.
         m_controller.load();
-        if (onClosed && stillShown(guard))
+        if (stillShown(guard))
             onClosed();
     });
 }
@@ -213,10 +218,12 @@ std::optional<KelvaraProject> WorkspaceActions::pickProject(QWidget* context, co
 
 void WorkspaceActions::openRebarEntry(QWidget* context)
 {
-    const std::optional<KelvaraProject> project =
-        pickProject(context, QStringLiteral("table"), QStringLiteral("ورود اطلاعات لیستوفر"),
-                    QStringLiteral("پروژه‌ای را که می‌خواهید برایش میلگرد ثبت کنید انتخاب "
-                                   "کنید."));
+    const std::optional<KelvaraProject> project = pickProject(
+        context, QStringLiteral("table"), QStringLiteral("ورود اطلاعات لیستوفر"),
+        QStringLiteral(
+            "پروژه‌ای را که می‌خواهید برایش میلگرد ثبت کنید "
+            "انتخاب "
+            "کنید."));
     if (!project || !project->id)
         return;
     m_controller.selectProject(*project->id);
@@ -225,10 +232,12 @@ void WorkspaceActions::openRebarEntry(QWidget* context)
 
 void WorkspaceActions::exportPdf(QWidget* context)
 {
-    const std::optional<KelvaraProject> project =
-        pickProject(context, QStringLiteral("pdf"), QStringLiteral("گزارش‌ها و خروجی PDF"),
-                    QStringLiteral("پروژه‌ای را که می‌خواهید گزارش لیستوفر آن را بگیرید انتخاب "
-                                   "کنید."));
+    const std::optional<KelvaraProject> project = pickProject(
+        context, QStringLiteral("pdf"), QStringLiteral("گزارش‌ها و خروجی PDF"),
+        QStringLiteral("پروژه‌ای را که می‌خواهید گزارش لیستوفر آن را "
+                       "بگیرید "
+                       "انتخاب "
+                       "کنید."));
     if (project)
         showReportScreen(context, *project);
 }

@@ -47,7 +47,8 @@ public:
     QString suggestCopyName(const QString& name) const;
 
     // Shows `screen` as a full page above the workspace and reloads the dashboard once it has
-    // closed; `onClosed` runs after that reload, only while the workspace is still shown.
+    // closed (in steps, unless `onClosed` follows: that runs after a complete reload, only while
+    // the workspace is still shown).
     void push(QWidget* context, QWidget* screen, std::function<void()> onClosed = {});
 
     static bool stillShown(const QPointer<QWidget>& context);

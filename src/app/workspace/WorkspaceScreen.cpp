@@ -53,7 +53,7 @@ WorkspaceScreen::WorkspaceScreen(DornikaAuthController& session, KelvaraDatabase
     connect(m_controller.get(), &WorkspaceController::changed, this, &WorkspaceScreen::refresh);
     refresh();
     // After the first paint: the dashboard shows its frame at once and fills in.
-    QTimer::singleShot(0, this, [this] { m_controller->load(); });
+    QTimer::singleShot(0, this, [this] { m_controller->loadInSteps(); });
 }
 
 WorkspaceScreen::~WorkspaceScreen()
@@ -201,9 +201,13 @@ QWidget* WorkspaceScreen::buildHeader()
     QLabel* title = label(QStringLiteral("مرکز فرمان کلوارا"), 25, ink(), true);
     title->setObjectName(QStringLiteral("workspaceTitle"));
     titles->addWidget(title);
-    QLabel* line = label(QStringLiteral("پروژه‌ها، داده‌های میلگرد، گزارش‌ها و عملیات اصلی در یک "
-                                        "نگاه."),
-                         13, grey());
+    QLabel* line = label(
+        QStringLiteral(
+            "پروژه‌ها، داده‌های میلگرد، گزارش‌ها و عملیات اصلی "
+            "در "
+            "یک "
+            "نگاه."),
+        13, grey());
     line->setWordWrap(true);
     titles->addWidget(line);
     m_headerLayout->addLayout(titles, 1);

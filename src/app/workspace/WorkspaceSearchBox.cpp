@@ -1,5 +1,6 @@
 #include "app/workspace/WorkspaceSearchBox.h"
 
+#include "app/projects/ProjectListCommon.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/KitStyle.h"
 #include "app/workspace/WorkspaceParts.h"
@@ -131,12 +132,15 @@ void WorkspaceSearchBox::updateSuggestions()
         m_list->setIconSize(QSize(20, 20));
         m_list->setTextElideMode(Qt::ElideRight);
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_list->setStyleSheet(QStringLiteral(
-            "QListWidget { background: white; border: 1px solid #E2E8F0; border-radius: 14px; padding: 6px;"
-            " color: #182437; outline: none; }"
-            "QListWidget::item { padding: 7px 8px; border-radius: 10px; }"
-            "QListWidget::item:selected { background: #EAF2FB; color: #182437; }"
-            "QListWidget::item:hover { background: #F3F8FD; }"));
+        ProjectScreens::styleScrollArea(m_list);
+        m_list->setStyleSheet(
+            m_list->styleSheet() +
+            QStringLiteral("QListWidget { background: white; border: 1px solid #E2E8F0; border-radius: 14px; "
+                           "padding: 6px;"
+                           " color: #182437; outline: none; }"
+                           "QListWidget::item { padding: 7px 8px; border-radius: 10px; }"
+                           "QListWidget::item:selected { background: #EAF2FB; color: #182437; }"
+                           "QListWidget::item:hover { background: #F3F8FD; }"));
         connect(m_list, &QListWidget::itemClicked, this,
                 [this](QListWidgetItem* item) { choose(m_list->row(item)); });
     }

@@ -4,8 +4,8 @@
 
 #include <QFrame>
 #include <QList>
-#include <QPointer>
 #include <QListWidget>
+#include <QPointer>
 #include <functional>
 
 class QLineEdit;

@@ -3,6 +3,7 @@
 #include "core/format/FaFormat.h"
 #include "core/util/Clock.h"
 
+#include <QTimer>
 #include <algorithm>
 
 namespace kelvara {
@@ -13,8 +14,14 @@ WorkspaceController::WorkspaceController(KelvaraDatabase& database, QObject* par
 {
 }
 
+namespace {
+const QString kLoadFailed = QStringLiteral("خواندن اطلاعات میز کار انجام نشد.");
+} // namespace
+
 void WorkspaceController::load()
 {
+    ++m_generation; // a stepped load under way gives way
+    m_loading = false;
     m_errorText.reset();
     Q_EMIT changed();
     try {
@@ -26,23 +33,74 @@ void WorkspaceController::load()
             m_data = m_repository.load();
             m_loadedStamp = stamp;
         }
-        refreshSelected();
-        QList<WorkspaceActivity> activities = m_data->activities;
-        if (m_backupActivities) {
-            try {
-                activities += m_backupActivities();
-            } catch (...) {
-                // An unreadable backup library only means no backup lines.
-            }
-        }
-        std::stable_sort(
-            activities.begin(), activities.end(),
-            [](const WorkspaceActivity& a, const WorkspaceActivity& b) { return a.time > b.time; });
-        m_recentActivities = activities.mid(0, kRecentActivities);
+        completeLoad();
     } catch (const std::exception&) {
-        m_errorText = QStringLiteral("خواندن اطلاعات میز کار انجام نشد.");
+        m_errorText = kLoadFailed;
     }
     Q_EMIT changed();
+}
+
+void WorkspaceController::loadInSteps()
+{
+    const int generation = ++m_generation;
+    m_errorText.reset();
+    Q_EMIT changed();
+    try {
+        const WorkspaceStatsRepository::ChangeStamp stamp = m_repository.changeStamp();
+        if (m_data && m_loadedStamp && stamp == *m_loadedStamp) {
+            completeLoad();
+            Q_EMIT changed();
+            return;
+        }
+        m_loading = true;
+        const std::shared_ptr<WorkspaceStatsRepository::PendingLoad> pending = m_repository.beginLoad();
+        QTimer::singleShot(0, this,
+                           [this, generation, pending, stamp] { nextStep(generation, pending, stamp); });
+    } catch (const std::exception&) {
+        m_loading = false;
+        m_errorText = kLoadFailed;
+        Q_EMIT changed();
+    }
+}
+
+void WorkspaceController::nextStep(int generation,
+                                   std::shared_ptr<WorkspaceStatsRepository::PendingLoad> pending,
+                                   WorkspaceStatsRepository::ChangeStamp stamp)
+{
+    if (generation != m_generation)
+        return;
+    try {
+        if (m_repository.continueLoad(*pending)) {
+            QTimer::singleShot(0, this,
+                               [this, generation, pending, stamp] { nextStep(generation, pending, stamp); });
+            return;
+        }
+        m_loading = false;
+        m_loadedStamp.reset();
+        m_data = m_repository.finishLoad(*pending);
+        m_loadedStamp = stamp;
+        completeLoad();
+    } catch (const std::exception&) {
+        m_loading = false;
+        m_errorText = kLoadFailed;
+    }
+    Q_EMIT changed();
+}
+
+void WorkspaceController::completeLoad()
+{
+    refreshSelected();
+    QList<WorkspaceActivity> activities = m_data->activities;
+    if (m_backupActivities) {
+        try {
+            activities += m_backupActivities();
+        } catch (...) {
+            // An unreadable backup library only means no backup lines.
+        }
+    }
+    std::stable_sort(activities.begin(), activities.end(),
+                     [](const WorkspaceActivity& a, const WorkspaceActivity& b) { return a.time > b.time; });
+    m_recentActivities = activities.mid(0, kRecentActivities);
 }
 
 void WorkspaceController::selectProject(qint64 projectId)

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kelvara {
@@ -25,6 +26,11 @@ public:
 
     // Reloads everything. On failure errorText() is set and what was loaded before stays.
     void load();
+    // The same load with the rebar rows read in slices, one per turn of the event loop, so the
+    // window keeps responding on a large database. Ends with changed(); a later load of either kind
+    // supersedes one still under way.
+    void loadInSteps();
+    bool isLoading() const { return m_loading; }
     void selectProject(qint64 projectId);
     void setQuery(const QString& text);
 
@@ -66,11 +72,17 @@ Q_SIGNALS:
 
 private:
     void refreshSelected();
+    // Selection and activities for freshly assigned data.
+    void completeLoad();
+    void nextStep(int generation, std::shared_ptr<WorkspaceStatsRepository::PendingLoad> pending,
+                  WorkspaceStatsRepository::ChangeStamp stamp);
     QList<WorkspaceProject> matches(const QString& text, qsizetype limit) const;
 
     WorkspaceStatsRepository m_repository;
     BackupActivitySource m_backupActivities;
     std::optional<QString> m_errorText;
+    int m_generation = 0;
+    bool m_loading = false;
     std::optional<WorkspaceData> m_data;
     // What the database looked like when m_data was read.
     std::optional<WorkspaceStatsRepository::ChangeStamp> m_loadedStamp;

@@ -44,24 +44,71 @@ QString textFor(const std::unordered_map<qint64, QString>& texts, qint64 id)
 
 } // namespace
 
+// What a load taken in steps has read so far.
+struct WorkspaceStatsRepository::PendingLoad {
+    std::vector<SqlRow> projectRows;
+    std::unordered_map<qint64, QString> nodeTexts;
+    std::unordered_map<qint64, SqlRow> rebarByProject;
+    std::vector<std::pair<qint64, qint64>> slices; // project id ranges, inclusive
+    size_t nextSlice = 0;
+};
+
 WorkspaceData WorkspaceStatsRepository::load()
 {
-    SqlConnection& db = m_database.database();
-    const std::vector<SqlRow> projectRows =
-        db.query(QStringLiteral("SELECT id, name, employer, created_at, updated_at FROM projects"));
-    // One pass over the rows gives every per-project figure and the texts to search. Usages and
-    // descriptions repeat across a project's rows: each distinct one is enough to find it, and keeps
-    // the text to normalise small on large projects.
-    std::unordered_map<qint64, SqlRow> rebarByProject;
-    for (SqlRow& row : db.query(QStringLiteral(
-             "SELECT project_id, COUNT(*) AS row_count, TOTAL(total_weight) AS weight_kg,"
-             " MAX(updated_at) AS last_rebar_update, group_concat(DISTINCT usage) AS usages,"
-             " group_concat(DISTINCT description) AS descriptions FROM rebar_items GROUP BY project_id"))) {
-        if (const auto id = sqlInt(row.at(0)))
-            rebarByProject.emplace(*id, std::move(row));
+    const std::shared_ptr<PendingLoad> pending = beginLoad();
+    while (continueLoad(*pending)) {
     }
-    const auto nodeTexts = textsByProject(db.query(QStringLiteral(
+    return finishLoad(*pending);
+}
+
+std::shared_ptr<WorkspaceStatsRepository::PendingLoad> WorkspaceStatsRepository::beginLoad()
+{
+    SqlConnection& db = m_database.database();
+    auto pending = std::make_shared<PendingLoad>();
+    pending->projectRows = db.query(
+        QStringLiteral("SELECT id, name, employer, created_at, updated_at FROM projects ORDER BY id"));
+    pending->nodeTexts = textsByProject(db.query(QStringLiteral(
         "SELECT project_id, group_concat(name, ' ') AS texts FROM project_nodes GROUP BY project_id")));
+    // The rebar rows are read in at most kSlices ranges of projects, the same number of projects in
+    // each.
+    std::vector<qint64> ids;
+    ids.reserve(pending->projectRows.size());
+    for (const SqlRow& row : pending->projectRows) {
+        if (const auto id = sqlInt(row.at(0)))
+            ids.push_back(*id);
+    }
+    const size_t per = (ids.size() + kSlices - 1) / kSlices;
+    for (size_t first = 0; first < ids.size(); first += per)
+        pending->slices.emplace_back(ids[first], ids[std::min(ids.size(), first + per) - 1]);
+    return pending;
+}
+
+bool WorkspaceStatsRepository::continueLoad(PendingLoad& pending)
+{
+    if (pending.nextSlice >= pending.slices.size())
+        return false;
+    const auto [from, to] = pending.slices[pending.nextSlice++];
+    // One pass over the slice's rows gives every per-project figure and the texts to search. Usages
+    // and descriptions repeat across a project's rows: each distinct one is enough to find it, and
+    // keeps the text to normalise small on large projects.
+    for (SqlRow& row : m_database.database().query(
+             QStringLiteral("SELECT project_id, COUNT(*) AS row_count, TOTAL(total_weight) AS weight_kg,"
+                            " MAX(updated_at) AS last_rebar_update, group_concat(DISTINCT usage) AS usages,"
+                            " group_concat(DISTINCT description) AS descriptions FROM rebar_items"
+                            " WHERE project_id BETWEEN ? AND ? GROUP BY project_id"),
+             {sqlArg(from), sqlArg(to)})) {
+        if (const auto id = sqlInt(row.at(0)))
+            pending.rebarByProject.emplace(*id, std::move(row));
+    }
+    return pending.nextSlice < pending.slices.size();
+}
+
+WorkspaceData WorkspaceStatsRepository::finishLoad(PendingLoad& pending)
+{
+    SqlConnection& db = m_database.database();
+    const std::vector<SqlRow>& projectRows = pending.projectRows;
+    const auto& nodeTexts = pending.nodeTexts;
+    const auto& rebarByProject = pending.rebarByProject;
 
     const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0);
     WorkspaceData data;
