@@ -641,7 +641,19 @@ void TestSettingsScreen::screenshots()
     QTest::qWait(150);
     QVERIFY(m_app->grab().save(dir + QStringLiteral("/settings.png")));
 
+    // Both forms busy at once.
     type(screen->field(F::currentPassword), kPassword);
+    type(screen->field(F::newPassword), QStringLiteral("Stirrup@135"));
+    type(screen->field(F::repeatPassword), QStringLiteral("Stirrup@135"));
+    screen->saveProfile();
+    screen->changePassword();
+    QVERIFY(screen->isSavingProfile() && screen->isChangingPassword());
+    QVERIFY(m_app->grab().save(dir + QStringLiteral("/settings-busy.png")));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isSavingProfile() && !screen->isChangingPassword(), 20000);
+    QTRY_VERIFY(!noticeText().isEmpty());
+    QVERIFY(m_app->grab().save(dir + QStringLiteral("/settings-done.png")));
+
+    type(screen->field(F::currentPassword), QStringLiteral("Stirrup@135"));
     type(screen->field(F::newPassword), QStringLiteral("short"));
     type(screen->field(F::repeatPassword), QStringLiteral("short"));
     screen->toggleShowPasswords();

@@ -6,6 +6,7 @@
 #include "app/widgets/DesktopPanel.h"
 #include "app/widgets/KitStyle.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -19,6 +20,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kelvara {
@@ -254,7 +256,15 @@ void KelvaraHelpScreen::fitPage()
     // The scroll area does not follow the wrapped texts' height for width when the pane's content is
     // replaced, so the page asks for it itself.
     QWidget* page = m_scroll->widget();
+    // The layouts between the pane and the page still hold the old content's heights until their
+    // posted updates arrive.
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (w->layout())
+            w->layout()->invalidate();
+    }
+    page->layout()->invalidate();
     page->setMinimumHeight(page->heightForWidth(m_scroll->viewport()->width()));
+    QCoreApplication::postEvent(m_scroll, new QEvent(QEvent::LayoutRequest));
 }
 
 bool KelvaraHelpScreen::eventFilter(QObject* watched, QEvent* event)
@@ -311,7 +321,7 @@ void KelvaraHelpScreen::rebuildContent()
         none->setAlignment(Qt::AlignCenter);
         none->setMinimumHeight(140);
         m_paneLayout->addWidget(none);
-        fitPage();
+        QTimer::singleShot(0, this, &KelvaraHelpScreen::fitPage);
         return;
     }
 
@@ -396,7 +406,8 @@ void KelvaraHelpScreen::rebuildContent()
         m_paneLayout->addWidget(box);
     }
     m_paneLayout->addStretch(1);
-    fitPage();
+    // Once the new lines are shown.
+    QTimer::singleShot(0, this, &KelvaraHelpScreen::fitPage);
 }
 
 QStringList KelvaraHelpScreen::paneTexts() const

@@ -212,7 +212,7 @@ SettingsField::SettingsField(const QString& label, bool leftToRight, QWidget* pa
     row->setSpacing(6);
     m_edit->setFrame(false);
     m_edit->setAccessibleName(label);
-    m_edit->setFont(leftToRight ? KelvaraFonts::text(14) : KelvaraFonts::text(14));
+    m_edit->setFont(KelvaraFonts::text(14));
     m_edit->setLayoutDirection(leftToRight ? Qt::LeftToRight : Qt::RightToLeft);
     m_edit->setAlignment((leftToRight ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
                          Qt::AlignVCenter);
