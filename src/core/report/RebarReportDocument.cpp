@@ -676,7 +676,7 @@ void RebarReportDocument::Impl::paginate(const QList<Item>& items)
     pages.append(QList<Placed>());
     double top = firstBodyTop;
     double y = top;
-    std::optional<ItemKind> openTable; // the table whose header this page already shows
+    ItemKind openTable = ItemKind::gap; // the table whose header this page already shows (gap: none)
     for (qsizetype i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         if (item.kind == ItemKind::gap && y == top)
@@ -695,7 +695,7 @@ void RebarReportDocument::Impl::paginate(const QList<Item>& items)
             pages.append(QList<Placed>());
             top = laterBodyTop;
             y = top;
-            openTable.reset();
+            openTable = ItemKind::gap;
             if (item.kind == ItemKind::gap)
                 continue;
         }
@@ -707,7 +707,7 @@ void RebarReportDocument::Impl::paginate(const QList<Item>& items)
         pages.last().append({item.kind, item.index, y});
         y += item.height;
         if (!tableRow)
-            openTable.reset();
+            openTable = ItemKind::gap;
     }
 }
 
