@@ -21,6 +21,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <unordered_map>
 
 namespace kelvara {
 
@@ -132,9 +133,9 @@ public:
         key += QString::number(size) + QLatin1Char('|') + QString::number(int(weight)) + QLatin1Char('|') +
                QString::number(width) + QLatin1Char('|') + QString::number(int(align)) +
                QLatin1Char(wrap ? 'w' : 'n') + QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l');
-        const auto found = m_cache.constFind(key);
-        if (found != m_cache.cend())
-            return *found;
+        const auto found = m_cache.find(key);
+        if (found != m_cache.end())
+            return found->second;
 
         QTextLayout layout(pdfSafeText(text), font(size, weight), &m_device);
         QTextOption option;
@@ -161,7 +162,7 @@ public:
             shaped.width = width;
         shaped.height = y;
         shaped.runs = layout.glyphRuns();
-        return *m_cache.insert(key, std::move(shaped));
+        return m_cache.emplace(std::move(key), std::move(shaped)).first->second;
     }
 
     double lineHeight(double size, QFont::Weight weight) const
@@ -179,7 +180,8 @@ public:
 private:
     QImage m_device;
     QString m_family;
-    QHash<QString, ShapedText> m_cache;
+    // Node-based, so a shaped text stays where it is while others are added: rows keep pointers.
+    std::unordered_map<QString, ShapedText> m_cache;
 };
 
 // The texts of one page, gathered per font and colour and drawn as one glyph run each: the PDF then
@@ -425,6 +427,7 @@ struct RebarReportDocument::Impl {
     double totalsLabelHeight = 0;
     double noticeHeight = 0;
     QList<double> rowHeights;
+    std::vector<const ShapedText*> cellTexts; // row by row, kColumnCount each; the shape column is empty
     QList<ShapeCell> shapeCells;
     QList<ShapeDrawing> drawings;
     QList<double> sizeColumnX; // from the right, like columnX
@@ -619,6 +622,7 @@ void RebarReportDocument::Impl::layout()
 
         layoutShapes();
         rowHeights.resize(data.rows.size());
+        cellTexts.assign(size_t(data.rows.size()) * kColumnCount, nullptr);
         for (qsizetype i = 0; i < data.rows.size(); ++i) {
             const QStringList texts = rowTexts(data.rows[i]);
             double height = kShapeBoxHeight;
@@ -630,6 +634,7 @@ void RebarReportDocument::Impl::layout()
                     kColumns[c].rightAligned
                         ? shaper.shape(texts[c], kDataSize, QFont::Normal, width, Qt::AlignRight)
                         : shaper.shape(texts[c], kDataSize, QFont::Normal, width, Qt::AlignHCenter, false);
+                cellTexts[i * kColumnCount + c] = &text;
                 height = std::max(height, text.height);
             }
             rowHeights[i] = height + 2 * kCellPadY;
@@ -857,22 +862,17 @@ void RebarReportDocument::Impl::paintShape(QPainter& painter, int index, const Q
 
 void RebarReportDocument::Impl::paintScheduleRow(QPainter& painter, int index, double y)
 {
-    const RebarReportRow& row = data.rows[index];
     const double height = rowHeights[index];
     if (index % 2 == 1)
         painter.fillRect(QRectF(kMarginX, y, kContentWidth, height), kZebra);
-    const QStringList texts = rowTexts(row);
     for (int c = 0; c < kColumnCount; ++c) {
         const double left = columnLeft(c) + kCellPadX;
-        const double width = columnWidth(c) - 2 * kCellPadX;
         if (c == kShapeColumn) {
-            paintShape(painter, index, QRectF(left, y + kCellPadY, width, height - 2 * kCellPadY));
+            paintShape(painter, index,
+                       QRectF(left, y + kCellPadY, columnWidth(c) - 2 * kCellPadX, height - 2 * kCellPadY));
             continue;
         }
-        const ShapedText& text =
-            kColumns[c].rightAligned
-                ? shaper.shape(texts[c], kDataSize, QFont::Normal, width, Qt::AlignRight)
-                : shaper.shape(texts[c], kDataSize, QFont::Normal, width, Qt::AlignHCenter, false);
+        const ShapedText& text = *cellTexts[size_t(index) * kColumnCount + c];
         drawText(painter, text, {left, y + (height - text.height) / 2}, Qt::black);
     }
 }
