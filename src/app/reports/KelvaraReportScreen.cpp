@@ -4,6 +4,7 @@
 #include "app/reports/ReportPreview.h"
 #include "app/reports/ReportRenderWorker.h"
 #include "app/reports/ShowInFolder.h"
+#include "app/shell/AppAssets.h"
 #include "app/theme/KelvaraFonts.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/BusyIndicator.h"
@@ -95,6 +96,13 @@ public:
     }
 };
 
+// Kit buttons lay their labels out left to right; these mix Persian with Latin letters and digits, so
+// they are embedded right to left.
+QString rightToLeft(const QString& text)
+{
+    return QChar(0x202B) + text + QChar(0x202C);
+}
+
 QPushButton* wideButton(const QString& text, const QString& name, QWidget* parent)
 {
     auto* button = KitStyle::button(text, KitStyle::ButtonKind::filled, kReportBlue, parent);
@@ -120,7 +128,10 @@ KelvaraReportScreen::KelvaraReportScreen(const KelvaraProject& project, KelvaraD
     , m_project(project)
 {
     qRegisterMetaType<RebarReportData>();
-    // Fonts are loaded here, on the main thread, before the worker lays anything out.
+    // Fonts are loaded here, on the main thread, before the worker lays anything out; from the asset
+    // folder the host handed over, when it did.
+    if (!RebarReportPdfFonts::isLoaded() && !AppAssets::dir().isEmpty())
+        RebarReportPdfFonts::setSearchDirs({AppAssets::path(QStringLiteral("fonts"))});
     RebarReportPdfFonts::ensureLoaded();
     m_thread = new QThread(this);
     m_thread->setObjectName(QStringLiteral("reportWorker"));
@@ -211,7 +222,8 @@ void KelvaraReportScreen::build()
     });
     connect(m_worker, &ReportRenderWorker::pdfProgress, this, [this](int done, int total, int request) {
         if (request == m_saveRequest)
-            m_save->setText(QStringLiteral("در حال ساخت PDF… صفحه %1 از %2").arg(done).arg(total));
+            m_save->setText(
+                rightToLeft(QStringLiteral("در حال ساخت PDF… صفحه %1 از %2").arg(done).arg(total)));
     });
     connect(m_worker, &ReportRenderWorker::pdfBuilt, this, [this](const QByteArray& bytes, int request) {
         if (request == m_saveRequest)
@@ -403,14 +415,13 @@ void KelvaraReportScreen::refreshTexts()
 {
     const QString scope = selectedScopeName();
     const QString generate = QStringLiteral("ساخت گزارش PDF — ") + scope;
-    // A right-to-left mark first: the label mixes Persian with Latin letters and digits.
-    m_generate->setText(QChar(0x200F) +
-                        QFontMetrics(m_generate->font()).elidedText(generate, Qt::ElideLeft, 640));
+    m_generate->setText(
+        rightToLeft(QFontMetrics(m_generate->font()).elidedText(generate, Qt::ElideLeft, 640)));
     m_generate->setAccessibleName(generate);
     m_generate->setEnabled(!m_loading);
     m_scopeBand->setText(QStringLiteral("محدوده گزارش: ") + scope);
-    m_save->setText(QStringLiteral("خروجی لیستوفر: انتخاب مسیر و ذخیره PDF"));
-    m_save->setAccessibleName(m_save->text());
+    m_save->setText(rightToLeft(QStringLiteral("خروجی لیستوفر: انتخاب مسیر و ذخیره PDF")));
+    m_save->setAccessibleName(QStringLiteral("خروجی لیستوفر: انتخاب مسیر و ذخیره PDF"));
 }
 
 QString KelvaraReportScreen::selectedScopeName() const
@@ -523,7 +534,7 @@ void KelvaraReportScreen::savePdf()
     }
     const int request = ++m_saveRequest;
     m_save->setEnabled(false);
-    m_save->setText(QStringLiteral("در حال ساخت PDF…"));
+    m_save->setText(rightToLeft(QStringLiteral("در حال ساخت PDF…")));
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, data = *data, request] { worker->buildPdf(data, request); });
 }
