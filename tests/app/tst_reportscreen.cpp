@@ -115,14 +115,12 @@ void ReportScreenTest::choosesScopeAndPreviews()
     QVERIFY(ready.first().first().toInt() >= 2);
     // Pages arrive from the worker as the preview asks for them.
     QVERIFY(QTest::qWaitFor([&] { return screen->preview()->renderedPages() > 0; }, 10000));
-    screen->grab().save(QStringLiteral("/tmp/report-preview.png"));
 
     // Back to the scopes: the floor is still chosen.
     screen->changeScopeButton()->click();
     QVERIFY(!screen->isPreviewShown());
     QCOMPARE(screen->scopeList()->currentRow(), 2);
     QCOMPARE(screen->selectedNodeId(), std::optional<qint64>(m_filled.nodeIds[1]));
-    screen->grab().save(QStringLiteral("/tmp/report-scopes.png"));
 }
 
 void ReportScreenTest::projectWithoutNodes()
