@@ -1,7 +1,8 @@
 // Times the PDF rebar schedule of a large project: 10,000 rows of every shape with Persian texts across
 // 200 nodes. Prints the medians in milliseconds of reading the report model, laying it out and writing
 // the whole PDF, and the process's peak memory. Budget: 1 s for the whole report, 150 MB peak.
-// Usage: bench_report [ITERATIONS] [OUT.pdf]
+// Usage: bench_report [ITERATIONS] [OUT.pdf] [KEEP.db]  (KEEP.db: the project database, kept for timing
+// "kelvara report --db KEEP.db --project 1 --out FILE")
 #include "../tests/support/ReportFixture.h"
 
 #include "core/report/RebarReportDocument.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -48,12 +50,19 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the command-line tool does (see its main): the PDF writer's per-page compressor memory is kept.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
     QGuiApplication app(argc, argv);
     const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const QString out = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
     QTemporaryDir dir;
-    KelvaraDatabase database(dir.filePath(QStringLiteral("bench.db")));
+    const QString keep = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    if (!keep.isEmpty())
+        QFile::remove(keep);
+    KelvaraDatabase database(keep.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : keep);
     const auto filled =
         ReportFixture::fill(database, QStringLiteral("مجتمع بزرگ نگین‌شهر"), kNodes, kRows);
     const KelvaraProject project = *ProjectRepository(database).getById(filled.projectId);

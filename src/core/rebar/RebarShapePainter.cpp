@@ -95,14 +95,15 @@ private:
     std::vector<int> m_sums;
 };
 
-double distanceToSegment(QPointF p, QPointF a, QPointF b)
+// Squared, as only comparisons need it: a report places thousands of labels.
+double squaredDistanceToSegment(QPointF p, QPointF a, QPointF b)
 {
     const QPointF ab = b - a;
     const double lengthSquared = QPointF::dotProduct(ab, ab);
     const double t =
         lengthSquared > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / lengthSquared, 0.0, 1.0) : 0;
     const QPointF d = p - (a + ab * t);
-    return std::hypot(d.x(), d.y());
+    return d.x() * d.x() + d.y() * d.y();
 }
 
 QRectF centredOn(const QRectF& glyphs, QPointF centre)
@@ -195,7 +196,7 @@ QList<RebarShapeLabelPlacement> placeLabels(const QPainter& painter, QSizeF boxS
         double own = std::numeric_limits<double>::infinity();
         double other = own;
         for (const Labelled& segment : labelled) {
-            const double d = distanceToSegment(p, segment.a, segment.b);
+            const double d = squaredDistanceToSegment(p, segment.a, segment.b);
             if (segment.letter == letter)
                 own = std::min(own, d);
             else

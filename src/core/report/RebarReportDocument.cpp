@@ -18,9 +18,12 @@
 #include <QTextLayout>
 #include <QTransform>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
+#include <unordered_map>
 
 namespace kelvara {
 
@@ -132,10 +135,16 @@ public:
         key += QString::number(size) + QLatin1Char('|') + QString::number(int(weight)) + QLatin1Char('|') +
                QString::number(width) + QLatin1Char('|') + QString::number(int(align)) +
                QLatin1Char(wrap ? 'w' : 'n') + QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l');
-        const auto found = m_cache.constFind(key);
-        if (found != m_cache.cend())
-            return *found;
+        const auto found = m_cache.find(key);
+        if (found != m_cache.end())
+            return found->second;
 
+        if (isPlainFigure(text) && (width <= 0 || !wrap)) {
+            // Figures need no shaping: their glyphs come straight from the character map, which is
+            // many times faster than a text layout, and a report holds tens of thousands of them.
+            ShapedText shaped = figure(text, size, weight, width, align);
+            return m_cache.emplace(std::move(key), std::move(shaped)).first->second;
+        }
         QTextLayout layout(pdfSafeText(text), font(size, weight), &m_device);
         QTextOption option;
         option.setTextDirection(direction);
@@ -161,7 +170,7 @@ public:
             shaped.width = width;
         shaped.height = y;
         shaped.runs = layout.glyphRuns();
-        return *m_cache.insert(key, std::move(shaped));
+        return m_cache.emplace(std::move(key), std::move(shaped)).first->second;
     }
 
     double lineHeight(double size, QFont::Weight weight) const
@@ -177,9 +186,66 @@ public:
     }
 
 private:
+    static bool isPlainFigure(const QString& text)
+    {
+        return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'-';
+        });
+    }
+
+    ShapedText figure(const QString& text, double size, QFont::Weight weight, double width,
+                      Qt::Alignment align)
+    {
+        const QString fontKey = QString::number(size) + QLatin1Char('|') + QString::number(int(weight));
+        auto raw = m_rawFonts.find(fontKey);
+        if (raw == m_rawFonts.end()) {
+            const QFont resolved = font(size, weight);
+            const QFontMetricsF metrics(resolved, &m_device);
+            raw = m_rawFonts
+                      .emplace(fontKey, RawFont{QRawFont::fromFont(resolved), metrics.ascent(),
+                                                metrics.ascent() + metrics.descent()})
+                      .first;
+        }
+        const RawFont& face = raw->second;
+        const QList<quint32> glyphs = face.font.glyphIndexesForString(text);
+        const QList<QPointF> advances = face.font.advancesForGlyphIndexes(glyphs);
+        double natural = 0;
+        for (const QPointF& advance : advances)
+            natural += advance.x();
+        double x = 0;
+        if (width > 0 && (align & Qt::AlignHCenter))
+            x = (width - natural) / 2;
+        else if (width > 0 && (align & Qt::AlignRight))
+            x = width - natural;
+        QList<QPointF> positions;
+        positions.reserve(glyphs.size());
+        for (const QPointF& advance : advances) {
+            positions.append(QPointF(x, face.ascent));
+            x += advance.x();
+        }
+        QGlyphRun run;
+        run.setRawFont(face.font);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        ShapedText shaped;
+        shaped.runs = {run};
+        shaped.width = width > 0 ? width : natural;
+        shaped.height = face.height;
+        shaped.ascent = face.ascent;
+        return shaped;
+    }
+
+    struct RawFont {
+        QRawFont font;
+        double ascent = 0;
+        double height = 0;
+    };
+
     QImage m_device;
     QString m_family;
-    QHash<QString, ShapedText> m_cache;
+    std::unordered_map<QString, RawFont> m_rawFonts;
+    // Node-based, so a shaped text stays where it is while others are added: rows keep pointers.
+    std::unordered_map<QString, ShapedText> m_cache;
 };
 
 // The texts of one page, gathered per font and colour and drawn as one glyph run each: the PDF then
@@ -345,53 +411,107 @@ QSizeF shapeBoxSize(double columnWidth)
     return {columnWidth - 2 * kCellPadX - 2 * kShapeBoxPad, kShapeBoxHeight - 2 * kShapeBoxPad};
 }
 
-// Places the labels of every distinct drawing, spread over the machine's cores: the placement search
-// is the costly part of a shape, and each drawing's is independent of the others.
-QList<ShapeDrawing> placeDrawings(const QList<DecodedShape>& shapes, QSizeF box)
-{
-    QList<ShapeDrawing> drawings(shapes.size());
-    const QString family = RebarReportPdfFonts::family();
-    const RebarShapePaintStyle style = cellStyle(family);
-    const auto work = [&](qsizetype from, qsizetype to) {
-        QImage device(8, 8, QImage::Format_ARGB32_Premultiplied);
-        device.setDotsPerMeterX(2835);
-        device.setDotsPerMeterY(2835);
-        QPainter painter(&device);
-        const QFontMetricsF letterMetrics(
-            RebarShapePainter::deviceFont(painter, family, style.letterSize, QFont::ExtraBold), &device);
-        const QFontMetricsF valueMetrics(
-            RebarShapePainter::deviceFont(painter, family, style.valueSize, QFont::DemiBold), &device);
-        for (qsizetype i = from; i < to; ++i) {
-            const DecodedShape& shape = shapes[i];
-            const RebarShapeLayout layout =
-                RebarShapeLayout::fit(*shape.definition, box.width(), box.height(), style.padding);
-            ShapeDrawing& drawing = drawings[i];
-            drawing.outline = RebarShapePainter::outline(layout, *shape.definition);
-            for (const RebarShapeLabelPlacement& label :
-                 RebarShapePainter::placeLabels(painter, box, *shape.definition, shape.valuesCm, style)) {
-                const QRectF letterGlyphs = letterMetrics.tightBoundingRect(label.letter);
-                drawing.labels.append({label.letter, label.letterCenter - letterGlyphs.center(), false});
-                if (!label.valueText.isEmpty()) {
-                    const QRectF valueGlyphs = valueMetrics.tightBoundingRect(label.valueText);
-                    drawing.labels.append({label.valueText, label.valueCenter - valueGlyphs.center(), true});
+// Places the labels of every distinct drawing on threads of its own while the pages are laid out and
+// written: the placement search is the costly part of a shape, each drawing's is independent of the
+// others, and row heights never depend on it. Drawings are taken in order of first use, so the
+// writer rarely waits; when it does, it places drawings itself instead of idling.
+class DrawingPlacer {
+public:
+    DrawingPlacer(QList<DecodedShape> shapes, QSizeF box)
+        : m_shapes(std::move(shapes))
+        , m_box(box)
+        , m_style(cellStyle(RebarReportPdfFonts::family()))
+        , m_drawings(size_t(m_shapes.size()))
+        , m_ready(new std::atomic<bool>[size_t(m_shapes.size())])
+    {
+        for (qsizetype i = 0; i < m_shapes.size(); ++i)
+            m_ready[size_t(i)].store(false, std::memory_order_relaxed);
+        // Few drawings are placed on demand; many get every core but the writer's.
+        const int helpers =
+            m_shapes.size() < 32 ? 0 : int(std::max(1u, std::thread::hardware_concurrency()) - 1);
+        for (int t = 0; t < helpers; ++t)
+            m_threads.emplace_back([this] {
+                Context context(m_style);
+                while (!m_stop.load(std::memory_order_relaxed) && placeNext(context)) {
                 }
+            });
+    }
+
+    ~DrawingPlacer()
+    {
+        m_stop.store(true);
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+    const ShapeDrawing& get(int index)
+    {
+        if (!m_ready[size_t(index)].load(std::memory_order_acquire)) {
+            if (!m_own)
+                m_own = std::make_unique<Context>(m_style);
+            while (!m_ready[size_t(index)].load(std::memory_order_acquire)) {
+                if (!placeNext(*m_own))
+                    std::this_thread::yield(); // the last ones are being placed elsewhere
             }
         }
-    };
-    const qsizetype count = shapes.size();
-    const int threads =
-        int(std::clamp<qsizetype>(count / 64, 1, std::max(1u, std::thread::hardware_concurrency())));
-    if (threads <= 1) {
-        work(0, count);
-        return drawings;
+        return m_drawings[size_t(index)];
     }
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back(work, count * t / threads, count * (t + 1) / threads);
-    for (std::thread& thread : pool)
-        thread.join();
-    return drawings;
-}
+
+private:
+    // A painter and metrics per thread: fonts are never shared between threads.
+    struct Context {
+        explicit Context(const RebarShapePaintStyle& style)
+            : device(8, 8, QImage::Format_ARGB32_Premultiplied)
+        {
+            device.setDotsPerMeterX(2835);
+            device.setDotsPerMeterY(2835);
+            painter.begin(&device);
+            letterMetrics.emplace(
+                RebarShapePainter::deviceFont(painter, style.fontFamily, style.letterSize, QFont::ExtraBold),
+                &device);
+            valueMetrics.emplace(
+                RebarShapePainter::deviceFont(painter, style.fontFamily, style.valueSize, QFont::DemiBold),
+                &device);
+        }
+        QImage device;
+        QPainter painter;
+        std::optional<QFontMetricsF> letterMetrics;
+        std::optional<QFontMetricsF> valueMetrics;
+    };
+
+    bool placeNext(Context& context)
+    {
+        const qsizetype index = m_next.fetch_add(1);
+        if (index >= m_shapes.size())
+            return false;
+        const DecodedShape& shape = m_shapes[index];
+        const RebarShapeLayout layout =
+            RebarShapeLayout::fit(*shape.definition, m_box.width(), m_box.height(), m_style.padding);
+        ShapeDrawing& drawing = m_drawings[size_t(index)];
+        drawing.outline = RebarShapePainter::outline(layout, *shape.definition);
+        for (const RebarShapeLabelPlacement& label : RebarShapePainter::placeLabels(
+                 context.painter, m_box, *shape.definition, shape.valuesCm, m_style)) {
+            const QRectF letterGlyphs = context.letterMetrics->tightBoundingRect(label.letter);
+            drawing.labels.append({label.letter, label.letterCenter - letterGlyphs.center(), false});
+            if (!label.valueText.isEmpty()) {
+                const QRectF valueGlyphs = context.valueMetrics->tightBoundingRect(label.valueText);
+                drawing.labels.append({label.valueText, label.valueCenter - valueGlyphs.center(), true});
+            }
+        }
+        m_ready[size_t(index)].store(true, std::memory_order_release);
+        return true;
+    }
+
+    const QList<DecodedShape> m_shapes;
+    const QSizeF m_box;
+    const RebarShapePaintStyle m_style;
+    std::vector<ShapeDrawing> m_drawings;
+    std::unique_ptr<std::atomic<bool>[]> m_ready;
+    std::atomic<qsizetype> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::unique_ptr<Context> m_own;
+    std::vector<std::thread> m_threads;
+};
 
 // What flows down the body of the pages.
 enum class ItemKind { notice, scheduleHeader, scheduleRow, gap, heading, sizeHeader, sizeRow, totals };
@@ -425,8 +545,9 @@ struct RebarReportDocument::Impl {
     double totalsLabelHeight = 0;
     double noticeHeight = 0;
     QList<double> rowHeights;
+    std::vector<const ShapedText*> cellTexts; // row by row, kColumnCount each; the shape column is empty
     QList<ShapeCell> shapeCells;
-    QList<ShapeDrawing> drawings;
+    std::unique_ptr<DrawingPlacer> drawings;
     QList<double> sizeColumnX; // from the right, like columnX
     QList<QList<Placed>> pages;
 
@@ -580,7 +701,7 @@ void RebarReportDocument::Impl::layoutShapes()
         cellOfText.append(cell);
         shapeCells[i] = cell;
     }
-    drawings = placeDrawings(distinct, box);
+    drawings = std::make_unique<DrawingPlacer>(std::move(distinct), box);
 }
 
 void RebarReportDocument::Impl::layout()
@@ -619,6 +740,7 @@ void RebarReportDocument::Impl::layout()
 
         layoutShapes();
         rowHeights.resize(data.rows.size());
+        cellTexts.assign(size_t(data.rows.size()) * kColumnCount, nullptr);
         for (qsizetype i = 0; i < data.rows.size(); ++i) {
             const QStringList texts = rowTexts(data.rows[i]);
             double height = kShapeBoxHeight;
@@ -630,6 +752,7 @@ void RebarReportDocument::Impl::layout()
                     kColumns[c].rightAligned
                         ? shaper.shape(texts[c], kDataSize, QFont::Normal, width, Qt::AlignRight)
                         : shaper.shape(texts[c], kDataSize, QFont::Normal, width, Qt::AlignHCenter, false);
+                cellTexts[i * kColumnCount + c] = &text;
                 height = std::max(height, text.height);
             }
             rowHeights[i] = height + 2 * kCellPadY;
@@ -676,7 +799,7 @@ void RebarReportDocument::Impl::paginate(const QList<Item>& items)
     pages.append(QList<Placed>());
     double top = firstBodyTop;
     double y = top;
-    std::optional<ItemKind> openTable; // the table whose header this page already shows
+    ItemKind openTable = ItemKind::gap; // the table whose header this page already shows (gap: none)
     for (qsizetype i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         if (item.kind == ItemKind::gap && y == top)
@@ -695,7 +818,7 @@ void RebarReportDocument::Impl::paginate(const QList<Item>& items)
             pages.append(QList<Placed>());
             top = laterBodyTop;
             y = top;
-            openTable.reset();
+            openTable = ItemKind::gap;
             if (item.kind == ItemKind::gap)
                 continue;
         }
@@ -707,7 +830,7 @@ void RebarReportDocument::Impl::paginate(const QList<Item>& items)
         pages.last().append({item.kind, item.index, y});
         y += item.height;
         if (!tableRow)
-            openTable.reset();
+            openTable = ItemKind::gap;
     }
 }
 
@@ -835,7 +958,7 @@ void RebarReportDocument::Impl::paintShape(QPainter& painter, int index, const Q
         drawText(painter, text, {box.left(), box.center().y() - text.height / 2}, kSlate);
         return;
     }
-    const ShapeDrawing& drawing = drawings[cell.drawing];
+    const ShapeDrawing& drawing = drawings->get(cell.drawing);
     const RebarShapePaintStyle style = cellStyle(QString());
     const QPointF origin = box.topLeft() + QPointF(kShapeBoxPad, kShapeBoxPad);
     painter.save();
@@ -857,22 +980,17 @@ void RebarReportDocument::Impl::paintShape(QPainter& painter, int index, const Q
 
 void RebarReportDocument::Impl::paintScheduleRow(QPainter& painter, int index, double y)
 {
-    const RebarReportRow& row = data.rows[index];
     const double height = rowHeights[index];
     if (index % 2 == 1)
         painter.fillRect(QRectF(kMarginX, y, kContentWidth, height), kZebra);
-    const QStringList texts = rowTexts(row);
     for (int c = 0; c < kColumnCount; ++c) {
         const double left = columnLeft(c) + kCellPadX;
-        const double width = columnWidth(c) - 2 * kCellPadX;
         if (c == kShapeColumn) {
-            paintShape(painter, index, QRectF(left, y + kCellPadY, width, height - 2 * kCellPadY));
+            paintShape(painter, index,
+                       QRectF(left, y + kCellPadY, columnWidth(c) - 2 * kCellPadX, height - 2 * kCellPadY));
             continue;
         }
-        const ShapedText& text =
-            kColumns[c].rightAligned
-                ? shaper.shape(texts[c], kDataSize, QFont::Normal, width, Qt::AlignRight)
-                : shaper.shape(texts[c], kDataSize, QFont::Normal, width, Qt::AlignHCenter, false);
+        const ShapedText& text = *cellTexts[size_t(index) * kColumnCount + c];
         drawText(painter, text, {left, y + (height - text.height) / 2}, Qt::black);
     }
 }

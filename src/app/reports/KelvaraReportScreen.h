@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/model/KelvaraProject.h"
+#include "core/report/RebarReportData.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QWidget>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QListWidget;
+class QStackedWidget;
+class QThread;
+
+namespace kelvara {
+
+class DesktopPageFrame;
+class KelvaraDatabase;
+class ReportPreview;
+class ReportRenderWorker;
+
+// Turns one project into the PDF rebar schedule: the user picks the scope (the whole project or a
+// node with everything beneath it), sees the document page by page, prints it or saves it as a PDF.
+// Layout, page rendering and the PDF file are made on a worker thread.
+class KelvaraReportScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit KelvaraReportScreen(const KelvaraProject& project, QWidget* parent = nullptr);
+    // Over an explicit database (tests, benchmarks).
+    KelvaraReportScreen(const KelvaraProject& project, KelvaraDatabase& database, QWidget* parent = nullptr);
+    ~KelvaraReportScreen() override;
+
+    const KelvaraProject& project() const { return m_project; }
+    const QList<RebarReportScopeOption>& scopeOptions() const { return m_options; }
+    bool isLoading() const { return m_loading; }
+    bool isPreviewShown() const { return m_previewShown; }
+    bool isWholeProjectSelected() const { return m_wholeProject; }
+    std::optional<qint64> selectedNodeId() const { return m_selectedNodeId; }
+    // "کل پروژه", the selected option's label, or "نامشخص".
+    QString selectedScopeName() const;
+    // The suggested file name: the project name with the characters files may not hold replaced.
+    QString pdfFileName() const;
+    static QString pdfFileName(const QString& projectName);
+
+    QListWidget* scopeList() const { return m_scopeList; }
+    QAbstractButton* generateButton() const { return m_generate; }
+    QAbstractButton* changeScopeButton() const { return m_changeScope; }
+    QAbstractButton* saveButton() const { return m_save; }
+    QAbstractButton* printButton() const { return m_print; }
+    ReportPreview* preview() const { return m_preview; }
+    // Pages of the document in the preview; 0 until it is laid out.
+    int previewPageCount() const;
+
+    void selectScope(int optionIndex);
+    void generateReport();
+    void backToScopeSelection();
+    // Builds the document afresh and saves it through the save dialog; the outcome is a notice.
+    void savePdf();
+    void printReport();
+    void goBack();
+
+Q_SIGNALS:
+    // The preview was laid out; `pages` pages.
+    void previewReady(int pages);
+    // A save finished: the path written, or an empty text when cancelled or failed.
+    void saveFinished(const QString& path);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
+    QWidget* buildScopeView();
+    QWidget* buildPreviewView();
+    void loadNodes();
+    void refreshScopeList();
+    void refreshTexts();
+    std::optional<RebarReportData> readReport(QString* error);
+    void finishSave(const QByteArray& bytes);
+
+    KelvaraDatabase& m_database;
+    KelvaraProject m_project;
+    QList<RebarReportScopeOption> m_options;
+    bool m_loading = true;
+    bool m_loadStarted = false;
+    bool m_previewShown = false;
+    bool m_wholeProject = true;
+    std::optional<qint64> m_selectedNodeId;
+
+    DesktopPageFrame* m_frame = nullptr;
+    QStackedWidget* m_views = nullptr;
+    QWidget* m_loadingView = nullptr;
+    QWidget* m_scopeView = nullptr;
+    QWidget* m_previewView = nullptr;
+    QListWidget* m_scopeList = nullptr;
+    QAbstractButton* m_generate = nullptr;
+    QLabel* m_scopeBand = nullptr;
+    QAbstractButton* m_changeScope = nullptr;
+    QAbstractButton* m_save = nullptr;
+    QAbstractButton* m_print = nullptr;
+    QWidget* m_previewBusy = nullptr;
+    QLabel* m_previewMessage = nullptr;
+    ReportPreview* m_preview = nullptr;
+
+    QThread* m_thread = nullptr;
+    ReportRenderWorker* m_worker = nullptr;
+    int m_generation = 0;
+    int m_saveRequest = 0;
+    int m_previewPages = 0;
+};
+
+} // namespace kelvara

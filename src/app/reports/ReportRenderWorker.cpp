@@ -1,0 +1,53 @@
+#include "app/reports/ReportRenderWorker.h"
+
+#include "core/report/RebarReportDocument.h"
+#include "core/report/RebarReportPdfBuilder.h"
+#include "core/util/Errors.h"
+
+#include <QPainter>
+
+namespace kelvara {
+
+ReportRenderWorker::ReportRenderWorker() = default;
+ReportRenderWorker::~ReportRenderWorker() = default;
+
+void ReportRenderWorker::layOut(const RebarReportData& data, int generation)
+{
+    try {
+        m_document.reset();
+        m_document = std::make_unique<RebarReportDocument>(data);
+        m_generation = generation;
+        Q_EMIT laidOut(m_document->pageCount(), generation);
+    } catch (const std::exception& error) {
+        Q_EMIT failed(errorMessage(error), generation);
+    }
+}
+
+void ReportRenderWorker::renderPage(int page, int width, qreal pixelRatio, int generation)
+{
+    if (!m_document || generation != m_generation || page < 0 || page >= m_document->pageCount())
+        return;
+    const QSizeF points = RebarReportDocument::pageSize();
+    const double scale = width * pixelRatio / points.width();
+    QImage image(QSize(int(width * pixelRatio), int(points.height() * scale)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale / pixelRatio, scale / pixelRatio);
+    m_document->paintPage(painter, page);
+    painter.end();
+    Q_EMIT pageRendered(page, image, generation);
+}
+
+void ReportRenderWorker::buildPdf(const RebarReportData& data, int request)
+{
+    try {
+        const QByteArray bytes = RebarReportPdfBuilder::build(
+            data, [&](int done, int total) { Q_EMIT pdfProgress(done, total, request); });
+        Q_EMIT pdfBuilt(bytes, request);
+    } catch (const std::exception& error) {
+        Q_EMIT pdfFailed(errorMessage(error), request);
+    }
+}
+
+} // namespace kelvara

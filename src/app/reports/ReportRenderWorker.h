@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/report/RebarReportData.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <memory>
+
+namespace kelvara {
+
+class RebarReportDocument;
+
+// Lives on a thread of its own: lays reports out, renders preview pages and writes whole PDFs, so the
+// window stays responsive on a large project. Requests arrive as queued calls and are answered by
+// signals; every answer carries the generation of the request so late answers can be dropped.
+class ReportRenderWorker : public QObject {
+    Q_OBJECT
+public:
+    ReportRenderWorker();
+    ~ReportRenderWorker() override;
+
+public Q_SLOTS:
+    // Lays out the report the preview shows from now on.
+    void layOut(const kelvara::RebarReportData& data, int generation);
+    // Renders one page of the laid-out report `width` pixels wide.
+    void renderPage(int page, int width, qreal pixelRatio, int generation);
+    // Builds the whole PDF file of a report.
+    void buildPdf(const kelvara::RebarReportData& data, int request);
+
+Q_SIGNALS:
+    void laidOut(int pageCount, int generation);
+    void pageRendered(int page, const QImage& image, int generation);
+    void pdfProgress(int done, int total, int request);
+    void pdfBuilt(const QByteArray& bytes, int request);
+    void failed(const QString& message, int generation);
+    void pdfFailed(const QString& message, int request);
+
+private:
+    std::unique_ptr<RebarReportDocument> m_document;
+    int m_generation = -1;
+};
+
+} // namespace kelvara
+
+Q_DECLARE_METATYPE(kelvara::RebarReportData)

@@ -1,0 +1,187 @@
+#include "GuiTestSupport.h"
+#include "ReportFixture.h"
+
+#include "app/reports/KelvaraReportScreen.h"
+#include "app/reports/ReportPreview.h"
+#include "app/reports/ShowInFolder.h"
+#include "app/widgets/FileDialogSeam.h"
+#include "app/widgets/Notices.h"
+#include "core/report/RebarReportPdfFonts.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kelvara;
+
+class ReportScreenTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void suggestsFileName_data();
+    void suggestsFileName();
+    void choosesScopeAndPreviews();
+    void projectWithoutNodes();
+    void savesAndShowsInFolder();
+    void cancelledSaveWritesNothing();
+
+private:
+    std::unique_ptr<KelvaraReportScreen> open(qint64 projectId);
+    static QAbstractButton* noticeAction(QWidget* screen);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<KelvaraDatabase> m_database;
+    ReportFixture::Filled m_filled;
+    qint64 m_emptyProject = 0;
+};
+
+void ReportScreenTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    GuiTest::loadAppAssets();
+    RebarReportPdfFonts::setSearchDirs({QStringLiteral(KELVARA_BIN_DIR "/data/assets/fonts")});
+    m_database = std::make_unique<KelvaraDatabase>(m_dir.filePath(QStringLiteral("projects.db")));
+    m_filled = ReportFixture::fill(*m_database, QStringLiteral("برج آفتاب"), 4, 30);
+    m_emptyProject = ProjectRepository(*m_database).create(ReportFixture::project(QStringLiteral("خالی")));
+}
+
+std::unique_ptr<KelvaraReportScreen> ReportScreenTest::open(qint64 projectId)
+{
+    const KelvaraProject project = *ProjectRepository(*m_database).getById(projectId);
+    auto screen = std::make_unique<KelvaraReportScreen>(project, *m_database);
+    screen->resize(1100, 800);
+    screen->show();
+    if (!QTest::qWaitFor([&] { return !screen->isLoading(); }, 5000))
+        return nullptr;
+    return screen;
+}
+
+QAbstractButton* ReportScreenTest::noticeAction(QWidget* screen)
+{
+    NoticeHost* host = NoticeHost::find(screen);
+    if (!host || !host->current())
+        return nullptr;
+    for (QAbstractButton* button : host->current()->findChildren<QAbstractButton*>()) {
+        if (button->text() == QStringLiteral("نمایش در پوشه"))
+            return button;
+    }
+    return nullptr;
+}
+
+void ReportScreenTest::suggestsFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("slash") << "برج A/B"
+                           << "برج A_B_لیستوفر_میلگرد.pdf";
+    QTest::newRow("only forbidden") << "/:"
+                                    << "___لیستوفر_میلگرد.pdf";
+    QTest::newRow("blank") << "   "
+                           << "پروژه_لیستوفر_میلگرد.pdf";
+    QTest::newRow("all forbidden kinds") << " a\\b*c?d\"e<f>g|h "
+                                         << "a_b_c_d_e_f_g_h_لیستوفر_میلگرد.pdf";
+}
+
+void ReportScreenTest::suggestsFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(KelvaraReportScreen::pdfFileName(name), expected);
+}
+
+void ReportScreenTest::choosesScopeAndPreviews()
+{
+    auto screen = open(m_filled.projectId);
+    QVERIFY(screen);
+    QCOMPARE(screen->scopeOptions().size(), 5); // the whole project and four nodes
+    QVERIFY(screen->isWholeProjectSelected());
+    QCOMPARE(screen->scopeList()->currentRow(), 0);
+    QVERIFY(screen->scopeList()->hasFocus());
+    QCOMPARE(screen->generateButton()->accessibleName(), QStringLiteral("ساخت گزارش PDF — کل پروژه"));
+
+    // The keyboard picks the floor (third entry) and Enter makes the report.
+    QTest::keyClick(screen->scopeList(), Qt::Key_Down);
+    QTest::keyClick(screen->scopeList(), Qt::Key_Down);
+    QCOMPARE(screen->selectedNodeId(), std::optional<qint64>(m_filled.nodeIds[1]));
+    QCOMPARE(screen->selectedScopeName(), QStringLiteral("بلوک A / طبقه 1"));
+    QSignalSpy ready(screen.get(), &KelvaraReportScreen::previewReady);
+    QTest::keyClick(screen->scopeList(), Qt::Key_Return);
+    QVERIFY(screen->isPreviewShown());
+    QVERIFY(ready.wait(20000));
+    QVERIFY(ready.first().first().toInt() >= 2);
+    // Pages arrive from the worker as the preview asks for them.
+    QVERIFY(QTest::qWaitFor([&] { return screen->preview()->renderedPages() > 0; }, 10000));
+
+    // Back to the scopes: the floor is still chosen.
+    screen->changeScopeButton()->click();
+    QVERIFY(!screen->isPreviewShown());
+    QCOMPARE(screen->scopeList()->currentRow(), 2);
+    QCOMPARE(screen->selectedNodeId(), std::optional<qint64>(m_filled.nodeIds[1]));
+}
+
+void ReportScreenTest::projectWithoutNodes()
+{
+    auto screen = open(m_emptyProject);
+    QVERIFY(screen);
+    QCOMPARE(screen->scopeOptions().size(), 1);
+    QSignalSpy ready(screen.get(), &KelvaraReportScreen::previewReady);
+    screen->generateButton()->click();
+    QVERIFY(ready.wait(10000));
+    QCOMPARE(ready.first().first().toInt(), 1); // the empty notice on one page
+}
+
+void ReportScreenTest::savesAndShowsInFolder()
+{
+    auto screen = open(m_filled.projectId);
+    QVERIFY(screen);
+    screen->generateButton()->click();
+    QStringList shown;
+    setShowFileInFolderHandler([&](const QString& path) { shown << path; });
+    FileDialogSeam seam;
+    const QString chosen = m_dir.filePath(QStringLiteral("schedule"));
+    seam.answer(chosen);
+    QSignalSpy finished(screen.get(), &KelvaraReportScreen::saveFinished);
+    screen->saveButton()->click();
+    QVERIFY(finished.wait(20000));
+    const QString written = chosen + QStringLiteral(".pdf");
+    QCOMPARE(finished.first().first().toString(), written);
+    QCOMPARE(seam.requests().size(), 1);
+    QCOMPARE(seam.requests().first().suggestedName, QStringLiteral("برج آفتاب_لیستوفر_میلگرد.pdf"));
+    QFile file(written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
+
+    NoticeHost* host = NoticeHost::find(screen.get());
+    QVERIFY(host);
+    QVERIFY(host->currentMessage().startsWith(QStringLiteral("فایل PDF در این مسیر ذخیره شد:\n")));
+    QVERIFY(host->currentMessage().endsWith(written));
+    QAbstractButton* action = noticeAction(screen.get());
+    QVERIFY(action);
+    action->click();
+    QVERIFY(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 3000));
+    QCOMPARE(shown, QStringList{written});
+    setShowFileInFolderHandler({});
+}
+
+void ReportScreenTest::cancelledSaveWritesNothing()
+{
+    auto screen = open(m_filled.projectId);
+    QVERIFY(screen);
+    screen->generateButton()->click();
+    FileDialogSeam seam;
+    seam.cancel();
+    QSignalSpy finished(screen.get(), &KelvaraReportScreen::saveFinished);
+    screen->saveButton()->click();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.first().first().toString(), QString());
+    QCOMPARE(NoticeHost::find(screen.get())->currentMessage(),
+             QStringLiteral("ذخیره لغو شد؛ فایلی ذخیره نشد."));
+    QVERIFY(screen->saveButton()->isEnabled());
+}
+
+QTEST_MAIN(ReportScreenTest)
+#include "tst_reportscreen.moc"
