@@ -110,18 +110,13 @@ QByteArray KelvaraBackupService::buildBackup(const std::vector<KelvaraProject>& 
             throw InvalidArgumentError(QStringLiteral("پروژه «") + project.name +
                                        QStringLiteral("» در پایگاه داده پیدا نشد."));
         }
-        Json nodes = Json::array();
-        for (const SqlRow& node :
-             db.query(QStringLiteral(
-                          "SELECT * FROM project_nodes WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
-                      {sqlArg(*project.id)}))
-            nodes.push_back(BackupJson::fromRow(node));
-        Json rebars = Json::array();
-        for (const SqlRow& rebar :
-             db.query(QStringLiteral(
-                          "SELECT * FROM rebar_items WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
-                      {sqlArg(*project.id)}))
-            rebars.push_back(BackupJson::fromRow(rebar));
+        Json nodes = BackupJson::fromRows(
+            db.query(QStringLiteral(
+                         "SELECT * FROM project_nodes WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
+                     {sqlArg(*project.id)}));
+        Json rebars = BackupJson::fromRows(db.query(
+            QStringLiteral("SELECT * FROM rebar_items WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
+            {sqlArg(*project.id)}));
 
         Json entry = Json::object();
         entry["project"] = BackupJson::fromRow(*row);
