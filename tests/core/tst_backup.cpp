@@ -1,4 +1,5 @@
 #include "core/backup/BackupJson.h"
+#include "core/backup/BackupJsonReader.h"
 #include "core/backup/KelvaraBackupService.h"
 #include "core/backup/KelvaraProjectImportService.h"
 #include "core/backup/KelvaraRestoreService.h"
@@ -115,6 +116,9 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void reader_data();
+    void reader();
+    void readerTakesLinearTime();
     void writerLayout();
     void fileNames_data();
     void fileNames();
@@ -214,6 +218,76 @@ QString TestBackup::writeBackup(const QString& name, const QByteArray& bytes)
     const QString path = m_dir->filePath(name);
     writeFile(path, bytes);
     return path;
+}
+
+void TestBackup::reader_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("valid");
+    const auto row = [](const char* name, const char* text, bool valid) {
+        QTest::newRow(name) << QByteArray(text) << valid;
+    };
+    row("integers and floats apart", R"({"a":3,"b":3.0,"c":-0,"d":1e2,"e":-12.5E-3})", true);
+    row("64-bit edges",
+        R"([9223372036854775807,-9223372036854775808,18446744073709551615,18446744073709551616])", true);
+    row("escapes", R"(["\"\\\/\b\f\n\r\t\u0041\u06f0\ud83d\ude00"])", true);
+    row("repeated member, last counts", R"({"a":1,"b":2,"a":3})", true);
+    row("nested and empty", R"({"a":[[],{},[{"b":null}]],"c":true,"d":false})", true);
+    row("blanks around", " \t\r\n {} \n", true);
+    row("leading zero", "[01]", false);
+    row("bare point", "[1.]", false);
+    row("plus sign", "[+1]", false);
+    row("past double", "[1e400]", false);
+    row("trailing comma", "[1,]", false);
+    row("trailing text", "{} x", false);
+    row("two documents", "{}{}", false);
+    row("single quotes", "{'a':1}", false);
+    row("unquoted key", "{a:1}", false);
+    row("raw control character", "[\"a\tb\"]", false);
+    row("lone high surrogate", R"(["\ud83d"])", false);
+    row("lone low surrogate", R"(["\ude00"])", false);
+    row("bad escape", R"(["\x41"])", false);
+    row("short unicode escape", R"(["\u41"])", false);
+    row("unterminated string", "[\"abc", false);
+    row("unclosed", "{\"a\":[1,2", false);
+    row("literal cut", "[tru]", false);
+    row("NaN", "[NaN]", false);
+    row("empty", "", false);
+    row("too deep", QByteArray(65, '[').append(QByteArray(65, ']')).constData(), false);
+    row("deep but allowed", QByteArray(64, '[').append(QByteArray(64, ']')).constData(), true);
+}
+
+// The reader takes exactly the JSON a strict reader takes and reads it the same way.
+void TestBackup::reader()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, valid);
+    const std::string_view bytes(text.constData(), size_t(text.size()));
+    const std::optional<Json> read = BackupJsonReader::parse(bytes);
+    QCOMPARE(read.has_value(), valid);
+    if (!valid)
+        return;
+    const Json strict = Json::parse(bytes.begin(), bytes.end());
+    QCOMPARE(QString::fromStdString(read->dump()), QString::fromStdString(strict.dump()));
+    // Integers stay integers and floating-point numbers floating-point.
+    QCOMPARE(read->dump(), strict.dump());
+}
+
+void TestBackup::readerTakesLinearTime()
+{
+    // 400,000 members, half of them repeated: a quadratic look-up would take minutes.
+    QByteArray text = "{";
+    for (int i = 0; i < 400000; ++i)
+        text += "\"k" + QByteArray::number(i % 200000) + "\":" + QByteArray::number(i) + ",";
+    text.back() = '}';
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<Json> read =
+        BackupJsonReader::parse(std::string_view(text.constData(), size_t(text.size())));
+    QVERIFY(read);
+    QCOMPARE(read->size(), size_t(200000));
+    QCOMPARE((*read)["k7"].get<int>(), 200007);
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestBackup::writerLayout()
@@ -655,7 +729,8 @@ void TestBackup::restoreOnlyRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("two nodes in a cycle")
         << Mutation([](Json& d) { firstEntry(d)["nodes"][0]["parent_id"] = 11; })
-        << QStringLiteral("ساختار شاخه‌های فایل پشتیبان نامعتبر است؛ ارتباط بین "
+        << QStringLiteral("ساختار شاخه‌های فایل پشتیبان نامعتبر است؛ ارتباط "
+                          "بین "
                           "شاخه‌ها "
                           "قابل "
                           "بازیابی "

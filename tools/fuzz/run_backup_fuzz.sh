@@ -22,6 +22,7 @@ core="$build/src/core/libkelvara_core.a"
 sources=(
   "$root/tools/fuzz/fuzz_backup_reader.cpp"
   "$root/src/core/backup/BackupJson.cpp"
+  "$root/src/core/backup/BackupJsonReader.cpp"
   "$root/src/core/backup/KelvaraRestoreService.cpp"
   "$root/src/core/backup/KelvaraRestoreFileInfo.cpp"
   "$root/src/core/util/IsoTime.cpp"

@@ -62,35 +62,6 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
-int nestingDepth(std::string_view text, int limit)
-{
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > deepest) {
-                deepest = depth;
-                if (deepest > limit)
-                    return deepest;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 std::string_view trimmed(std::string_view bytes)
 {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
@@ -152,6 +123,28 @@ Json fromRow(const SqlRow& row)
     for (int i = 0; i < row.size(); ++i)
         object.emplace(row.name(i).toStdString(), fromValue(row.at(i)));
     return object;
+}
+
+Json fromRows(const std::vector<SqlRow>& rows)
+{
+    Json array = Json::array();
+    if (rows.empty())
+        return array;
+    // The column names are made once for all rows.
+    std::vector<std::string> keys;
+    for (int i = 0; i < rows.front().size(); ++i)
+        keys.push_back(rows.front().name(i).toStdString());
+    auto& elements = array.get_ref<Json::array_t&>();
+    elements.reserve(rows.size());
+    for (const SqlRow& row : rows) {
+        Json object = Json::object();
+        auto& members = object.get_ref<Json::object_t&>();
+        members.reserve(keys.size());
+        for (int i = 0; i < row.size(); ++i)
+            members.emplace_back(keys[size_t(i)], fromValue(row.at(i)));
+        elements.push_back(std::move(object));
+    }
+    return array;
 }
 
 const Json* member(const Json& object, const char* key)

@@ -21,8 +21,6 @@ using Json = nlohmann::ordered_json;
 constexpr int kMaxDepth = 64;
 
 bool isValidUtf8(std::string_view bytes);
-// The deepest nesting of arrays and objects, counting stops once `limit` is passed.
-int nestingDepth(std::string_view text, int limit);
 // `bytes` without surrounding white space and a leading byte-order mark.
 std::string_view trimmed(std::string_view bytes);
 
@@ -32,6 +30,8 @@ Json fromValue(const SqlValue& value);
 SqlValue toValue(const Json& value);
 // A row of a table as an object, members in the row's column order.
 Json fromRow(const SqlRow& row);
+// Rows of one query (all with the same columns) as an array of objects.
+Json fromRows(const std::vector<SqlRow>& rows);
 
 // The member `key` of `object`, or nullptr when `object` is no object or lacks it.
 const Json* member(const Json& object, const char* key);

@@ -91,8 +91,8 @@ std::optional<SqlRow> KelvaraBackupService::loadProject(SqlConnection& db, qint6
     return db.queryOne(QStringLiteral("SELECT * FROM projects WHERE id = ? LIMIT 1"), {sqlArg(projectId)});
 }
 
-QByteArray KelvaraBackupService::buildBackup(const std::vector<KelvaraProject>& projects,
-                                             const QDateTime& time, const BackupProgress& progress)
+BackupJson::Json KelvaraBackupService::buildDocument(const std::vector<KelvaraProject>& projects,
+                                                     const QDateTime& time, const BackupProgress& progress)
 {
     using BackupJson::Json;
     if (projects.empty())
@@ -110,18 +110,13 @@ QByteArray KelvaraBackupService::buildBackup(const std::vector<KelvaraProject>& 
             throw InvalidArgumentError(QStringLiteral("پروژه «") + project.name +
                                        QStringLiteral("» در پایگاه داده پیدا نشد."));
         }
-        Json nodes = Json::array();
-        for (const SqlRow& node :
-             db.query(QStringLiteral(
-                          "SELECT * FROM project_nodes WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
-                      {sqlArg(*project.id)}))
-            nodes.push_back(BackupJson::fromRow(node));
-        Json rebars = Json::array();
-        for (const SqlRow& rebar :
-             db.query(QStringLiteral(
-                          "SELECT * FROM rebar_items WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
-                      {sqlArg(*project.id)}))
-            rebars.push_back(BackupJson::fromRow(rebar));
+        Json nodes = BackupJson::fromRows(
+            db.query(QStringLiteral(
+                         "SELECT * FROM project_nodes WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
+                     {sqlArg(*project.id)}));
+        Json rebars = BackupJson::fromRows(db.query(
+            QStringLiteral("SELECT * FROM rebar_items WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
+            {sqlArg(*project.id)}));
 
         Json entry = Json::object();
         entry["project"] = BackupJson::fromRow(*row);
@@ -141,8 +136,34 @@ QByteArray KelvaraBackupService::buildBackup(const std::vector<KelvaraProject>& 
     root["module"] = kModule;
     root["project_count"] = std::int64_t(entries.size());
     root["projects"] = std::move(entries);
-    const std::string text = root.dump(2);
+    return root;
+}
+
+QByteArray KelvaraBackupService::buildBackup(const std::vector<KelvaraProject>& projects,
+                                             const QDateTime& time, const BackupProgress& progress)
+{
+    const std::string text = serialize(buildDocument(projects, time, progress));
     return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+std::string KelvaraBackupService::serialize(const BackupJson::Json& document)
+{
+    // Written into one buffer of about the final size instead of growing it step by step.
+    std::string text;
+    std::size_t rows = 0;
+    if (const auto* projects = BackupJson::member(document, "projects")) {
+        for (const auto& entry : *projects) {
+            for (const char* section : {"nodes", "rebars"}) {
+                if (const auto* list = BackupJson::member(entry, section))
+                    rows += list->size();
+            }
+        }
+    }
+    text.reserve(rows * 640 + 4096);
+    nlohmann::detail::serializer<BackupJson::Json> serializer(nlohmann::detail::output_adapter<char>(text),
+                                                              ' ');
+    serializer.dump(document, true, false, 2);
+    return text;
 }
 
 QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>& projects,
@@ -150,7 +171,7 @@ QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>
 {
     // One moment gives both the header's time and the file name.
     const QDateTime now = Clock::current().now();
-    const QByteArray bytes = buildBackup(projects, now, progress);
+    const std::string bytes = serialize(buildDocument(projects, now, progress));
 
     QStringList names;
     for (const KelvaraProject& project : projects)
@@ -160,7 +181,8 @@ QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>
     const QString path = freePath(folder, buildFileName(now, names));
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.commit()) {
         throw KelvaraError(QStringLiteral("فایل پشتیبان نوشته نشد:\n%1\n%2")
                                .arg(QDir::toNativeSeparators(path), file.errorString()));
     }

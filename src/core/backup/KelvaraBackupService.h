@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/backup/BackupJson.h"
 #include "core/backup/BackupProgress.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/model/KelvaraProject.h"
@@ -46,6 +47,9 @@ public:
     static QString clean(const QString& name);
 
 private:
+    BackupJson::Json buildDocument(const std::vector<KelvaraProject>& projects, const QDateTime& time,
+                                   const BackupProgress& progress);
+    static std::string serialize(const BackupJson::Json& document);
     std::optional<SqlRow> loadProject(SqlConnection& db, qint64 projectId);
 
     KelvaraDatabase& m_database;

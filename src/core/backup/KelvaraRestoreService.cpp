@@ -1,5 +1,6 @@
 #include "core/backup/KelvaraRestoreService.h"
 
+#include "core/backup/BackupJsonReader.h"
 #include "core/backup/KelvaraBackupService.h"
 #include "core/model/KelvaraRebarItem.h"
 #include "core/repo/RebarRepository.h"
@@ -126,12 +127,10 @@ Json KelvaraRestoreService::decodeBackup(std::string_view bytes)
         refuse(QStringLiteral("فایل پشتیبان خالی است."));
     const QString notJson =
         QStringLiteral("ساختار فایل پشتیبان معتبر نیست. این فایل احتمالاً یک فایل KVB دورنیکا نیست.");
-    // Nesting no backup has would only cost memory while parsing.
-    if (BackupJson::nestingDepth(text, BackupJson::kMaxDepth) > BackupJson::kMaxDepth)
+    std::optional<Json> parsed = BackupJsonReader::parse(text);
+    if (!parsed)
         refuse(notJson);
-    Json root = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded())
-        refuse(notJson);
+    Json root = std::move(*parsed);
     if (!root.is_object()) {
         refuse(QStringLiteral("ساختار فایل پشتیبان معتبر نیست. قالب KVB دورنیکا باید شامل اطلاعات "
                               "پروژه‌ها "

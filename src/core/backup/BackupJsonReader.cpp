@@ -1,0 +1,360 @@
+#include "core/backup/BackupJsonReader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+namespace kelvara {
+
+using BackupJson::Json;
+
+namespace {
+
+// Objects up to this size find a repeated member by looking through it; larger ones use an index.
+constexpr size_t kLinearMembers = 32;
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void appendUtf8(std::string& out, char32_t code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+} // namespace
+
+std::optional<Json> BackupJsonReader::parse(std::string_view text)
+{
+    BackupJsonReader reader(text);
+    Json document;
+    reader.skipSpace();
+    if (!reader.value(document, 0))
+        return std::nullopt;
+    reader.skipSpace();
+    if (reader.m_p != reader.m_end)
+        return std::nullopt;
+    return document;
+}
+
+void BackupJsonReader::skipSpace()
+{
+    while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+        ++m_p;
+}
+
+bool BackupJsonReader::literal(std::string_view word)
+{
+    if (size_t(m_end - m_p) < word.size() || std::memcmp(m_p, word.data(), word.size()) != 0)
+        return false;
+    m_p += word.size();
+    return true;
+}
+
+bool BackupJsonReader::value(Json& out, int depth)
+{
+    if (m_p >= m_end)
+        return false;
+    switch (*m_p) {
+    case '{':
+        return object(out, depth + 1);
+    case '[':
+        return array(out, depth + 1);
+    case '"': {
+        std::string text;
+        if (!string(text))
+            return false;
+        out = Json(std::move(text));
+        return true;
+    }
+    case 't':
+        out = true;
+        return literal("true");
+    case 'f':
+        out = false;
+        return literal("false");
+    case 'n':
+        out = nullptr;
+        return literal("null");
+    default:
+        return number(out);
+    }
+}
+
+bool BackupJsonReader::object(Json& out, int depth)
+{
+    if (depth > BackupJson::kMaxDepth)
+        return false;
+    ++m_p; // '{'
+    // Members are gathered first so the object is allocated once at its final size.
+    std::vector<std::pair<std::string, Json>> members;
+    std::unordered_map<std::string, size_t> index;
+    skipSpace();
+    if (m_p < m_end && *m_p == '}') {
+        ++m_p;
+        out = Json::object();
+        return true;
+    }
+    while (true) {
+        skipSpace();
+        if (m_p >= m_end || *m_p != '"')
+            return false;
+        std::string key;
+        if (!string(key))
+            return false;
+        skipSpace();
+        if (m_p >= m_end || *m_p != ':')
+            return false;
+        ++m_p;
+        skipSpace();
+        Json member;
+        if (!value(member, depth))
+            return false;
+
+        // A repeated member replaces the earlier one, in the earlier one's place.
+        size_t found = members.size();
+        if (members.size() < kLinearMembers) {
+            for (size_t i = 0; i < members.size(); ++i) {
+                if (members[i].first == key) {
+                    found = i;
+                    break;
+                }
+            }
+        } else {
+            if (index.empty()) {
+                for (size_t i = 0; i < members.size(); ++i)
+                    index.emplace(members[i].first, i);
+            }
+            const auto it = index.find(key);
+            if (it != index.end())
+                found = it->second;
+            else
+                index.emplace(key, members.size());
+        }
+        if (found < members.size())
+            members[found].second = std::move(member);
+        else
+            members.emplace_back(std::move(key), std::move(member));
+
+        skipSpace();
+        if (m_p >= m_end)
+            return false;
+        if (*m_p == ',') {
+            ++m_p;
+            continue;
+        }
+        if (*m_p != '}')
+            return false;
+        ++m_p;
+        out = Json::object();
+        auto& object = out.get_ref<Json::object_t&>();
+        object.reserve(members.size());
+        for (auto& [name, value] : members)
+            object.emplace_back(std::move(name), std::move(value));
+        return true;
+    }
+}
+
+bool BackupJsonReader::array(Json& out, int depth)
+{
+    if (depth > BackupJson::kMaxDepth)
+        return false;
+    ++m_p; // '['
+    out = Json::array();
+    auto& elements = out.get_ref<Json::array_t&>();
+    skipSpace();
+    if (m_p < m_end && *m_p == ']') {
+        ++m_p;
+        return true;
+    }
+    while (true) {
+        skipSpace();
+        elements.emplace_back();
+        if (!value(elements.back(), depth))
+            return false;
+        skipSpace();
+        if (m_p >= m_end)
+            return false;
+        if (*m_p == ',') {
+            ++m_p;
+            continue;
+        }
+        if (*m_p == ']') {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+}
+
+bool BackupJsonReader::string(std::string& out)
+{
+    ++m_p; // '"'
+    while (true) {
+        // Plain characters in one go.
+        const char* start = m_p;
+        while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20)
+            ++m_p;
+        out.append(start, size_t(m_p - start));
+        if (m_p >= m_end)
+            return false;
+        const char c = *m_p++;
+        if (c == '"')
+            return true;
+        if (c != '\\')
+            return false; // a control character must be escaped
+        if (m_p >= m_end)
+            return false;
+        switch (*m_p++) {
+        case '"':
+            out += '"';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        case '/':
+            out += '/';
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'u': {
+            const auto hex4 = [this](char32_t& code) {
+                if (m_end - m_p < 4)
+                    return false;
+                code = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const int digit = hexValue(m_p[i]);
+                    if (digit < 0)
+                        return false;
+                    code = (code << 4) | char32_t(digit);
+                }
+                m_p += 4;
+                return true;
+            };
+            char32_t code = 0;
+            if (!hex4(code))
+                return false;
+            if (code >= 0xDC00 && code <= 0xDFFF)
+                return false; // a low surrogate without its high one
+            if (code >= 0xD800 && code <= 0xDBFF) {
+                char32_t low = 0;
+                if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u')
+                    return false;
+                m_p += 2;
+                if (!hex4(low) || low < 0xDC00 || low > 0xDFFF)
+                    return false;
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            }
+            appendUtf8(out, code);
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+}
+
+bool BackupJsonReader::number(Json& out)
+{
+    const char* start = m_p;
+    const char* p = m_p;
+    if (p < m_end && *p == '-')
+        ++p;
+    if (p >= m_end)
+        return false;
+    if (*p == '0') {
+        ++p;
+    } else if (*p >= '1' && *p <= '9') {
+        while (p < m_end && *p >= '0' && *p <= '9')
+            ++p;
+    } else {
+        return false;
+    }
+    bool integer = true;
+    if (p < m_end && *p == '.') {
+        integer = false;
+        ++p;
+        if (p >= m_end || *p < '0' || *p > '9')
+            return false;
+        while (p < m_end && *p >= '0' && *p <= '9')
+            ++p;
+    }
+    if (p < m_end && (*p == 'e' || *p == 'E')) {
+        integer = false;
+        ++p;
+        if (p < m_end && (*p == '+' || *p == '-'))
+            ++p;
+        if (p >= m_end || *p < '0' || *p > '9')
+            return false;
+        while (p < m_end && *p >= '0' && *p <= '9')
+            ++p;
+    }
+    m_p = p;
+
+    if (integer) {
+        if (*start == '-') {
+            std::int64_t value = 0;
+            const auto [end, error] = std::from_chars(start, p, value);
+            if (error == std::errc() && end == p) {
+                out = value;
+                return true;
+            }
+        } else {
+            std::uint64_t value = 0;
+            const auto [end, error] = std::from_chars(start, p, value);
+            if (error == std::errc() && end == p) {
+                if (value <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+                    out = std::int64_t(value);
+                else
+                    out = value;
+                return true;
+            }
+        }
+        // Whole numbers past 64 bits are read as floating-point numbers.
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(start, p, value);
+    if (error != std::errc() || end != p || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+} // namespace kelvara
