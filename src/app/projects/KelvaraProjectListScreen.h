@@ -5,6 +5,7 @@
 #include "core/repo/ProjectRepository.h"
 
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class QListView;
@@ -33,7 +34,9 @@ public:
 
     // Reads the projects again; a failure keeps the list shown and says so in a notice.
     void reload();
+    // Opens the form; a project created there goes on to its structure tree.
     void createProject();
+    void openProjectTree(const KelvaraProject& project);
     void openProject(const KelvaraProject& project);
     void editProject(const KelvaraProject& project);
     // Asks for a name and what to copy, then copies the project with its tree (and rebar rows).
@@ -65,6 +68,9 @@ private:
     void build();
     void updatePage();
     void showMenuForButton(const QModelIndex& index, const QRect& buttonRect);
+    void showMenuForCurrent(int row);
+    // After a reload: a current card, and where the keyboard goes.
+    void followPage();
     bool nameIsListed(const QString& name) const;
 
     KelvaraDatabase& m_database;
@@ -76,7 +82,8 @@ private:
     QStackedWidget* m_pages = nullptr;
     QWidget* m_loadingPage = nullptr;
     QWidget* m_emptyPage = nullptr;
-    QListView* m_list = nullptr;
+    ProjectCardList* m_list = nullptr;
+    std::optional<qint64> m_currentId;
     ProjectListModel* m_model = nullptr;
     ProjectCardDelegate* m_delegate = nullptr;
     QToolButton* m_refresh = nullptr;

@@ -6,8 +6,8 @@
 #include "app/theme/KelvaraTheme.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/DesktopPageFrame.h"
-#include "core/auth/DornikaAuthController.h"
 #include "core/auth/AuthController.h"
+#include "core/auth/DornikaAuthController.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -54,8 +54,9 @@ QWidget* signedInHome(AuthController* controller)
 {
     auto* list = new KelvaraProjectListScreen;
     if (auto* sessions = qobject_cast<DornikaAuthController*>(controller)) {
-        auto* signOut = new QPushButton(AppIcon::icon(QStringLiteral("logout"), 18, KelvaraTheme::light().error, true),
-                                        QStringLiteral("خروج از حساب"));
+        auto* signOut =
+            new QPushButton(AppIcon::icon(QStringLiteral("logout"), 18, KelvaraTheme::light().error, true),
+                            QStringLiteral("خروج از حساب"));
         signOut->setObjectName(QStringLiteral("signOut"));
         signOut->setProperty("destructive", true);
         signOut->setCursor(Qt::PointingHandCursor);
@@ -63,6 +64,13 @@ QWidget* signedInHome(AuthController* controller)
         list->frame()->addHeaderAction(signOut);
     }
     return list;
+}
+
+// The keyboard goes to the new view (its focus proxy: the login field, the project list), also while
+// the window is still hidden or inactive: it then lands there when the window is activated.
+void takeFocus(QWidget* view)
+{
+    view->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace
@@ -147,6 +155,7 @@ void AuthGate::switchTo(const QString& key, QWidget* view)
     if (!old || !isVisible() || size().isEmpty()) {
         delete old;
         view->show();
+        takeFocus(view);
         return;
     }
 
@@ -162,6 +171,7 @@ void AuthGate::switchTo(const QString& key, QWidget* view)
     view->show();
     snapshot->raise();
     snapshot->show();
+    takeFocus(view);
 
     m_transition = new QVariantAnimation(this);
     m_transition->setDuration(kTransitionMs);
