@@ -249,6 +249,9 @@ void TestLoginScreen::shortNarrowWindowKeepsTheLoginFieldInView()
         QVERIFY2(window.contains(place), qPrintable(control->objectName()));
     }
     QVERIFY(m_screen->brandPanel()->geometry().bottom() < m_screen->card()->geometry().top());
+    const QString shots = qEnvironmentVariable("KELVARA_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        m_screen->grab().save(shots + QStringLiteral("/login-900x700.png"));
 
     // A window tall enough shows the whole panel again; so does a wide one.
     m_screen->resize(900, LoginScreen::kFullStackMinHeight + 10);

@@ -1091,7 +1091,7 @@ void TestProjectScreens::screenshots()
     list->openProject(list->projects().at(0));
     shoot(QStringLiteral("project-detail.png"));
 
-    m_navigator->resize(900, 720);
+    m_navigator->resize(900, 700);
     m_navigator->pop();
     list->createProject();
     shoot(QStringLiteral("project-form-narrow.png"));

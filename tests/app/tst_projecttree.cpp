@@ -1174,9 +1174,13 @@ void TestProjectTree::screenshots()
     save(stage.window.grab().toImage(), QStringLiteral("error-message"));
     stage.notices()->dismiss();
 
-    stage.window.resize(900, 720);
+    stage.window.resize(900, 700);
     QTest::qWait(200);
     save(stage.window.grab().toImage(), QStringLiteral("narrow"));
+    stage.view()->setFocus();
+    QTest::keyClick(stage.view(), Qt::Key_End);
+    QTest::qWait(100);
+    save(stage.window.grab().toImage(), QStringLiteral("narrow-end"));
 }
 
 QTEST_MAIN(TestProjectTree)

@@ -97,7 +97,7 @@ LoginScreen::LoginScreen(DornikaAuthController* controller, QWidget* parent)
     // Centred, at most 1040 wide, with a 30-pixel margin. The card's shadow is drawn outside the card
     // but only inside its parent, so most of that margin belongs to the parent.
     auto* centre = new QHBoxLayout(m_content);
-    centre->setContentsMargins(30 - kShadowSide, 30 - kShadowTop, 30 - kShadowSide, 30 - kShadowTop);
+    centre->setContentsMargins(30 - kShadowSide, 30 - kShadowTop, 30 - kShadowSide, 0);
     auto* column = new QWidget(m_content);
     column->setMaximumWidth(1040 + 2 * kShadowSide);
     centre->addWidget(column);

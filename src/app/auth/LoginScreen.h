@@ -34,7 +34,7 @@ public:
     static constexpr int kShadowBlur = 30;
     static constexpr int kShadowSide = 30;
     static constexpr int kShadowTop = 20;
-    static constexpr int kShadowBottom = 44;
+    static constexpr int kShadowBottom = 40;
 
     explicit LoginScreen(DornikaAuthController* controller, QWidget* parent = nullptr);
 
