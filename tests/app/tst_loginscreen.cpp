@@ -202,6 +202,15 @@ void TestLoginScreen::passwordVisibilityToggles()
     QCOMPARE(m_screen->passwordEdit()->echoMode(), QLineEdit::Normal);
     QTest::mouseClick(m_screen->obscureToggle(), Qt::LeftButton);
     QCOMPARE(m_screen->passwordEdit()->echoMode(), QLineEdit::Password);
+
+    // From the keyboard: Tab from the password to the eye, Space presses it.
+    QApplication::setActiveWindow(m_screen.get());
+    m_screen->passwordEdit()->setFocus();
+    QTRY_VERIFY(m_screen->passwordEdit()->hasFocus());
+    QTest::keyClick(m_screen->passwordEdit(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_screen->obscureToggle());
+    QTest::keyClick(m_screen->obscureToggle(), Qt::Key_Space);
+    QCOMPARE(m_screen->passwordEdit()->echoMode(), QLineEdit::Normal);
 }
 
 void TestLoginScreen::linksOpenTheSite()

@@ -114,8 +114,11 @@ LoginField::LoginField(const QString& label, const QString& hint, Icon icon, QWi
         m_icon = new QToolButton(m_box);
         m_icon->setAutoRaise(true);
         m_icon->setIconSize(QSize(20, 20));
-        m_icon->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-        m_icon->setFocusPolicy(Qt::NoFocus);
+        m_icon->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; background: transparent; }"
+                           "QToolButton:focus { background: #EAF2FB; border-radius: 8px; }"));
+        // Reached with Tab from the password, pressed with Space, like any button.
+        m_icon->setFocusPolicy(Qt::TabFocus);
         m_icon->setCursor(Qt::PointingHandCursor);
         m_icon->setToolTip(QStringLiteral("نمایش یا پنهان کردن رمز عبور"));
         m_icon->setAccessibleName(m_icon->toolTip());
