@@ -10,6 +10,7 @@
 #include "app/shell/Navigator.h"
 #include "app/widgets/DesktopPageFrame.h"
 #include "app/widgets/DialogSeam.h"
+#include "app/widgets/KitStyle.h"
 #include "app/widgets/Notices.h"
 #include "app/widgets/TextBlock.h"
 #include "core/db/KelvaraDatabase.h"
@@ -20,6 +21,8 @@
 #include "core/util/Clock.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -34,6 +37,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <SQLiteCpp/Database.h>
+#include <QToolTip>
 
 using namespace kelvara;
 using namespace GuiTest;
@@ -73,6 +77,31 @@ bool allLabelsPlain(const QWidget* screen)
                        [](const QLabel* label) { return label->textFormat() == Qt::PlainText; });
 }
 
+QList<QAccessibleInterface*> accessibleNodes(QAccessibleInterface* root)
+{
+    QList<QAccessibleInterface*> nodes{root};
+    for (int i = 0; i < root->childCount(); ++i) {
+        if (QAccessibleInterface* child = root->child(i))
+            nodes += accessibleNodes(child);
+    }
+    return nodes;
+}
+
+// Controls on screen that a screen reader could not name.
+QStringList unnamedControls(QWidget* screen)
+{
+    static const QList<QAccessible::Role> controls = {
+        QAccessible::PushButton, QAccessible::CheckBox, QAccessible::EditableText, QAccessible::ComboBox,
+        QAccessible::List,       QAccessible::ListItem, QAccessible::Tree,         QAccessible::TreeItem};
+    QStringList unnamed;
+    for (QAccessibleInterface* node : accessibleNodes(QAccessible::queryAccessibleInterface(screen))) {
+        if (controls.contains(node->role()) && !node->state().invisible &&
+            node->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << (node->object() ? node->object()->objectName() : QStringLiteral("item"));
+    }
+    return unnamed;
+}
+
 } // namespace
 
 class TestProjectScreens : public QObject {
@@ -88,12 +117,16 @@ private Q_SLOTS:
     void cardSummary();
     void emptyListOffersTheFirstProject();
     void cardsOpenOnClickAndOfferTheirCommands();
+    void listIsUsedFromTheKeyboard();
+    void cardsAreItemsForTheAccessibilityBus();
 
     void createRefusesABlankName_data();
     void createRefusesABlankName();
     void createSavesAPersianNameAndReturnsIt();
     void editKeepsCreatedAt();
     void formPutsThePreviewBelowWhenNarrow();
+    void leavingTheFormAsksBeforeDroppingChanges_data();
+    void leavingTheFormAsksBeforeDroppingChanges();
     void failingSaveKeepsWhatWasTyped_data();
     void failingSaveKeepsWhatWasTyped();
 
@@ -340,6 +373,107 @@ void TestProjectScreens::cardsOpenOnClickAndOfferTheirCommands()
              QStringLiteral("شرکت نیک سازان"));
 }
 
+void TestProjectScreens::listIsUsedFromTheKeyboard()
+{
+    addProject(QStringLiteral("مجتمع یاس"));
+    addProject(QStringLiteral("برج کیان"));
+    addProject(QStringLiteral("پل عابر"));
+    QVERIFY(QTest::qWaitForWindowActive(m_navigator.get()));
+    KelvaraProjectListScreen* list = openList();
+    QListView* view = list->listView();
+    // The cards have the keyboard as soon as the list opens, with a current card.
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    QCOMPARE(view->currentIndex().row(), 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(view->currentIndex().row(), 1);
+    // The current card is drawn apart from the others.
+    const QImage picture = view->viewport()->grab().toImage();
+    auto* delegate = qobject_cast<ProjectCardDelegate*>(view->itemDelegate());
+    const auto borderColour = [&](int row) {
+        const QRect card = delegate->cardRect(view->visualRect(view->model()->index(row, 0)));
+        return picture.pixelColor(card.center().x(), card.top() + 1);
+    };
+    QCOMPARE(borderColour(1), KitStyle::teal());
+    QVERIFY(borderColour(0) != KitStyle::teal());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    auto* detail = top<KelvaraProjectDetailScreen>(m_navigator.get());
+    QVERIFY(detail);
+    QCOMPARE(detail->project().name, QStringLiteral("برج کیان"));
+    // Escape goes back; the keyboard is on the same card again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(m_navigator->top(), list);
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    QCOMPARE(view->currentIndex().row(), 1);
+
+    // The menu key, and Shift+F10, open the current card's menu.
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->objectName(), QStringLiteral("projectMenu"));
+        menu->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+}
+
+void TestProjectScreens::cardsAreItemsForTheAccessibilityBus()
+{
+    addProject(QStringLiteral("مجتمع یاس"), QString(), QStringLiteral("12"));
+    addProject(QStringLiteral("برج کیان"), QStringLiteral("شرکت نیک سازان"));
+    KelvaraProjectListScreen* list = openList();
+    QCOMPARE(unnamedControls(list).join(u','), QString());
+
+    QAccessibleInterface* cards = QAccessible::queryAccessibleInterface(list->listView());
+    QCOMPARE(cards->role(), QAccessible::List);
+    QCOMPARE(cards->childCount(), 2);
+    QStringList shown;
+    for (int i = 0; i < cards->childCount(); ++i) {
+        QAccessibleInterface* card = cards->child(i);
+        QCOMPARE(card->role(), QAccessible::ListItem);
+        QCOMPARE(card->parent(), cards);
+        QCOMPARE(cards->indexOfChild(card), i);
+        shown << card->text(QAccessible::Name) + QStringLiteral(" | ") + card->text(QAccessible::Description);
+    }
+    QCOMPARE(shown,
+             (QStringList{QStringLiteral("برج کیان | شماره قرارداد ثبت نشده  ·  کارفرما: شرکت نیک سازان"),
+                          QStringLiteral("مجتمع یاس | قرارداد: ۱۲")}));
+
+    // The card's menu button has its tooltip.
+    QListView* view = list->listView();
+    const QRect button = qobject_cast<ProjectCardDelegate*>(view->itemDelegate())
+                             ->menuButtonRect(view->visualRect(view->model()->index(0, 0)));
+    QHelpEvent tip(QEvent::ToolTip, button.center(), view->viewport()->mapToGlobal(button.center()));
+    QApplication::sendEvent(view->viewport(), &tip);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("عملیات پروژه"));
+    QToolTip::hideText();
+
+    // Its menu and its press go where the mouse would.
+    QAccessibleActionInterface* actions = cards->child(1)->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(),
+                                                  QAccessibleActionInterface::showMenuAction()}));
+    actions->doAction(QAccessibleActionInterface::showMenuAction());
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    QApplication::activePopupWidget()->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(top<KelvaraProjectDetailScreen>(m_navigator.get()));
+    QCOMPARE(top<KelvaraProjectDetailScreen>(m_navigator.get())->project().name, QStringLiteral("مجتمع یاس"));
+    QCOMPARE(unnamedControls(m_navigator->top()).join(u','), QString());
+
+    // The form's fields are named by their labels.
+    m_navigator->pop();
+    list->createProject();
+    auto* form = top<KelvaraProjectCreateScreen>(m_navigator.get());
+    QCOMPARE(unnamedControls(form).join(u','), QString());
+    QCOMPARE(QAccessible::queryAccessibleInterface(form->field(KelvaraProjectCreateScreen::Field::name))
+                 ->text(QAccessible::Name),
+             QStringLiteral("نام پروژه"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The form
 
@@ -413,6 +547,11 @@ void TestProjectScreens::createSavesAPersianNameAndReturnsIt()
     QCOMPARE(project.createdAt, std::optional<QDateTime>(kStart));
     QCOMPARE(m_repository->getById(*project.id), std::optional<KelvaraProject>(project));
 
+    // As the form promises, the new project's structure opens; the list waits below it.
+    QTRY_COMPARE(m_navigator->top()->objectName(), QStringLiteral("treeStub"));
+    QCOMPARE(m_treeOpenedFor, QList<qint64>{*project.id});
+    QCOMPARE(names(list->projects()), QStringList{QStringLiteral("برج مسکونی نگین")});
+    m_navigator->pop();
     QTRY_COMPARE(m_navigator->top(), list);
     QCOMPARE(names(list->projects()), QStringList{QStringLiteral("برج مسکونی نگین")});
 }
@@ -447,6 +586,7 @@ void TestProjectScreens::editKeepsCreatedAt()
     QCOMPARE(project.updatedAt, std::optional<QDateTime>(m_clock.now()));
 
     QTRY_COMPARE(m_navigator->top(), list);
+    QVERIFY(m_treeOpenedFor.isEmpty()); // an edit returns to the list
     QCOMPARE(names(list->projects()), (QStringList{QStringLiteral("مجتمع یاس"), QStringLiteral("برج کیان")}));
     QCOMPARE(m_repository->getAll().size(), std::size_t(2));
 }
@@ -465,6 +605,74 @@ void TestProjectScreens::formPutsThePreviewBelowWhenNarrow()
     QTRY_VERIFY(!form->isWideLayout());
     QTRY_VERIFY(place(form->previewPanel()).y() >=
                 place(form->formPanel()).y() + form->formPanel()->height());
+}
+
+void TestProjectScreens::leavingTheFormAsksBeforeDroppingChanges_data()
+{
+    QTest::addColumn<QString>("how");     // escape, cancel or back
+    QTest::addColumn<QVariant>("answer"); // discard? invalid: dismissed
+    QTest::addColumn<bool>("left");
+    QTest::newRow("Escape, keep") << QStringLiteral("escape") << QVariant(false) << false;
+    QTest::newRow("Escape, dismissed") << QStringLiteral("escape") << QVariant() << false;
+    QTest::newRow("Escape, discard") << QStringLiteral("escape") << QVariant(true) << true;
+    QTest::newRow("cancel button, keep") << QStringLiteral("cancel") << QVariant(false) << false;
+    QTest::newRow("cancel button, discard") << QStringLiteral("cancel") << QVariant(true) << true;
+    QTest::newRow("back button, discard") << QStringLiteral("back") << QVariant(true) << true;
+}
+
+void TestProjectScreens::leavingTheFormAsksBeforeDroppingChanges()
+{
+    QFETCH(QString, how);
+    QFETCH(QVariant, answer);
+    QFETCH(bool, left);
+    QVERIFY(QTest::qWaitForWindowActive(m_navigator.get()));
+    KelvaraProjectListScreen* list = openList();
+    const auto leave = [&](KelvaraProjectCreateScreen* form) {
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == QLatin1String("cancel"))
+            QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
+        else
+            QTest::mouseClick(form->frame()->backButton(), Qt::LeftButton);
+    };
+
+    // Untouched, the form goes at once.
+    {
+        DialogSeam seam;
+        list->createProject();
+        auto* form = top<KelvaraProjectCreateScreen>(m_navigator.get());
+        QVERIFY(form);
+        QTRY_COMPARE(QApplication::focusWidget(), form->field(KelvaraProjectCreateScreen::Field::name));
+        leave(form);
+        QTRY_COMPARE(m_navigator->top(), list);
+        QVERIFY(seam.requests().isEmpty());
+    }
+
+    // With something typed it asks first.
+    list->createProject();
+    auto* form = top<KelvaraProjectCreateScreen>(m_navigator.get());
+    QTRY_COMPARE(QApplication::focusWidget(), form->field(KelvaraProjectCreateScreen::Field::name));
+    typeText(QApplication::focusWidget(), QStringLiteral("برج کیان"));
+    QVERIFY(form->hasChanges());
+    DialogSeam seam;
+    if (answer.isValid())
+        seam.answer(answer);
+    else
+        seam.dismiss();
+    leave(form);
+    QCOMPARE(seam.requests().size(), 1);
+    const DialogRequest& question = seam.requests().front();
+    QCOMPARE(question.kind, DialogKind::choice);
+    QCOMPARE(question.title, QStringLiteral("خروج از فرم"));
+    QCOMPARE(question.options, (QVariantList{false, true}));
+    if (left) {
+        QTRY_COMPARE(m_navigator->top(), list);
+    } else {
+        QTest::qWait(20);
+        QCOMPARE(m_navigator->top(), form);
+        QCOMPARE(form->field(KelvaraProjectCreateScreen::Field::name)->text(), QStringLiteral("برج کیان"));
+    }
+    QVERIFY(m_repository->getAll().empty());
 }
 
 void TestProjectScreens::failingSaveKeepsWhatWasTyped_data()
@@ -518,6 +726,10 @@ void TestProjectScreens::failingSaveKeepsWhatWasTyped()
     const auto project = saved.at(0).at(0).value<KelvaraProject>();
     QCOMPARE(project.name, typedName.trimmed());
     QCOMPARE(project.contractor, QStringLiteral("پیمانکار پایدار"));
+    if (!editing) {
+        QTRY_COMPARE(m_navigator->top()->objectName(), QStringLiteral("treeStub"));
+        m_navigator->pop();
+    }
     QTRY_COMPARE(m_navigator->top(), list);
 }
 
@@ -976,7 +1188,7 @@ void TestProjectScreens::screenshots()
     list->openProject(list->projects().at(0));
     shoot(QStringLiteral("project-detail.png"));
 
-    m_navigator->resize(900, 720);
+    m_navigator->resize(900, 700);
     m_navigator->pop();
     list->createProject();
     shoot(QStringLiteral("project-form-narrow.png"));

@@ -11,10 +11,12 @@
 #include "app/projects/ProjectTreeModel.h"
 #include "app/projects/ProjectTreeView.h"
 #include "app/rebar_entry/KelvaraRebarEntryScreen.h"
+#include "app/shell/Navigator.h"
 #include "app/theme/KelvaraTheme.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/DesktopPageFrame.h"
 #include "app/widgets/DialogSeam.h"
+#include "app/widgets/KitMenu.h"
 #include "app/widgets/Notices.h"
 #include "app/widgets/OverlayDialog.h"
 #include "app/widgets/TextBlock.h"
@@ -23,6 +25,8 @@
 #include "core/repo/ProjectRepository.h"
 #include "core/repo/RebarRepository.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,12 +35,14 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <functional>
 #include <memory>
 
@@ -204,6 +210,11 @@ private Q_SLOTS:
     void keyboardWalksTheTree();
     void keysStartTheNodeActions_data();
     void keysStartTheNodeActions();
+    void treeHasTheKeyboardWhenOpened();
+    void escapeGoesBack();
+    void oneScrollAreaAndNothingHidden_data();
+    void oneScrollAreaAndNothingHidden();
+    void nodesAreTreeItemsForTheAccessibilityBus();
 
     void storeFailureShowsMessageAndScreenStaysUsable_data();
     void storeFailureShowsMessageAndScreenStaysUsable();
@@ -524,16 +535,24 @@ void TestProjectTree::nodeMenuOffersRenameAndDelete()
     QTimer::singleShot(50, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu);
+        // The kit's menu, like a project's: rounded, with icons, the delete entry in red below a line.
+        const QObjectList owned = menu->children();
+        const bool kitStyle = std::any_of(owned.begin(), owned.end(),
+                                          [](QObject* o) { return dynamic_cast<KitMenuStyle*>(o); });
         for (QAction* action : menu->actions())
-            entries.append(action->text());
+            entries.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+        const bool danger = KitMenu::isDanger(menu->actions().last());
         menu->setActiveAction(menu->actions().last());
         QTest::keyClick(menu, Qt::Key_Return);
+        QVERIFY(kitStyle);
+        QVERIFY(danger);
     });
     DialogSeam seam;
     seam.answer(true);
     stage.click(1, Part::menu);
 
-    QCOMPARE(entries, QStringList({QStringLiteral("ویرایش نام"), QStringLiteral("حذف")}));
+    QCOMPARE(entries,
+             QStringList({QStringLiteral("ویرایش نام"), QStringLiteral("—"), QStringLiteral("حذف")}));
     QCOMPARE(seam.requests().size(), 1);
     QCOMPARE(seam.requests()[0].text, QStringLiteral("دیوار حائل"));
     QCOMPARE(store.names(), QStringList({QStringLiteral("فونداسیون")}));
@@ -732,6 +751,166 @@ void TestProjectTree::keysStartTheNodeActions()
     QVERIFY(stage.view()->hasFocus()); // the tree keeps the keyboard
 }
 
+void TestProjectTree::treeHasTheKeyboardWhenOpened()
+{
+    {
+        // An empty tree: the keyboard is on the button that adds the first section.
+        Store store;
+        Stage stage(store.project, *store.database);
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QTRY_COMPARE(QApplication::focusWidget(), stage.find<QWidget>("emptyAddButton"));
+    }
+
+    Store store;
+    const qint64 first = store.node(std::nullopt, QStringLiteral("فونداسیون"));
+    store.node(first, QStringLiteral("پی"));
+    Stage stage(store.project, *store.database);
+    QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+    // Without any click: the tree has the keyboard and the first node is current.
+    QTRY_COMPARE(QApplication::focusWidget(), stage.view());
+    QCOMPARE(stage.view()->currentNodeId(), std::optional<qint64>(first));
+    {
+        DialogSeam seam;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(seam.requests().size(), 1);
+        QCOMPARE(seam.requests()[0].text, QStringLiteral("فونداسیون"));
+    }
+
+    // A node added with Ctrl+N from a button is the current one, and the keys act on it.
+    stage.find<QPushButton>("addRootButton")->setFocus();
+    {
+        DialogSeam seam;
+        seam.answer(QStringLiteral("طبقه اول"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(seam.requests().size(), 1);
+    }
+    QCOMPARE(QApplication::focusWidget(), stage.view());
+    QCOMPARE(stage.model()->index(stage.view()->currentIndex().row()).data().toString(),
+             QStringLiteral("طبقه اول"));
+    {
+        DialogSeam seam;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QCOMPARE(seam.requests().size(), 1);
+        QCOMPARE(seam.requests()[0].text, QStringLiteral("طبقه اول"));
+    }
+    // The keyboard's current node is drawn as a clicked one: current and focused.
+    const int row = stage.view()->currentIndex().row();
+    stage.view()->clearFocus();
+    stage.click(row, Part::card);
+    QCOMPARE(stage.view()->currentIndex().row(), row);
+    QVERIFY(stage.view()->hasFocus());
+}
+
+void TestProjectTree::escapeGoesBack()
+{
+    Store store;
+    store.node(std::nullopt, QStringLiteral("فونداسیون"));
+    Navigator navigator(new QWidget);
+    navigator.setLayoutDirection(Qt::RightToLeft);
+    navigator.resize(1280, 720);
+    navigator.show();
+    QVERIFY(QTest::qWaitForWindowActive(&navigator));
+    navigator.push(new KelvaraProjectTreeScreen(store.project, *store.database));
+    auto* screen = qobject_cast<KelvaraProjectTreeScreen*>(navigator.top());
+    QTRY_COMPARE(QApplication::focusWidget(), screen->treeView());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(navigator.depth(), 1);
+}
+
+void TestProjectTree::oneScrollAreaAndNothingHidden_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280x720") << QSize(1280, 720);
+    QTest::newRow("900x700") << QSize(900, 700);
+}
+
+void TestProjectTree::oneScrollAreaAndNothingHidden()
+{
+    QFETCH(QSize, size);
+    Store store;
+    qint64 last = 0;
+    for (int i = 0; i < 12; ++i) {
+        const qint64 block = store.node(std::nullopt, QStringLiteral("بلوک %1").arg(i));
+        last = store.node(block, QStringLiteral("طبقه %1").arg(i));
+    }
+    Stage stage(store.project, *store.database, size);
+    QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+    stage.settle();
+    auto* page = stage.find<QScrollArea>("treeScreenScroll");
+
+    // Only the page scrolls: the tree is as high as its cards.
+    QTRY_VERIFY(page->verticalScrollBar()->maximum() > 0);
+    QVERIFY(!stage.view()->verticalScrollBar()->isVisible());
+    QCOMPARE(stage.view()->verticalScrollBar()->maximum(), 0);
+    int scrolling = 0;
+    for (QAbstractScrollArea* area : stage.screen->findChildren<QAbstractScrollArea*>()) {
+        if (area->isVisible() && area->verticalScrollBar()->isVisible())
+            ++scrolling;
+    }
+    QCOMPARE(scrolling, 1);
+
+    // The first card starts below the panel's heading, fully in the view.
+    const QRect firstCard = stage.view()->partRect(0, Part::card);
+    const QPoint cardTop = stage.view()->viewport()->mapTo(stage.screen, firstCard.topLeft());
+    auto* heading = stage.find<QWidget>("treeHeading");
+    QVERIFY(cardTop.y() > heading->mapTo(stage.screen, QPoint(0, heading->height())).y());
+
+    // The keyboard walks to the last node and the page follows it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QCOMPARE(stage.view()->currentNodeId(), std::optional<qint64>(last));
+    const auto currentCardInView = [&] {
+        const QRect card = stage.view()->partRect(stage.view()->currentIndex().row(), Part::card);
+        const QRect inPage(stage.view()->viewport()->mapTo(page->viewport(), card.topLeft()), card.size());
+        return page->viewport()->rect().contains(inPage);
+    };
+    QTRY_VERIFY(currentCardInView());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QTRY_VERIFY(currentCardInView()); // now the first one
+    QCOMPARE(stage.view()->currentIndex().row(), 0);
+
+    // The wheel over the tree scrolls the page.
+    const QPoint at = stage.view()->viewport()->rect().center();
+    QWheelEvent wheel(at, stage.view()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(stage.view()->viewport(), &wheel);
+    QTRY_VERIFY(page->verticalScrollBar()->value() > 0);
+}
+
+void TestProjectTree::nodesAreTreeItemsForTheAccessibilityBus()
+{
+    Store store;
+    const qint64 block = store.node(std::nullopt, QStringLiteral("بلوک الف"));
+    store.node(block, QStringLiteral("طبقه همکف"));
+    store.node(block, QStringLiteral("بام"));
+    Stage stage(store.project, *store.database);
+
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(stage.view());
+    QCOMPARE(tree->role(), QAccessible::Tree);
+    QCOMPARE(tree->text(QAccessible::Name), QStringLiteral("درخت پروژه"));
+    QStringList items;
+    for (int i = 0; i < tree->childCount(); ++i) {
+        QAccessibleInterface* node = tree->child(i);
+        QCOMPARE(node->role(), QAccessible::TreeItem);
+        items << node->text(QAccessible::Name) + QStringLiteral(" | ") + node->text(QAccessible::Description);
+    }
+    QCOMPARE(items,
+             QStringList({QStringLiteral("بلوک الف | 2 زیرشاخه مستقیم"),
+                          QStringLiteral("طبقه همکف | بدون زیرشاخه"), QStringLiteral("بام | بدون زیرشاخه")}));
+
+    // The buttons painted on a card are the node's actions.
+    QAccessibleActionInterface* actions = tree->child(2)->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    QCOMPARE(actions->localizedActionName(QStringLiteral("addChild")), QStringLiteral("افزودن زیرشاخه"));
+    DialogSeam seam;
+    actions->doAction(QStringLiteral("addChild"));
+    QTRY_COMPARE(seam.requests().size(), 1);
+    QCOMPARE(seam.requests()[0].title, QStringLiteral("افزودن زیرشاخه"));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(stage.view()->currentIndex().row(), 2);
+    QVERIFY(tree->child(2)->state().focused);
+}
+
 void TestProjectTree::storeFailureShowsMessageAndScreenStaysUsable_data()
 {
     QTest::addColumn<QString>("action");
@@ -916,8 +1095,11 @@ void TestProjectTree::opensThousandsOfNodes()
     stage.window.grab();
     const qint64 endMs = timer.elapsed();
     QCOMPARE(stage.view()->currentIndex().row(), 3029);
-    QVERIFY(
-        stage.view()->viewport()->rect().intersects(stage.view()->visualRect(stage.view()->currentIndex())));
+    // The page scrolled to the last card.
+    auto* page = stage.find<QScrollArea>("treeScreenScroll");
+    const QRect lastCard = stage.view()->visualRect(stage.view()->currentIndex());
+    QTRY_VERIFY(page->viewport()->rect().intersects(
+        QRect(stage.view()->viewport()->mapTo(page->viewport(), lastCard.topLeft()), lastCard.size())));
     QCOMPARE(stage.model()->depthAt(3029), 2);
     qInfo("3030 nodes: read and flatten %lld ms; open, lay out and first frame %lld ms; jump to the end %lld "
           "ms",
@@ -1000,9 +1182,13 @@ void TestProjectTree::screenshots()
     save(stage.window.grab().toImage(), QStringLiteral("error-message"));
     stage.notices()->dismiss();
 
-    stage.window.resize(900, 720);
+    stage.window.resize(900, 700);
     QTest::qWait(200);
     save(stage.window.grab().toImage(), QStringLiteral("narrow"));
+    stage.view()->setFocus();
+    QTest::keyClick(stage.view(), Qt::Key_End);
+    QTest::qWait(100);
+    save(stage.window.grab().toImage(), QStringLiteral("narrow-end"));
 }
 
 QTEST_MAIN(TestProjectTree)

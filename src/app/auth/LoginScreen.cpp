@@ -94,14 +94,15 @@ LoginScreen::LoginScreen(DornikaAuthController* controller, QWidget* parent)
     m_content->setAutoFillBackground(false);
     m_scroll->setWidget(m_content);
 
-    // Centred, at most 1040 wide, with a 30-pixel margin.
+    // Centred, at most 1040 wide, with a 30-pixel margin. The card's shadow is drawn outside the card
+    // but only inside its parent, so most of that margin belongs to the parent.
     auto* centre = new QHBoxLayout(m_content);
-    centre->setContentsMargins(30, 30, 30, 30);
+    centre->setContentsMargins(30 - kShadowSide, 30 - kShadowTop, 30 - kShadowSide, 0);
     auto* column = new QWidget(m_content);
-    column->setMaximumWidth(1040);
+    column->setMaximumWidth(1040 + 2 * kShadowSide);
     centre->addWidget(column);
     m_row = new QBoxLayout(QBoxLayout::LeftToRight, column);
-    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setContentsMargins(kShadowSide, kShadowTop, kShadowSide, kShadowBottom);
     m_row->setSpacing(22);
     m_brand = new LoginBrandPanel(column);
     m_card = buildCard();
@@ -109,6 +110,8 @@ LoginScreen::LoginScreen(DornikaAuthController* controller, QWidget* parent)
     m_row->addWidget(m_brand, 108);
     m_row->addWidget(m_card, 92);
 
+    // Whoever gives the screen the keyboard gives it to the login field.
+    setFocusProxy(m_login->edit());
     connect(m_controller, &AuthController::changed, this, &LoginScreen::followController);
     followController();
     relayout();
@@ -123,8 +126,8 @@ QWidget* LoginScreen::buildCard()
                                        "border-radius: 28px; }"));
     auto* shadow = new QGraphicsDropShadowEffect(card);
     shadow->setColor(QColor(13, 71, 161, 28));
-    shadow->setOffset(0, 12);
-    shadow->setBlurRadius(36);
+    shadow->setOffset(0, 10);
+    shadow->setBlurRadius(kShadowBlur);
     card->setGraphicsEffect(shadow);
 
     auto* layout = new QVBoxLayout(card);
@@ -170,6 +173,8 @@ QWidget* LoginScreen::buildCard()
 
     m_signIn = new QPushButton(card);
     m_signIn->setObjectName(QStringLiteral("signIn"));
+    // The label gives way to a progress ring while busy; the name stays.
+    m_signIn->setAccessibleName(QStringLiteral("ورود به کلوارا"));
     m_signIn->setMinimumHeight(50);
     m_signIn->setFont(KelvaraFonts::text(15, true));
     m_signIn->setStyleSheet(QStringLiteral(
@@ -233,6 +238,8 @@ QWidget* LoginScreen::buildCard()
     footer->setTextFormat(Qt::RichText);
     footer->setText(QStringLiteral("<b>دورنیکا</b>") +
                     (tagline.isEmpty() ? QString() : QStringLiteral(" | ") + tagline.toHtmlEscaped()));
+    footer->setAccessibleName(QStringLiteral("دورنیکا") +
+                              (tagline.isEmpty() ? QString() : QStringLiteral(" | ") + tagline));
     layout->addStretch(1);
     layout->addWidget(footer);
     return card;
@@ -333,8 +340,12 @@ void LoginScreen::relayout()
     const int available = width() - 60;
     m_wide = available >= kWideLayoutMinWidth;
     m_row->setDirection(m_wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    m_brand->setMinimumHeight(m_wide ? 650 : 410);
-    m_card->setMinimumHeight(650);
+    // Stacked in a window too short for the whole panel above the whole card, the panel keeps only
+    // its name, so the login field is in view without scrolling.
+    const bool compact = !m_wide && height() < kFullStackMinHeight;
+    m_brand->setCompact(compact);
+    m_brand->setMinimumHeight(m_wide ? 650 : compact ? 0 : 410);
+    m_card->setMinimumHeight(compact ? 0 : 650);
     m_row->setStretch(0, m_wide ? 108 : 0);
     m_row->setStretch(1, m_wide ? 92 : 0);
     // At least as high as the room there is, so short content sits centred.

@@ -28,6 +28,13 @@ class LoginScreen : public QWidget {
 public:
     // At least this much room across puts the brand panel beside the card.
     static constexpr int kWideLayoutMinWidth = 980;
+    // Stacked, a window at least this high shows the whole brand panel above the card.
+    static constexpr int kFullStackMinHeight = 30 + 410 + 22 + 650 + 30;
+    // Room around the card for its shadow.
+    static constexpr int kShadowBlur = 30;
+    static constexpr int kShadowSide = 30;
+    static constexpr int kShadowTop = 20;
+    static constexpr int kShadowBottom = 40;
 
     explicit LoginScreen(DornikaAuthController* controller, QWidget* parent = nullptr);
 

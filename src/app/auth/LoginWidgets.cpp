@@ -3,6 +3,7 @@
 #include "app/theme/KelvaraFonts.h"
 #include "app/theme/KelvaraTheme.h"
 #include "app/widgets/DepthLogo.h"
+#include "app/widgets/KitLineEdit.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -74,15 +75,15 @@ QIcon loginIcon(const QString& name, const QColor& color, int size)
 LoginField::LoginField(const QString& label, const QString& hint, Icon icon, QWidget* parent)
     : QWidget(parent)
     , m_box(new QFrame(this))
-    , m_edit(new QLineEdit(m_box))
-    , m_icon(new QToolButton(m_box))
+    , m_edit(new KitLineEdit(m_box))
     , m_glow(new QGraphicsDropShadowEffect(m_box))
     , m_kind(icon)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(7);
-    layout->addWidget(plainLabel(label, KelvaraFonts::text(13, true), argb(0xFF22324A), this));
+    QLabel* caption = plainLabel(label, KelvaraFonts::text(13, true), argb(0xFF22324A), this);
+    layout->addWidget(caption);
     layout->addWidget(m_box);
 
     m_box->setObjectName(QStringLiteral("loginFieldBox"));
@@ -91,25 +92,38 @@ LoginField::LoginField(const QString& label, const QString& hint, Icon icon, QWi
     row->setContentsMargins(14, 0, 10, 0);
     row->setSpacing(8);
     m_edit->setPlaceholderText(hint);
+    m_edit->setAccessibleName(label);
     m_edit->setFrame(false);
     m_edit->setLayoutDirection(Qt::RightToLeft);
+    // A physical right, so the caret and the dots of an empty field start where the hint does.
+    m_edit->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     m_edit->setFont(KelvaraFonts::text(14));
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: #182437;"
-                                         " padding: 0; }"));
+                                         " padding: 0; lineedit-password-character: %1; }")
+                              .arg(int(kPasswordDot.unicode())));
     m_edit->installEventFilter(this);
     row->addWidget(m_edit, 1);
-    m_icon->setAutoRaise(true);
-    m_icon->setIconSize(QSize(20, 20));
-    m_icon->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    m_icon->setFocusPolicy(Qt::NoFocus);
     if (icon == Icon::Person) {
-        m_icon->setEnabled(false);
-        m_icon->setIcon(loginIcon(QStringLiteral("person"), argb(0xFF7C8BA1), 20));
+        // Only a picture: nothing to press.
+        auto* person = new QLabel(m_box);
+        person->setObjectName(QStringLiteral("loginFieldIcon"));
+        person->setPixmap(loginIcon(QStringLiteral("person"), argb(0xFF7C8BA1), 20).pixmap(20, 20));
+        person->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        row->addWidget(person);
     } else {
+        m_icon = new QToolButton(m_box);
+        m_icon->setAutoRaise(true);
+        m_icon->setIconSize(QSize(20, 20));
+        m_icon->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; background: transparent; }"
+                           "QToolButton:focus { background: #EAF2FB; border-radius: 8px; }"));
+        // Reached with Tab from the password, pressed with Space, like any button.
+        m_icon->setFocusPolicy(Qt::TabFocus);
         m_icon->setCursor(Qt::PointingHandCursor);
         m_icon->setToolTip(QStringLiteral("نمایش یا پنهان کردن رمز عبور"));
+        m_icon->setAccessibleName(m_icon->toolTip());
+        row->addWidget(m_icon);
     }
-    row->addWidget(m_icon);
 
     m_glow->setOffset(0, 0);
     m_glow->setBlurRadius(18);
@@ -121,6 +135,8 @@ void LoginField::setObscured(bool obscured)
 {
     m_obscured = obscured;
     m_edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+    if (!m_icon)
+        return;
     // An open eye while the password is hidden (press to show it), crossed out while it shows.
     m_icon->setIcon(
         loginIcon(obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"), argb(0xFF5B6B82), 20));
@@ -172,7 +188,9 @@ LoginBrandPanel::LoginBrandPanel(QWidget* parent)
     layout->addWidget(kicker, 0, Qt::AlignHCenter);
 
     layout->addStretch(1);
-    layout->addWidget(new DepthLogo(210, true, this), 0, Qt::AlignHCenter);
+    auto* logo = new DepthLogo(210, true, this);
+    layout->addWidget(logo, 0, Qt::AlignHCenter);
+    m_fullOnly.append(logo);
 
     auto* name = plainLabel(QStringLiteral("کلوارا"), KelvaraFonts::text(44, true), Qt::white, this);
     name->setAlignment(Qt::AlignCenter);
@@ -184,6 +202,7 @@ LoginBrandPanel::LoginBrandPanel(QWidget* parent)
     promise->setWordWrap(true);
     promise->setAlignment(Qt::AlignCenter);
     promise->setMaximumWidth(510);
+    m_fullOnly.append(promise);
     // Centred through stretches: an aligned item would lose the label's height-for-width.
     auto* promiseRow = new QHBoxLayout;
     promiseRow->addStretch(1);
@@ -195,18 +214,34 @@ LoginBrandPanel::LoginBrandPanel(QWidget* parent)
     chips->setSpacing(8);
     chips->addStretch(1);
     for (const QString& feature : {QStringLiteral("مدیریت پروژه"), QStringLiteral("ورود و مدیریت میلگرد"),
-                                   QStringLiteral("خروجی PDF"), QStringLiteral("پشتیبانگیری و بازیابی")})
-        chips->addWidget(chip(feature, this));
+                                   QStringLiteral("خروجی PDF"), QStringLiteral("پشتیبانگیری و بازیابی")}) {
+        QWidget* item = chip(feature, this);
+        chips->addWidget(item);
+        m_fullOnly.append(item);
+    }
     chips->addStretch(1);
     layout->addLayout(chips);
     layout->addStretch(1);
 
     auto* footer = new QHBoxLayout;
-    footer->addWidget(plainLabel(QStringLiteral("دورنیکا"), KelvaraFonts::text(14, true), Qt::white, this));
+    QLabel* maker = plainLabel(QStringLiteral("دورنیکا"), KelvaraFonts::text(14, true), Qt::white, this);
+    QLabel* edition = plainLabel(QStringLiteral("نسخه ویندوز · میز کار حرفهای"), KelvaraFonts::text(12),
+                                 argb(0xCCFFFFFF), this);
+    footer->addWidget(maker);
     footer->addStretch(1);
-    footer->addWidget(plainLabel(QStringLiteral("نسخه ویندوز · میز کار حرفهای"), KelvaraFonts::text(12),
-                                 argb(0xCCFFFFFF), this));
+    footer->addWidget(edition);
     layout->addLayout(footer);
+    m_fullOnly << maker << edition;
+}
+
+void LoginBrandPanel::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    for (QWidget* widget : std::as_const(m_fullOnly))
+        widget->setVisible(!compact);
+    layout()->setContentsMargins(38, compact ? 18 : 34, 38, compact ? 18 : 30);
 }
 
 void LoginBrandPanel::paintEvent(QPaintEvent*)

@@ -20,7 +20,10 @@ public:
     LoginField(const QString& label, const QString& hint, Icon icon, QWidget* parent = nullptr);
 
     QLineEdit* edit() const { return m_edit; }
+    // The eye of the password field; nullptr for the login field, whose person icon is a picture.
     QToolButton* iconButton() const { return m_icon; }
+    // What a hidden password shows for each character.
+    static constexpr QChar kPasswordDot = QChar(0x2022);
     bool isFocused() const { return m_focused; }
     // For the password: "•" characters while obscured; the eye shows the state.
     void setObscured(bool obscured);
@@ -34,7 +37,7 @@ private:
 
     QFrame* m_box;
     QLineEdit* m_edit;
-    QToolButton* m_icon;
+    QToolButton* m_icon = nullptr;
     QGraphicsDropShadowEffect* m_glow;
     Icon m_kind;
     bool m_focused = false;
@@ -48,8 +51,16 @@ class LoginBrandPanel : public QFrame {
 public:
     explicit LoginBrandPanel(QWidget* parent = nullptr);
 
+    // Only the kicker and the product name, for a window too short for the whole panel above the card.
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<QWidget*> m_fullOnly;
+    bool m_compact = false;
 };
 
 // Small line drawings the shared icon set does not have.

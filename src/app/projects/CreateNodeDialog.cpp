@@ -3,6 +3,7 @@
 #include "app/projects/ProjectTreeIcons.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/DialogSeam.h"
+#include "app/widgets/KitLineEdit.h"
 #include "app/widgets/KitStyle.h"
 
 #include <QHBoxLayout>
@@ -40,8 +41,9 @@ CreateNodeDialog::CreateNodeDialog(QWidget* context, const QString& title, const
     layout->addWidget(label);
     layout->addSpacing(6);
 
-    m_field = new QLineEdit(initialValue, panel());
+    m_field = new KitLineEdit(initialValue, panel());
     m_field->setObjectName(QStringLiteral("nameField"));
+    m_field->setAccessibleName(QStringLiteral("نام بخش"));
     m_field->setPlaceholderText(QStringLiteral("مثلاً فونداسیون"));
     m_field->setLayoutDirection(Qt::RightToLeft);
     m_field->setFont(KitStyle::font(14));

@@ -3,8 +3,10 @@
 #include "app/projects/ProjectListCommon.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/BusyIndicator.h"
+#include "app/widgets/DesktopDialogs.h"
 #include "app/widgets/DesktopPageFrame.h"
 #include "app/widgets/DesktopPanel.h"
+#include "app/widgets/KitLineEdit.h"
 #include "app/widgets/KitStyle.h"
 #include "app/widgets/TextBlock.h"
 #include "core/db/KelvaraDatabase.h"
@@ -16,9 +18,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kelvara {
@@ -164,8 +168,10 @@ QWidget* KelvaraProjectCreateScreen::makeField(Field which, const QString& label
     caption->setProperty("inputLabel", true);
     column->addWidget(caption);
 
-    auto* edit = new QLineEdit(box);
+    auto* edit = new KitLineEdit(box);
     edit->setObjectName(QStringLiteral("projectField%1").arg(int(which)));
+    // The label without the mark of a required field.
+    edit->setAccessibleName(QString(label).remove(QStringLiteral(" *")));
     edit->setPlaceholderText(hint);
     edit->setText(text);
     edit->setMinimumHeight(42);
@@ -175,6 +181,9 @@ QWidget* KelvaraProjectCreateScreen::makeField(Field which, const QString& label
     edit->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     edit->setClearButtonEnabled(false);
     edit->addAction(AppIcon::icon(icon, 18, argb(0xFF7A8699)), QLineEdit::LeadingPosition);
+    // The icon is drawn by a small button of the field; it is named like the field it marks.
+    for (QToolButton* mark : edit->findChildren<QToolButton*>())
+        mark->setAccessibleName(edit->accessibleName());
     caption->setBuddy(edit);
     column->addWidget(edit);
     m_fields[int(which)] = edit;
@@ -450,10 +459,43 @@ void KelvaraProjectCreateScreen::save()
         closeFullPage(this);
 }
 
+bool KelvaraProjectCreateScreen::hasChanges() const
+{
+    for (int i = 0; i < 7; ++i) {
+        if (m_fields[i]->text() != initialText(m_project, Field(i)))
+            return true;
+    }
+    return false;
+}
+
 void KelvaraProjectCreateScreen::cancel()
 {
     if (m_saving)
         return;
+    if (hasChanges()) {
+        // Typed data is not thrown away without asking.
+        const QPointer<QWidget> guard(this);
+        QPointer<QWidget> focused = window()->focusWidget();
+        const QList<DesktopChoice<bool>> choices = {
+            {false, QStringLiteral("ادامهٔ ویرایش"),
+             QStringLiteral("به فرم برمی‌گردید و چیزی از آنچه نوشته‌اید از دست "
+                            "نمی‌رود."),
+             QStringLiteral("edit")},
+            {true, QStringLiteral("خروج بدون ذخیره"),
+             QStringLiteral("تغییرات این فرم کنار گذاشته می‌شود."),
+             QStringLiteral("trash")},
+        };
+        const std::optional<bool> discard =
+            showDesktopChoiceDialog<bool>(this, QStringLiteral("خروج از فرم"),
+                                          QStringLiteral("تغییرات این فرم هنوز ذخیره نشده است."), choices);
+        if (!stillOpen(guard))
+            return;
+        if (discard != true) {
+            if (focused && isAncestorOf(focused))
+                focused->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
     closeFullPage(this);
 }
 

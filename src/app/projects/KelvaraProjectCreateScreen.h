@@ -61,7 +61,9 @@ public:
 
     // Validates, stores and, when the project reads back, closes the form with it.
     void save();
-    // Leaves without a result.
+    // True while any field differs from what the form opened with.
+    bool hasChanges() const;
+    // Leaves without a result; with changes, only after the user chose to discard them.
     void cancel();
 
     // At least this much room across puts the preview beside the form.

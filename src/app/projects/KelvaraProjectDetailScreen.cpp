@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -144,6 +145,12 @@ void KelvaraProjectDetailScreen::build()
     page->setAttribute(Qt::WA_StyledBackground);
     page->setStyleSheet(QStringLiteral("#detailPage { background: #F4F7FB; }"));
     layout->addWidget(scroll, 1);
+
+    // The keyboard starts on the way into the tree; Escape goes back.
+    setFocusProxy(m_treeButton);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &KelvaraProjectDetailScreen::goBack);
 }
 
 QWidget* KelvaraProjectDetailScreen::buildTitleBar()
@@ -317,10 +324,14 @@ bool KelvaraProjectDetailScreen::eventFilter(QObject* watched, QEvent* event)
 
 void KelvaraProjectDetailScreen::openProjectTree()
 {
-    QWidget* tree = treeFactory() ? treeFactory()(m_project, m_database)
-                                  : new KelvaraProjectTreeScreen(m_project, m_database);
-    if (tree)
+    if (QWidget* tree = createTreeScreen(m_project, m_database))
         openFullPage(this, tree);
+}
+
+QWidget* KelvaraProjectDetailScreen::createTreeScreen(const KelvaraProject& project,
+                                                      KelvaraDatabase& database)
+{
+    return treeFactory() ? treeFactory()(project, database) : new KelvaraProjectTreeScreen(project, database);
 }
 
 void KelvaraProjectDetailScreen::goBack()

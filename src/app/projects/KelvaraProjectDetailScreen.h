@@ -25,6 +25,8 @@ public:
     // put their own in its place.
     using TreeScreenFactory = std::function<QWidget*(const KelvaraProject&, KelvaraDatabase&)>;
     static void setTreeScreenFactory(TreeScreenFactory factory);
+    // The structure tree screen of a project, from the factory.
+    static QWidget* createTreeScreen(const KelvaraProject& project, KelvaraDatabase& database);
 
     const KelvaraProject& project() const { return m_project; }
     QAbstractButton* backButton() const { return m_back; }

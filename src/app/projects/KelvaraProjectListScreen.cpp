@@ -8,6 +8,7 @@
 #include "app/widgets/DesktopDialogs.h"
 #include "app/widgets/DesktopPageFrame.h"
 #include "app/widgets/DesktopPanel.h"
+#include "app/widgets/KitMenu.h"
 #include "app/widgets/KitStyle.h"
 #include "app/widgets/Notices.h"
 #include "app/widgets/TextBlock.h"
@@ -19,16 +20,14 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
-#include <QProxyStyle>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace kelvara {
 
@@ -36,114 +35,6 @@ using KelvaraTheme::argb;
 using namespace ProjectScreens;
 
 namespace {
-
-const char* const kDangerProperty = "kelvaraDanger";
-
-// Draws the entries of a project menu: icon and text from the leading side, light tint when
-// selected, the danger entry in red.
-class ProjectMenuStyle : public QProxyStyle {
-public:
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
-        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (element != CE_MenuItem || !item) {
-            QProxyStyle::drawControl(element, option, painter, widget);
-            return;
-        }
-        if (item->menuItemType == QStyleOptionMenuItem::Separator) {
-            const QRect r = item->rect;
-            painter->fillRect(QRect(r.left() + 8, r.center().y(), r.width() - 16, 1), argb(0xFFE8EEF5));
-            return;
-        }
-        const bool danger = isDanger(item, widget);
-        const bool selected = (item->state & State_Selected) && (item->state & State_Enabled);
-        const Qt::LayoutDirection direction = item->direction;
-        const QRect r = item->rect;
-
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setLayoutDirection(direction);
-        if (selected) {
-            QPainterPath tint;
-            tint.addRoundedRect(QRectF(r).adjusted(2, 1, -2, -1), 8, 8);
-            painter->fillPath(tint, danger ? argb(0xFFFDECEC) : argb(0xFFEAF2FB));
-        }
-        const QRect iconLogical(r.left() + kPad, r.center().y() - kIcon / 2 + 1, kIcon, kIcon);
-        item->icon.paint(painter, visualRect(direction, r, iconLogical));
-        const QRect textLogical(iconLogical.right() + 1 + kGap, r.top(),
-                                r.right() - kPad - iconLogical.right() - kGap, r.height());
-        painter->setFont(item->font);
-        painter->setPen(!(item->state & State_Enabled) ? argb(0xFF9AA5B5)
-                        : danger                       ? KitStyle::danger()
-                        : selected                     ? KitStyle::navy()
-                                                       : KitStyle::ink());
-        const Qt::Alignment align = (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
-                                    Qt::AlignAbsolute | Qt::AlignVCenter;
-        painter->drawText(visualRect(direction, r, textLogical), int(align) | Qt::TextSingleLine, item->text);
-        painter->restore();
-    }
-
-    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                           const QWidget* widget) const override
-    {
-        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (type != CT_MenuItem || !item)
-            return QProxyStyle::sizeFromContents(type, option, size, widget);
-        if (item->menuItemType == QStyleOptionMenuItem::Separator)
-            return QSize(size.width(), 11);
-        const QFontMetrics metrics(item->font);
-        return QSize(kPad + kIcon + kGap + metrics.horizontalAdvance(item->text) + 2 * kPad,
-                     qMax(38, metrics.height() + 14));
-    }
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override
-    {
-        if (element == PE_PanelMenu || element == PE_FrameMenu) {
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing);
-            QPainterPath panel;
-            panel.addRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-            if (element == PE_PanelMenu)
-                painter->fillPath(panel, Qt::white);
-            painter->setPen(QPen(KitStyle::panelBorder(), 1));
-            painter->drawPath(panel);
-            painter->restore();
-            return;
-        }
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-    }
-
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-    {
-        switch (metric) {
-        case PM_MenuPanelWidth:
-            return 1;
-        case PM_MenuHMargin:
-        case PM_MenuVMargin:
-            return 6;
-        default:
-            return QProxyStyle::pixelMetric(metric, option, widget);
-        }
-    }
-
-private:
-    static constexpr int kPad = 12;
-    static constexpr int kIcon = 18;
-    static constexpr int kGap = 10;
-
-    static bool isDanger(const QStyleOptionMenuItem* item, const QWidget* widget)
-    {
-        const auto* menu = qobject_cast<const QMenu*>(widget);
-        if (!menu)
-            return false;
-        const QList<QAction*> actions = menu->actions();
-        return std::any_of(actions.begin(), actions.end(), [item](const QAction* action) {
-            return action->text() == item->text && action->property(kDangerProperty).toBool();
-        });
-    }
-};
 
 QWidget* buildEmptyPage(QWidget* parent, const std::function<void()>& onCreate)
 {
@@ -303,7 +194,7 @@ void KelvaraProjectListScreen::build()
     auto* listPage = new QWidget;
     auto* listLayout = new QVBoxLayout(listPage);
     listLayout->setContentsMargins(0, 14, 0, 0);
-    m_list = new QListView(listPage);
+    m_list = new ProjectCardList(listPage);
     m_list->setObjectName(QStringLiteral("projectList"));
     styleScrollArea(m_list);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -324,6 +215,15 @@ void KelvaraProjectListScreen::build()
             [this](const QModelIndex& index) { openProject(m_model->project(index.row())); });
     connect(m_delegate, &ProjectCardDelegate::menuRequested, this,
             &KelvaraProjectListScreen::showMenuForButton);
+    connect(m_list, &ProjectCardList::openRequested, this,
+            [this](int row) { openProject(m_model->project(row)); });
+    connect(m_list, &ProjectCardList::menuRequested, this, [this](int row) { showMenuForCurrent(row); });
+    // The current card survives a reload when its project is still listed.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex current = m_list->currentIndex();
+        m_currentId = current.isValid() ? m_model->project(current.row()).id : std::nullopt;
+    });
+    connect(this, &KelvaraProjectListScreen::reloaded, this, &KelvaraProjectListScreen::followPage);
     listLayout->addWidget(m_list);
     m_pages->addWidget(listPage);
 
@@ -402,11 +302,52 @@ void KelvaraProjectListScreen::reload()
     Q_EMIT reloaded();
 }
 
+void KelvaraProjectListScreen::followPage()
+{
+    const bool listShown = m_pages->currentWidget() == m_list->parentWidget();
+    if (listShown && m_model->rowCount() > 0) {
+        int row = 0;
+        for (int i = 0; m_currentId && i < m_model->rowCount(); ++i) {
+            if (m_model->project(i).id == m_currentId) {
+                row = i;
+                break;
+            }
+        }
+        m_list->setCurrentIndex(m_model->index(row));
+    }
+    m_currentId.reset();
+    // Whoever gives the screen the keyboard gives it to the cards, or to the first project's button.
+    QWidget* target = listShown ? static_cast<QWidget*>(m_list)
+                                : m_emptyPage->findChild<QPushButton*>(QStringLiteral("createFirstProject"));
+    if (m_loading)
+        target = nullptr;
+    setFocusProxy(target);
+    const QWidget* focus = window()->focusWidget();
+    if (target && isVisible() && (!focus || focus == this || (isAncestorOf(focus) && !focus->isVisible())))
+        target->setFocus(Qt::OtherFocusReason);
+}
+
 void KelvaraProjectListScreen::createProject()
 {
     if (m_loading || !m_loadError.isEmpty())
         return;
-    openFullPage(this, new KelvaraProjectCreateScreen(std::nullopt, m_database), [this] { reload(); });
+    // A new project goes on to its structure tree, as the form promises; the list is below it.
+    auto* form = new KelvaraProjectCreateScreen(std::nullopt, m_database);
+    auto created = std::make_shared<std::optional<KelvaraProject>>();
+    connect(form, &KelvaraProjectCreateScreen::saved, this,
+            [created](const KelvaraProject& project) { *created = project; });
+    const QPointer<QWidget> guard(this);
+    openFullPage(this, form, [this, guard, created] {
+        reload();
+        if (*created && stillOpen(guard))
+            openProjectTree(**created);
+    });
+}
+
+void KelvaraProjectListScreen::openProjectTree(const KelvaraProject& project)
+{
+    if (QWidget* tree = KelvaraProjectDetailScreen::createTreeScreen(project, m_database))
+        openFullPage(this, tree, [this] { reload(); });
 }
 
 void KelvaraProjectListScreen::openProject(const KelvaraProject& project)
@@ -535,19 +476,13 @@ QMenu* KelvaraProjectListScreen::showProjectMenu(int row, const QPoint& globalPo
     if (row < 0 || row >= m_model->rowCount())
         return nullptr;
     const KelvaraProject project = m_model->project(row);
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("projectMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setLayoutDirection(Qt::RightToLeft);
-    auto* style = new ProjectMenuStyle;
-    style->setParent(menu);
-    menu->setStyle(style);
-    menu->setFont(KitStyle::font(13));
+    QMenu* menu = KitMenu::create(this, QStringLiteral("projectMenu"));
 
     const auto add = [&](const QString& text, const QString& icon, ProjectAction action, bool danger) {
         QAction* item =
             menu->addAction(AppIcon::icon(icon, 18, danger ? KitStyle::danger() : KitStyle::navy()), text);
-        item->setProperty(kDangerProperty, danger);
+        if (danger)
+            KitMenu::setDanger(item);
         item->setData(int(action));
         const QPointer<QWidget> guard(this);
         connect(item, &QAction::triggered, this, [this, guard, project, action] {
@@ -573,27 +508,44 @@ void KelvaraProjectListScreen::showMenuForButton(const QModelIndex& index, const
         menu->move(buttonRect.right() - menu->sizeHint().width(), menu->y());
 }
 
+void KelvaraProjectListScreen::showMenuForCurrent(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex index = m_model->index(row);
+    m_list->setCurrentIndex(index);
+    m_list->scrollTo(index);
+    const QRect button = m_delegate->menuButtonRect(m_list->visualRect(index));
+    showMenuForButton(index, QRect(m_list->viewport()->mapToGlobal(button.topLeft()), button.size()));
+}
+
 bool KelvaraProjectListScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_list && event->type() == QEvent::KeyPress) {
-        const auto key = static_cast<QKeyEvent*>(event)->key();
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const auto key = keyEvent->key();
+        const Qt::KeyboardModifiers mods = keyEvent->modifiers() & ~Qt::KeypadModifier;
         const QModelIndex current = m_list->currentIndex();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid()) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier && current.isValid()) {
             openProject(m_model->project(current.row()));
             return true;
         }
+        // The menu key, or Shift+F10, opens the current card's menu under its button.
+        if ((key == Qt::Key_Menu || (key == Qt::Key_F10 && mods == Qt::ShiftModifier)) && current.isValid()) {
+            showMenuForCurrent(current.row());
+            return true;
+        }
     }
-    if (watched == m_list->viewport() && event->type() == QEvent::ContextMenu) {
+    if ((watched == m_list || watched == m_list->viewport()) && event->type() == QEvent::ContextMenu) {
         auto* context = static_cast<QContextMenuEvent*>(event);
         if (context->reason() == QContextMenuEvent::Keyboard) {
             const QModelIndex current = m_list->currentIndex();
-            if (current.isValid()) {
-                const QRect button = m_delegate->menuButtonRect(m_list->visualRect(current));
-                showMenuForButton(current,
-                                  QRect(m_list->viewport()->mapToGlobal(button.topLeft()), button.size()));
-            }
+            if (current.isValid())
+                showMenuForCurrent(current.row());
             return true;
         }
+        if (watched == m_list)
+            return false;
         const QModelIndex index = m_list->indexAt(context->pos());
         if (index.isValid() && m_delegate->cardRect(m_list->visualRect(index)).contains(context->pos())) {
             m_list->setCurrentIndex(index);

@@ -5,6 +5,7 @@
 #include "core/repo/ProjectRepository.h"
 
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class QListView;
@@ -38,7 +39,9 @@ public:
     // with nothing shown yet, the error page shows the message and a retry, and creating is off
     // (an unreadable file is not an empty one).
     void reload();
+    // Opens the form; a project created there goes on to its structure tree.
     void createProject();
+    void openProjectTree(const KelvaraProject& project);
     void openProject(const KelvaraProject& project);
     void editProject(const KelvaraProject& project);
     // Asks for a name and what to copy, then copies the project with its tree (and rebar rows).
@@ -77,6 +80,9 @@ private:
     void build();
     void updatePage();
     void showMenuForButton(const QModelIndex& index, const QRect& buttonRect);
+    void showMenuForCurrent(int row);
+    // After a reload: a current card, and where the keyboard goes.
+    void followPage();
     bool nameIsListed(const QString& name) const;
 
     KelvaraDatabase& m_database;
@@ -93,7 +99,8 @@ private:
     QWidget* m_emptyPage = nullptr;
     QWidget* m_errorPage = nullptr;
     TextBlock* m_errorText = nullptr;
-    QListView* m_list = nullptr;
+    ProjectCardList* m_list = nullptr;
+    std::optional<qint64> m_currentId;
     ProjectListModel* m_model = nullptr;
     ProjectCardDelegate* m_delegate = nullptr;
     QToolButton* m_refresh = nullptr;

@@ -411,6 +411,11 @@ bool KelvaraProjectTreeScreen::eventFilter(QObject* watched, QEvent* event)
 void KelvaraProjectTreeScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Opened for the keyboard: the tree (or the empty tree's button) has the focus at once.
+    if (!m_shownOnce && focusProxy()) {
+        m_shownOnce = true;
+        focusProxy()->setFocus(Qt::OtherFocusReason);
+    }
     // A message from before the screen had its window goes to that window now.
     if (m_pendingMessage) {
         const PendingMessage message = *m_pendingMessage;
@@ -434,8 +439,6 @@ void KelvaraProjectTreeScreen::updateLayoutMode()
     // the layout back and forth.
     const QSize available = m_scroll->size();
     const bool wide = available.width() >= kWideFrom;
-    // Below the wide width the side panel comes first and the tree takes a screen of its own under it.
-    const int treeHeight = qMax(360, available.height() - 46);
     if (wide != m_wide || m_columns->direction() == QBoxLayout::TopToBottom) {
         m_wide = wide;
         m_columns->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
@@ -446,7 +449,8 @@ void KelvaraProjectTreeScreen::updateLayoutMode()
             m_side->setMaximumWidth(QWIDGETSIZE_MAX);
         }
     }
-    m_treePanel->setMinimumHeight(wide ? 360 : treeHeight);
+    // The tree is as high as its cards and the page scrolls, in both layouts.
+    m_treePanel->setMinimumHeight(360);
 }
 
 void KelvaraProjectTreeScreen::setLoading(bool loading)
@@ -460,6 +464,9 @@ void KelvaraProjectTreeScreen::setLoading(bool loading)
         m_treeStack->setCurrentIndex(busyPage);
     else
         m_treeStack->setCurrentIndex(m_model->rowCount() > 0 ? treePage : emptyPage);
+    // Whoever gives the screen the keyboard gives it to the tree, or to the empty tree's button.
+    if (!loading)
+        setFocusProxy(m_model->rowCount() > 0 ? static_cast<QWidget*>(m_view) : m_emptyAdd);
 }
 
 void KelvaraProjectTreeScreen::reload()
@@ -495,8 +502,14 @@ void KelvaraProjectTreeScreen::loadTree(std::optional<qint64> select, int fallba
     const int row = fallbackRow >= 0 ? fallbackRow : currentRow;
     if (!placed && row >= 0 && m_model->rowCount() > 0)
         m_view->setCurrentRow(qMin(row, m_model->rowCount() - 1));
-    if (hadFocus && m_treeStack->currentIndex() == treePage)
-        m_view->setFocus(Qt::OtherFocusReason);
+    // There is always a current node to act on: the first one when nothing else is.
+    if (!m_view->currentIndex().isValid() && m_model->rowCount() > 0)
+        m_view->setCurrentRow(0);
+    // After an add or a rename the keyboard is on that node, whatever started it.
+    const QWidget* focus = window()->focusWidget();
+    const bool focusLost = !focus || !focus->isVisible();
+    if ((hadFocus || select || focusLost) && isAncestorOf(focusProxy()))
+        focusProxy()->setFocus(Qt::OtherFocusReason);
     Q_EMIT treeLoaded();
 }
 

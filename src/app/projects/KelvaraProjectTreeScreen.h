@@ -95,6 +95,7 @@ private:
     LayerRepository m_repository;
     bool m_loading = true;
     bool m_wide = true;
+    bool m_shownOnce = false;
 
     ProjectTreeModel* m_model = nullptr;
     DesktopPageFrame* m_frame = nullptr;

@@ -6,13 +6,16 @@
 #include "app/widgets/SoftShadow.h"
 #include "core/format/FaFormat.h"
 
+#include <QAccessibleActionInterface>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QtMath>
 
 namespace kelvara {
@@ -120,6 +123,35 @@ QString ProjectListModel::summary(const KelvaraProject& project)
     return line;
 }
 
+ProjectCardList::ProjectCardList(QWidget* parent)
+    : QListView(parent)
+{
+    setAccessibleName(QStringLiteral("پروژه‌ها"));
+}
+
+QString ProjectCardList::cardDescription(int row) const
+{
+    return model() ? model()->index(row, 0).data(ProjectListModel::SummaryRole).toString() : QString();
+}
+
+QStringList ProjectCardList::cardActionNames(int) const
+{
+    return {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::showMenuAction()};
+}
+
+void ProjectCardList::runCardAction(int row, const QString& name)
+{
+    if (name == QAccessibleActionInterface::pressAction())
+        Q_EMIT openRequested(row);
+    else if (name == QAccessibleActionInterface::showMenuAction())
+        Q_EMIT menuRequested(row);
+}
+
+QString ProjectCardDelegate::menuButtonTip()
+{
+    return QStringLiteral("عملیات پروژه");
+}
+
 ProjectCardDelegate::ProjectCardDelegate(QListView* view)
     : QStyledItemDelegate(view)
     , m_view(view)
@@ -194,14 +226,15 @@ void ProjectCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                {decoration.shadow, decoration.shadowOffset, decoration.shadowBlur});
     QPainterPath cardPath;
     cardPath.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
-    painter->fillPath(cardPath, hovered ? argb(0xFFF8FBFF) : decoration.fill);
+    // The keyboard's current card: a light teal fill and a strong teal border, as in the tree.
+    const bool focused = m_view->hasFocus() && m_view->currentIndex() == index;
+    painter->fillPath(cardPath, focused ? argb(0xFFF3FBF9) : hovered ? argb(0xFFF8FBFF) : decoration.fill);
     painter->setPen(QPen(hovered ? argb(0xFFBFD6F2) : decoration.border, 1));
     painter->drawPath(cardPath);
-    const bool focused = (option.state & QStyle::State_HasFocus) && m_view->hasFocus();
     if (focused) {
         QPainterPath outline;
-        outline.addRoundedRect(QRectF(card).adjusted(0.75, 0.75, -0.75, -0.75), kRadius, kRadius);
-        painter->setPen(QPen(KitStyle::teal(), 1.5));
+        outline.addRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), kRadius, kRadius);
+        painter->setPen(QPen(KitStyle::teal(), 2));
         painter->drawPath(outline);
     }
 
@@ -274,6 +307,20 @@ bool ProjectCardDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     } else {
         Q_EMIT openRequested(index);
     }
+    return true;
+}
+
+bool ProjectCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (menuButtonRect(option.rect).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), menuButtonTip(), view->viewport(),
+                           menuButtonRect(option.rect));
+        return true;
+    }
+    QToolTip::hideText();
     return true;
 }
 

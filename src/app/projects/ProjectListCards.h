@@ -1,14 +1,14 @@
 #pragma once
 
+#include "app/widgets/CardAccessibility.h"
 #include "core/model/KelvaraProject.h"
 
 #include <QAbstractListModel>
+#include <QListView>
 #include <QPoint>
 #include <QRect>
 #include <QStyledItemDelegate>
 #include <vector>
-
-class QListView;
 
 namespace kelvara {
 
@@ -38,6 +38,22 @@ private:
     std::vector<KelvaraProject> m_projects;
 };
 
+// The column of project cards. For the accessibility bus each card is an item named by the project,
+// described by its summary line, that can be opened (press) and can show its menu.
+class ProjectCardList : public QListView, public CardActions {
+    Q_OBJECT
+public:
+    explicit ProjectCardList(QWidget* parent = nullptr);
+
+    QString cardDescription(int row) const override;
+    QStringList cardActionNames(int row) const override;
+    void runCardAction(int row, const QString& name) override;
+
+Q_SIGNALS:
+    void openRequested(int row);
+    void menuRequested(int row);
+};
+
 // Paints each project as a card (folder tile, name in at most two lines, summary line, menu button)
 // in a single column at most 1000 pixels wide. Painting instead of one widget tree per project keeps
 // a list of hundreds of projects quick to build and to scroll.
@@ -47,6 +63,8 @@ public:
     explicit ProjectCardDelegate(QListView* view);
 
     static constexpr int kMaxCardWidth = 1000;
+    // The tooltip and accessible name of a card's menu button.
+    static QString menuButtonTip();
 
     // Where the card and its menu button of the item in `itemRect` lie, in viewport coordinates.
     QRect cardRect(const QRect& itemRect) const;
@@ -66,6 +84,8 @@ Q_SIGNALS:
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -125,11 +125,16 @@ int ProjectTreeDelegate::rowHeight(int cardWidth, const QString& name) const
 
 QSize ProjectTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const int depth = index.data(ProjectTreeModel::DepthRole).toInt();
     const int rowWidth = m_view ? m_view->viewport()->width() : option.rect.width();
-    const int cardWidth = rowWidth - 2 * kEdge - depth * kIndent;
     // The row spans the viewport anyway; a narrow hint keeps the horizontal scroll bar away.
-    return QSize(1, rowHeight(cardWidth, index.data(Qt::DisplayRole).toString()));
+    return QSize(1, rowHeight(index, rowWidth));
+}
+
+int ProjectTreeDelegate::rowHeight(const QModelIndex& index, int rowWidth) const
+{
+    const int depth = index.data(ProjectTreeModel::DepthRole).toInt();
+    const int cardWidth = rowWidth - 2 * kEdge - depth * kIndent;
+    return rowHeight(cardWidth, index.data(Qt::DisplayRole).toString());
 }
 
 ProjectTreeDelegate::Geometry ProjectTreeDelegate::geometry(const QRect& row, const QModelIndex& index,

@@ -2,13 +2,18 @@
 
 #include "app/projects/ProjectTreeModel.h"
 #include "app/widgets/AppIcon.h"
+#include "app/widgets/KitMenu.h"
 #include "app/widgets/KitStyle.h"
 
+#include <QAccessibleActionInterface>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
 
 namespace kelvara {
 
@@ -38,6 +43,120 @@ ProjectTreeView::ProjectTreeView(QWidget* parent)
     setSpacing(0);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(QStringLiteral("درخت پروژه"));
+}
+
+int ProjectTreeView::heightForWidth(int width) const
+{
+    if (!m_model)
+        return 0;
+    if (width != m_heightWidth) {
+        int height = 0;
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            height += m_delegate->rowHeight(m_model->index(row), width);
+        m_height = height;
+        m_heightWidth = width;
+    }
+    return m_height;
+}
+
+QSize ProjectTreeView::sizeHint() const
+{
+    const int width = qMax(this->width(), 200);
+    return QSize(width, heightForWidth(width));
+}
+
+QSize ProjectTreeView::minimumSizeHint() const
+{
+    return QSize(200, 0);
+}
+
+void ProjectTreeView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QListView::scrollTo(index, hint);
+    ensureVisibleInPage(index);
+    // Once the page has made room for rows just added.
+    const QPersistentModelIndex later(index);
+    QTimer::singleShot(0, this, [this, later] {
+        if (later.isValid() && later == currentIndex())
+            ensureVisibleInPage(later);
+    });
+}
+
+void ProjectTreeView::ensureVisibleInPage(const QModelIndex& index)
+{
+    QScrollArea* page = nullptr;
+    for (QWidget* w = parentWidget(); w && !page; w = w->parentWidget())
+        page = qobject_cast<QScrollArea*>(w);
+    if (!page || !page->widget() || !index.isValid())
+        return;
+    const QRect card = visualRect(index);
+    if (card.isEmpty())
+        return;
+    const QPoint top = viewport()->mapTo(page->widget(), card.topLeft());
+    const int x = top.x() + card.width() / 2;
+    // The bottom first, then the top, so a card taller than the page shows its start.
+    page->ensureVisible(x, top.y() + card.height(), 0, 12);
+    page->ensureVisible(x, top.y(), 0, 12);
+}
+
+void ProjectTreeView::wheelEvent(QWheelEvent* event)
+{
+    // Nothing to scroll here: the page takes the wheel.
+    event->ignore();
+}
+
+QString ProjectTreeView::cardDescription(int row) const
+{
+    return m_model ? ProjectTreeDelegate::childCountText(m_model->childCountAt(row)) : QString();
+}
+
+QStringList ProjectTreeView::cardActionNames(int row) const
+{
+    if (!nodeIdAt(row))
+        return {};
+    return {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::showMenuAction(),
+            QStringLiteral("addChild"), QStringLiteral("rename"), QStringLiteral("delete")};
+}
+
+QString ProjectTreeView::cardActionLabel(const QString& name) const
+{
+    if (name == QAccessibleActionInterface::pressAction())
+        return QStringLiteral("انتخاب");
+    if (name == QAccessibleActionInterface::showMenuAction())
+        return QStringLiteral("عملیات");
+    if (name == QLatin1String("addChild"))
+        return QStringLiteral("افزودن زیرشاخه");
+    if (name == QLatin1String("rename"))
+        return QStringLiteral("ویرایش نام");
+    if (name == QLatin1String("delete"))
+        return QStringLiteral("حذف");
+    return name;
+}
+
+void ProjectTreeView::runCardAction(int row, const QString& name)
+{
+    const std::optional<qint64> id = nodeIdAt(row);
+    if (!id)
+        return;
+    if (name == QAccessibleActionInterface::pressAction()) {
+        setCurrentRow(row);
+        setFocus(Qt::OtherFocusReason);
+    } else if (name == QAccessibleActionInterface::showMenuAction()) {
+        setCurrentRow(row);
+        const QRect card = partRect(row, Part::card);
+        showNodeMenu(row, viewport()->mapToGlobal(card.center()), true);
+    } else if (name == QLatin1String("addChild")) {
+        Q_EMIT addChildRequested(*id);
+    } else if (name == QLatin1String("rename")) {
+        Q_EMIT renameRequested(*id);
+    } else if (name == QLatin1String("delete")) {
+        Q_EMIT deleteRequested(*id);
+    }
 }
 
 void ProjectTreeView::setTreeModel(ProjectTreeModel* model)
@@ -45,6 +164,14 @@ void ProjectTreeView::setTreeModel(ProjectTreeModel* model)
     m_model = model;
     setModel(model);
     if (model) {
+        const auto rowsChanged = [this] {
+            m_heightWidth = -1;
+            updateGeometry();
+        };
+        connect(model, &QAbstractItemModel::modelReset, this, rowsChanged);
+        connect(model, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+        connect(model, &QAbstractItemModel::dataChanged, this, rowsChanged);
         connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
             m_hoverRow = -1;
             m_pressRow = -1;
@@ -141,19 +268,24 @@ void ProjectTreeView::showNodeMenu(int row, const QPoint& globalPosition, bool w
     const std::optional<qint64> id = nodeIdAt(row);
     if (!id)
         return;
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("nodeMenu"));
+    QMenu* menu = KitMenu::create(this, QStringLiteral("nodeMenu"));
     menu->setLayoutDirection(layoutDirection());
-    menu->setFont(KitStyle::font(13));
-    if (withAdd) {
-        menu->addAction(AppIcon::icon(QStringLiteral("plus"), 18, KitStyle::navy()),
-                        QStringLiteral("افزودن زیرشاخه"))
-            ->setData(QStringLiteral("add"));
-    }
-    menu->addAction(AppIcon::icon(QStringLiteral("edit"), 18, KitStyle::navy()), QStringLiteral("ویرایش نام"))
-        ->setData(QStringLiteral("rename"));
-    menu->addAction(AppIcon::icon(QStringLiteral("trash"), 18, KitStyle::danger()), QStringLiteral("حذف"))
-        ->setData(QStringLiteral("delete"));
+    // The keys that do the same from the tree, shown beside each entry.
+    const auto add = [menu](const QString& icon, const QColor& color, const QString& text,
+                            const QString& value, const QKeySequence& key) {
+        QAction* action = menu->addAction(AppIcon::icon(icon, 18, color), text);
+        action->setData(value);
+        action->setShortcut(key);
+        return action;
+    };
+    if (withAdd)
+        add(QStringLiteral("plus"), KitStyle::navy(), QStringLiteral("افزودن زیرشاخه"), QStringLiteral("add"),
+            QKeySequence(Qt::Key_Insert));
+    add(QStringLiteral("edit"), KitStyle::navy(), QStringLiteral("ویرایش نام"), QStringLiteral("rename"),
+        QKeySequence(Qt::Key_F2));
+    menu->addSeparator();
+    KitMenu::setDanger(add(QStringLiteral("trash"), KitStyle::danger(), QStringLiteral("حذف"),
+                           QStringLiteral("delete"), QKeySequence(Qt::Key_Delete)));
 
     QPointer<ProjectTreeView> self(this);
     QPointer<QMenu> guard(menu);

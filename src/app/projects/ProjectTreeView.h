@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/projects/ProjectTreeDelegate.h"
+#include "app/widgets/CardAccessibility.h"
 
 #include <QListView>
 #include <optional>
@@ -12,11 +13,26 @@ class ProjectTreeModel;
 // The list of node cards. Keys: the arrows walk the nodes (up and down in order; towards the start
 // side to the parent, towards the end side to the first child), Enter or F2 renames, Delete deletes,
 // Insert adds a child, the menu key or Shift+F10 opens the node's menu. The buttons painted on the
-// cards react to the pointer like real buttons.
-class ProjectTreeView : public QListView {
+// cards react to the pointer like real buttons, and are actions of the node for the accessibility
+// bus. The view is as high as all its cards and never scrolls itself: the page around it does, so
+// a screen has one scroll bar.
+class ProjectTreeView : public QListView, public CardActions {
     Q_OBJECT
 public:
     explicit ProjectTreeView(QWidget* parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Brings the card into view by scrolling the page that holds the view.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+    QAccessible::Role cardRole() const override { return QAccessible::TreeItem; }
+    QString cardDescription(int row) const override;
+    QStringList cardActionNames(int row) const override;
+    QString cardActionLabel(const QString& name) const override;
+    void runCardAction(int row, const QString& name) override;
 
     void setTreeModel(ProjectTreeModel* model);
     ProjectTreeModel* treeModel() const { return m_model; }
@@ -53,12 +69,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     ProjectTreeDelegate::Part partAt(const QPoint& position, int* row) const;
     void setHover(int row, ProjectTreeDelegate::Part part);
     void updateRow(int row);
     std::optional<qint64> nodeIdAt(int row) const;
+    void ensureVisibleInPage(const QModelIndex& index);
 
     ProjectTreeModel* m_model = nullptr;
     ProjectTreeDelegate* m_delegate;
@@ -66,6 +84,9 @@ private:
     ProjectTreeDelegate::Part m_hoverPart = ProjectTreeDelegate::Part::none;
     int m_pressRow = -1;
     ProjectTreeDelegate::Part m_pressPart = ProjectTreeDelegate::Part::none;
+    // The height of all cards at one width, until the rows change.
+    mutable int m_heightWidth = -1;
+    mutable int m_height = 0;
 };
 
 } // namespace kelvara

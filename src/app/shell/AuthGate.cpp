@@ -56,6 +56,13 @@ QWidget* signedInHome(AuthController* controller)
     return new KelvaraProjectListScreen;
 }
 
+// The keyboard goes to the new view (its focus proxy: the login field, the project list), also while
+// the window is still hidden or inactive: it then lands there when the window is activated.
+void takeFocus(QWidget* view)
+{
+    view->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace
 
 AuthGate::Views AuthGate::defaultViews()
@@ -138,6 +145,7 @@ void AuthGate::switchTo(const QString& key, QWidget* view)
     if (!old || !isVisible() || size().isEmpty()) {
         delete old;
         view->show();
+        takeFocus(view);
         return;
     }
 
@@ -153,6 +161,7 @@ void AuthGate::switchTo(const QString& key, QWidget* view)
     view->show();
     snapshot->raise();
     snapshot->show();
+    takeFocus(view);
 
     m_transition = new QVariantAnimation(this);
     m_transition->setDuration(kTransitionMs);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QStackedLayout>
 
 namespace kelvara {
@@ -42,11 +43,21 @@ void Navigator::pop()
     if (m_stack->count() <= 1)
         return;
     QWidget* screen = m_stack->widget(m_stack->count() - 1);
+    QWidget* uncovered = m_stack->widget(m_stack->count() - 2);
+    // The control that had the keyboard before the screen above was opened gets it back.
+    const QPointer<QWidget> remembered = uncovered->focusWidget();
+    const QWidget* focus = window()->focusWidget();
+    const bool hadFocus = !focus || focus == screen || screen->isAncestorOf(focus);
     m_stack->removeWidget(screen);
     screen->hide();
     screen->deleteLater();
-    QWidget* uncovered = m_stack->widget(m_stack->count() - 1);
     m_stack->setCurrentWidget(uncovered);
+    if (hadFocus) {
+        if (remembered && remembered->isVisibleTo(uncovered) && remembered->isEnabled())
+            remembered->setFocus(Qt::OtherFocusReason);
+        else
+            uncovered->setFocus(Qt::OtherFocusReason);
+    }
     Q_EMIT popped(uncovered);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/DialogSeam.h"
+#include "app/widgets/KitLineEdit.h"
 #include "app/widgets/KitStyle.h"
 #include "app/widgets/OverlayDialog.h"
 #include "app/widgets/TextBlock.h"
@@ -154,8 +155,9 @@ public:
         layout->addWidget(label);
         layout->addSpacing(6);
 
-        m_field = new QLineEdit(initialText, panel());
+        m_field = new KitLineEdit(initialText, panel());
         m_field->setObjectName(QStringLiteral("textField"));
+        m_field->setAccessibleName(texts.fieldLabel);
         m_field->setPlaceholderText(texts.hint);
         m_field->setLayoutDirection(Qt::RightToLeft);
         // Right-aligned even while empty, whatever the keyboard's direction.

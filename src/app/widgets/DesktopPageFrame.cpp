@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace kelvara {
@@ -150,6 +151,14 @@ DesktopPageFrame::DesktopPageFrame(const QString& breadcrumb, const QString& tit
     for (QWidget* action : actions)
         addHeaderAction(action);
     setBody(body);
+
+    // Escape does what the back button does, from anywhere on the page.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_back->isVisible() && m_back->isEnabled())
+            goBack();
+    });
 }
 
 QString DesktopPageFrame::breadcrumb() const

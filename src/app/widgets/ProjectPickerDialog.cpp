@@ -3,6 +3,7 @@
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/DialogSeam.h"
 #include "app/widgets/FlowLayout.h"
+#include "app/widgets/KitLineEdit.h"
 #include "app/widgets/KitStyle.h"
 #include "app/widgets/OverlayDialog.h"
 #include "app/widgets/TextBlock.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -255,7 +257,7 @@ public:
         layout->setSpacing(0);
         layout->addWidget(new PickerHeader(icon, title, subtitle, panel()));
 
-        m_search = new QLineEdit(panel());
+        m_search = new KitLineEdit(panel());
         m_search->setObjectName(QStringLiteral("searchField"));
         m_search->setPlaceholderText(QStringLiteral("جستوجوی نام پروژه یا کارفرما"));
         m_search->setFont(KitStyle::font(13.5));
@@ -263,6 +265,10 @@ public:
         m_search->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
         m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, KitStyle::grey()),
                             QLineEdit::LeadingPosition);
+        m_search->setAccessibleName(QStringLiteral("جست‌وجو"));
+        // The search mark is drawn by a small button of the field.
+        for (QToolButton* mark : m_search->findChildren<QToolButton*>())
+            mark->setAccessibleName(m_search->accessibleName());
         m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
                                                " border-radius: 13px; padding: 6px 10px;"
                                                " selection-background-color: %4; }"

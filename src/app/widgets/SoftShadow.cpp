@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -121,9 +122,14 @@ void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal radius, const B
     const qreal sigma = sigmaFor(shadow.blur) * dpr;
     const int pad = int(std::ceil(3 * sigma));
     const QSize shape(qCeil(rect.width() * dpr), qCeil(rect.height() * dpr));
+    // Away from the corners a box shadow is the same all along an edge: a shape longer than its two
+    // corners and their fade is blurred at that length and its middle stretched, so a panel as long
+    // as a tree of thousands of nodes costs no more than a short one.
+    const int span = 2 * (qCeil(radius * dpr) + 2 * pad) + 3;
+    const QSize blurred(qMin(shape.width(), span), qMin(shape.height(), span));
     const QString key = QStringLiteral("%1x%2:%3:%4:%5")
-                            .arg(shape.width())
-                            .arg(shape.height())
+                            .arg(blurred.width())
+                            .arg(blurred.height())
                             .arg(radius * dpr)
                             .arg(sigma)
                             .arg(shadow.color.rgba(), 8, 16, QLatin1Char('0'));
@@ -131,13 +137,13 @@ void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal radius, const B
     static QCache<QString, QImage> cache(64);
     QImage* image = cache.object(key);
     if (!image) {
-        QImage mask(shape, QImage::Format_ARGB32_Premultiplied);
+        QImage mask(blurred, QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
         {
             QPainter p(&mask);
             p.setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
-            path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(shape)), radius * dpr, radius * dpr);
+            path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(blurred)), radius * dpr, radius * dpr);
             p.fillPath(path, Qt::black);
         }
         image = new QImage(blurredTint(mask, sigma, shadow.color, pad));
@@ -145,7 +151,32 @@ void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal radius, const B
         cache.insert(key, image);
     }
     const QPointF at = rect.topLeft() + shadow.offset - QPointF(pad, pad) / dpr;
-    painter.drawImage(at, *image);
+    if (blurred == shape) {
+        painter.drawImage(at, *image);
+        return;
+    }
+    // Nine pieces: the corners as they are, the edges and the middle stretched from one line.
+    const auto cuts = [](int source, int target) {
+        const int first = source / 2;
+        return std::array<std::pair<int, int>, 4>{
+            {{0, 0}, {first, first}, {first + 1, target - (source - first - 1)}, {source, target}}};
+    };
+    const auto xs = cuts(image->width(), shape.width() + 2 * pad);
+    const auto ys = cuts(image->height(), shape.height() + 2 * pad);
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const QRect source(xs[i].first, ys[j].first, xs[i + 1].first - xs[i].first,
+                               ys[j + 1].first - ys[j].first);
+            const QRectF target(at.x() + xs[i].second / dpr, at.y() + ys[j].second / dpr,
+                                (xs[i + 1].second - xs[i].second) / dpr,
+                                (ys[j + 1].second - ys[j].second) / dpr);
+            if (!source.isEmpty() && !target.isEmpty())
+                painter.drawImage(target, *image, source);
+        }
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 } // namespace SoftShadow

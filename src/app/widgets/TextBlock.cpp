@@ -1,5 +1,7 @@
 #include "app/widgets/TextBlock.h"
 
+#include "app/widgets/CardAccessibility.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -17,6 +19,7 @@ TextBlock::TextBlock(const QString& text, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    KitAccessibility::install();
 }
 
 TextBlock::TextBlock(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
