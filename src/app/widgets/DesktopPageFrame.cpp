@@ -8,9 +8,9 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace kelvara {
@@ -151,14 +151,17 @@ DesktopPageFrame::DesktopPageFrame(const QString& breadcrumb, const QString& tit
     for (QWidget* action : actions)
         addHeaderAction(action);
     setBody(body);
+}
 
-    // Escape does what the back button does, from anywhere on the page.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (m_back->isVisible() && m_back->isEnabled())
-            goBack();
-    });
+void DesktopPageFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_back->isVisible() &&
+        m_back->isEnabled()) {
+        event->accept();
+        goBack();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QString DesktopPageFrame::breadcrumb() const

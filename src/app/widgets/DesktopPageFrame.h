@@ -50,6 +50,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape that nothing on the page used does what the back button does. A key event rather than
+    // a shortcut, so a screen's own Escape shortcut (one that asks about unsaved rows first) is never
+    // ambiguous with it and always wins.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* m_header;
