@@ -478,8 +478,18 @@ void TestBackup::roundTrip()
     const qint64 existing = ProjectRepository(target).create(record(std::nullopt, QStringLiteral("ویلا")));
     const QStringList before = dumpDatabase(target.database());
     m_clock->advanceMs(60000);
-    const KelvaraRestoreResult result = KelvaraRestoreService(target).restoreFile(path);
+    qint64 lastDone = -1;
+    qint64 lastTotal = -1;
+    const KelvaraRestoreResult result =
+        KelvaraRestoreService(target).restoreFile(path, [&](qint64 done, qint64 total) {
+            QVERIFY(done > lastDone && done <= total);
+            lastDone = done;
+            lastTotal = total;
+        });
     QCOMPARE(result.projectIds.size(), size_t(3));
+    // Progress ends at every node and row of the file.
+    QCOMPARE(lastTotal, qint64(14));
+    QCOMPARE(lastDone, lastTotal);
     QVERIFY(result.projectIds[0] != existing);
     for (const QString& line : before) {
         if (!line.startsWith(QLatin1String("sqlite_sequence")))
@@ -729,12 +739,13 @@ void TestBackup::restoreOnlyRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("two nodes in a cycle")
         << Mutation([](Json& d) { firstEntry(d)["nodes"][0]["parent_id"] = 11; })
-        << QStringLiteral("ساختار شاخه‌های فایل پشتیبان نامعتبر است؛ ارتباط "
-                          "بین "
-                          "شاخه‌ها "
-                          "قابل "
-                          "بازیابی "
-                          "نیست.");
+        << QStringLiteral(
+               "ساختار شاخه‌های فایل پشتیبان نامعتبر است؛ ارتباط "
+               "بین "
+               "شاخه‌ها "
+               "قابل "
+               "بازیابی "
+               "نیست.");
     QTest::newRow("rebar under another project's node") << Mutation([](Json& d) {
         Json second = firstEntry(d);
         second["nodes"][0]["id"] = 20;

@@ -342,12 +342,13 @@ void KelvaraBackupFilesManagementScreen::deleteFile(const KelvaraBackupFile& fil
     const std::optional<bool> confirmed = showWorkspaceConfirmDialog(
         this, QStringLiteral("حذف فایل"),
         QStringLiteral("فایل پشتیبان «") + titleOf(file) +
-            QStringLiteral("» حذف شود؟\nفقط همین فایل پشتیبان پاک می‌شود و "
-                           "پروژه‌های "
-                           "داخل "
-                           "برنامه "
-                           "تغییری "
-                           "نمی‌کنند.\nاین عملیات قابل بازگشت نیست."),
+            QStringLiteral(
+                "» حذف شود؟\nفقط همین فایل پشتیبان پاک می‌شود و "
+                "پروژه‌های "
+                "داخل "
+                "برنامه "
+                "تغییری "
+                "نمی‌کنند.\nاین عملیات قابل بازگشت نیست."),
         QStringLiteral("حذف فایل پشتیبان"));
     if (!self || confirmed != true)
         return;

@@ -13,14 +13,17 @@
 #include "app/widgets/Notices.h"
 #include "app/widgets/OverlayDialog.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -42,6 +45,26 @@ QWidget* centredBox(QWidget* content)
     column->addStretch(1);
     return holder;
 }
+
+// A file card: a button holding a layout, so screen readers offer its press action.
+class FileCard : public QAbstractButton {
+public:
+    explicit FileCard(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+    }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStyleOption option;
+        option.initFrom(this);
+        QPainter painter(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    }
+};
 
 QString friendly(const QString& message, const QString& fallback)
 {
@@ -274,14 +297,19 @@ void KelvaraRestoreProjectScreen::rebuildList()
 QWidget* KelvaraRestoreProjectScreen::buildCard(const KelvaraBackupFile& file, QWidget* parent)
 {
     const bool selected = m_selected && m_selected->path == file.path;
-    auto* card = new QWidget(parent);
+    auto* card = new FileCard(parent);
     card->setObjectName(QStringLiteral("restoreCard%1").arg(m_cards.size()));
     styleCard(card, selected);
     card->setCursor(Qt::PointingHandCursor);
     card->setFocusPolicy(Qt::StrongFocus);
     card->setAccessibleName(file.info.fileName);
     card->setAccessibleDescription(selected ? QStringLiteral("انتخاب‌شده") : QString());
-    card->installEventFilter(this);
+    card->setToolTip(QStringLiteral("انتخاب (Space)"));
+    // The list is rebuilt on selection, so the card is not deleted inside its own signal.
+    connect(card, &QAbstractButton::clicked, this, [this, file] {
+        QMetaObject::invokeMethod(
+            this, [this, file] { selectFile(file); }, Qt::QueuedConnection);
+    });
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(14);
@@ -485,25 +513,6 @@ void KelvaraRestoreProjectScreen::importExternalPath(const QString& path)
             }
             Q_EMIT importFinished();
         });
-}
-
-bool KelvaraRestoreProjectScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    const int index = m_cards.indexOf(qobject_cast<QWidget*>(watched));
-    if (index >= 0 && size_t(index) < m_files.size()) {
-        const bool click = event->type() == QEvent::MouseButtonRelease &&
-                           static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-        const bool key =
-            event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space ||
-                                                  static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return);
-        if (click || key) {
-            const KelvaraBackupFile file = m_files[size_t(index)];
-            QMetaObject::invokeMethod(
-                this, [this, file] { selectFile(file); }, Qt::QueuedConnection);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void KelvaraRestoreProjectScreen::keyPressEvent(QKeyEvent* event)

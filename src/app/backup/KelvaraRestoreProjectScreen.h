@@ -58,7 +58,6 @@ Q_SIGNALS:
     void importFinished();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -456,7 +456,8 @@ QHash<qint64, qint64> KelvaraRestoreService::restoreNodes(RestoreContext& contex
                                                                   std::move(values))));
             state[*it] = inserted;
         }
-        context.advance(qint64(chain.size()));
+        if (!chain.empty())
+            context.advance(qint64(chain.size()));
     }
     return newIds;
 }
