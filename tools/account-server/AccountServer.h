@@ -32,7 +32,7 @@ namespace kelvara::accounts {
 class AccountServer : public QTcpServer {
     Q_OBJECT
 public:
-    static constexpr int kMaxHashThreads = 8;
+    static constexpr int kMaxHashThreads = 4;
 
     struct Limits {
         HttpConnection::Limits connection;
