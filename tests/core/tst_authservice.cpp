@@ -247,6 +247,58 @@ private Q_SLOTS:
         }
     }
 
+    void signInTokenForm_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("accepted");
+
+        QTest::newRow("CR/LF with a header line") << QStringLiteral("abc\r\nX-Injected: yes") << false;
+        QTest::newRow("LF alone") << QStringLiteral("abc\nX-Injected: yes") << false;
+        QTest::newRow("NUL") << QStringLiteral("abc") + QChar(u'\0') + QStringLiteral("def") << false;
+        QTest::newRow("space inside") << QStringLiteral("abc def") << false;
+        QTest::newRow("leading space") << QStringLiteral(" abc") << false;
+        QTest::newRow("quote") << QStringLiteral("abc\"") << false;
+        QTest::newRow("non-ASCII letters") << QStringLiteral("توکن") << false;
+        QTest::newRow("padding inside") << QStringLiteral("ab=c") << false;
+        QTest::newRow("padding alone") << QStringLiteral("==") << false;
+        QTest::newRow("over 4 KB") << QString(4097, u'a') << false;
+        QTest::newRow("every token character") << QStringLiteral("Az09-._~+/x==") << true;
+        QTest::newRow("id and secret") << QStringLiteral("17|Xk3pQ9rLm2") << true;
+        QTest::newRow("4 KB") << QString(4096, u'a') << true;
+    }
+
+    // The token goes back out in an Authorization header: anything that is not a bearer token is a
+    // broken answer, so the sign-in goes the offline way and nothing of the answer is kept.
+    void signInTokenForm()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, accepted);
+        signInSaraOnline();
+        signOut();
+        const QJsonObject answer{{"token", token},
+                                 {"server_time", "2024-03-20T06:31:00Z"},
+                                 {"user", QJsonObject{{"username", "sara"}, {"name", "Online"}}}};
+        m_server->reply("POST", QStringLiteral("/api/auth/login"), 200, QJsonDocument(answer).toJson());
+
+        const std::optional<AppUser> user = signIn(QStringLiteral("sara"), kPassword);
+
+        QVERIFY(user);
+        QCOMPARE(pref(kCurrent), QStringLiteral("sara"));
+        if (accepted) {
+            QCOMPARE(user->name, QStringLiteral("Online"));
+            QCOMPARE(secret(kTokenKey), token);
+            QCOMPARE(pref(kServerTime), QStringLiteral("2024-03-20T06:31:00Z"));
+            return;
+        }
+        QCOMPARE(*user, sara()); // the stored record: an offline sign-in
+        QCOMPARE(secret(kTokenKey), QStringLiteral("<absent>"));
+        QCOMPARE(pref(kServerTime), QStringLiteral("<absent>"));
+        QCOMPARE(pref(kUsers).contains(QLatin1String("Online")), false);
+        // With no token kept, nothing is sent with it later either.
+        QVERIFY(isLoggedIn());
+        QVERIFY(m_server->requestsTo(QStringLiteral("/api/auth/me")).isEmpty());
+    }
+
     void signInSendsRequestAndStoresAccount()
     {
         m_server->reply("POST", QStringLiteral("/api/auth/login"), 200, kSaraAnswer);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,10 +12,12 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -108,6 +111,12 @@ private Q_SLOTS:
     void badRequests_data();
     void badRequests();
 
+    void framingRefused_data();
+    void framingRefused();
+    void declaredBodyTooLarge();
+    void idleConnectionsClosed();
+    void parallelWrongLogins();
+
     void secretsStayHashed();
 
 private:
@@ -186,6 +195,65 @@ private:
     {
         const Reply reply = signIn(login, password);
         return reply.status == 200 ? reply.json.value(QStringLiteral("token")).toString() : QString();
+    }
+
+    std::unique_ptr<QTcpSocket> connectRaw()
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, quint16(QUrl(m_base).port()));
+        if (!socket->waitForConnected(5000))
+            qFatal("cannot connect to the server");
+        return socket;
+    }
+
+    // Reads one whole answer (head and the body its Content-Length announces); empty when none
+    // came within `timeoutMs`.
+    static QByteArray readAnswer(QTcpSocket& socket, int timeoutMs)
+    {
+        QByteArray data;
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            data += socket.readAll();
+            const qsizetype end = data.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                qsizetype length = 0;
+                for (const QByteArray& line : data.left(end).split('\n')) {
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                }
+                if (data.size() >= end + 4 + length)
+                    return data;
+            }
+            if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+                break;
+            socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        }
+        return {};
+    }
+
+    static int statusOf(const QByteArray& answer)
+    {
+        return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
+    }
+
+    // True when the server closes the connection within `timeoutMs`.
+    static bool closedByServer(QTcpSocket& socket, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+            socket.readAll();
+        }
+        return socket.state() != QAbstractSocket::ConnectedState;
+    }
+
+    static QByteArray loginRequest(const QString& login, const QString& password)
+    {
+        const QByteArray body =
+            jsonText({{QStringLiteral("login"), login}, {QStringLiteral("password"), password}});
+        return "POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+               "Content-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
     }
 
     QTemporaryDir m_dir;
@@ -752,6 +820,135 @@ void AccountServerTest::badRequests()
     if (!errorField.isEmpty())
         QVERIFY(!firstError(reply.json, errorField).isEmpty());
     QCOMPARE(call("GET", QStringLiteral("/api/auth/me"), {}, bearer(token)).status, 200);
+}
+
+void AccountServerTest::framingRefused_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+
+    const QByteArray start = "POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const QByteArray body = "{\"login\":\"Sara\",\"password\":\"x\"}";
+    const QByteArray length = QByteArray::number(body.size());
+    QTest::newRow("duplicate Content-Length, same value")
+        << start + "Content-Length: " + length + "\r\nContent-Length: " + length + "\r\n\r\n" + body << 400;
+    QTest::newRow("duplicate Content-Length, other value")
+        << start + "Content-Length: " + length + "\r\nContent-length: 3\r\n\r\n" + body << 400;
+    QTest::newRow("Content-Length as a list")
+        << start + "Content-Length: " + length + ", " + length + "\r\n\r\n" + body << 400;
+    QTest::newRow("Content-Length not a number") << start + "Content-Length: abc\r\n\r\n" + body << 400;
+    QTest::newRow("Content-Length negative") << start + "Content-Length: -1\r\n\r\n" + body << 400;
+    QTest::newRow("Content-Length with a sign")
+        << start + "Content-Length: +" + length + "\r\n\r\n" + body << 400;
+    QTest::newRow("Content-Length empty") << start + "Content-Length:\r\n\r\n" + body << 400;
+    QTest::newRow("chunked body") << start + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"
+                                  << 400;
+    QTest::newRow("chunked and a length")
+        << start + "Content-Length: " + length + "\r\nTransfer-Encoding: chunked\r\n\r\n" + body << 400;
+    QTest::newRow("space before the colon")
+        << start + "Content-Length : " + length + "\r\n\r\n" + body << 400;
+    QTest::newRow("folded header line")
+        << start + "X-Note: a\r\n b\r\nContent-Length: " + length + "\r\n\r\n" + body << 400;
+    QTest::newRow("bare LF inside the head")
+        << start + "X-Note: a\nContent-Length: " + length + "\r\n\r\n" + body << 400;
+    QTest::newRow("no protocol version") << QByteArray("GET /api/auth/me\r\n\r\n") << 400;
+    QTest::newRow("head over 16 KB") << start + "X-Pad: " + QByteArray(20000, 'a') + "\r\n\r\n" << 431;
+}
+
+// Broken framing is answered 400 and the connection closed: what follows on it cannot be told
+// apart from the body, so nothing more is read from it.
+void AccountServerTest::framingRefused()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+
+    const std::unique_ptr<QTcpSocket> socket = connectRaw();
+    socket->write(request);
+    const QByteArray answer = readAnswer(*socket, 5000);
+    QCOMPARE(statusOf(answer), status);
+    QVERIFY(answer.contains("\r\nConnection: close\r\n"));
+    QVERIFY(QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).isObject());
+    QVERIFY(closedByServer(*socket, 5000));
+    QCOMPARE(signIn(QStringLiteral("Sara"), kSaraPassword).status, 200);
+}
+
+// A declared body over the limit is refused on its head alone: the answer comes although not one
+// byte of the body was sent, and the connection ends.
+void AccountServerTest::declaredBodyTooLarge()
+{
+    const std::unique_ptr<QTcpSocket> socket = connectRaw();
+    socket->write("POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                  "Content-Length: 10485760\r\n\r\n{\"login\":");
+    const QByteArray answer = readAnswer(*socket, 5000);
+    QCOMPARE(statusOf(answer), 413);
+    QVERIFY(closedByServer(*socket, 5000));
+
+    // The same with a client that waits for leave to send.
+    const std::unique_ptr<QTcpSocket> polite = connectRaw();
+    polite->write("POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n"
+                  "Content-Length: 104857600\r\n\r\n");
+    QCOMPARE(statusOf(readAnswer(*polite, 5000)), 413);
+    QVERIFY(closedByServer(*polite, 5000));
+}
+
+// Connections that hold a slot without finishing a request are closed after a while: one that
+// never sends, one stuck in the middle of a head, and one kept open after its answer.
+void AccountServerTest::idleConnectionsClosed()
+{
+    const std::unique_ptr<QTcpSocket> silent = connectRaw();
+    const std::unique_ptr<QTcpSocket> partial = connectRaw();
+    partial->write("POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le");
+    QVERIFY(partial->waitForBytesWritten(5000));
+    const std::unique_ptr<QTcpSocket> kept = connectRaw();
+    kept->write("GET /api/auth/users HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const QByteArray first = readAnswer(*kept, 5000);
+    QCOMPARE(statusOf(first), 404);
+    QVERIFY(!first.contains("Connection: close"));
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(closedByServer(*silent, 40000));
+    QVERIFY2(clock.elapsed() >= 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(statusOf(readAnswer(*partial, 5000)), 408);
+    QVERIFY(closedByServer(*partial, 5000));
+    QVERIFY(closedByServer(*kept, 5000));
+}
+
+// Password checks run on worker threads: a burst of wrong sign-ins (known and unknown users) all
+// get their answer, and a request that needs no hash is answered meanwhile instead of waiting
+// behind every one of them. (How much faster the burst ends depends on the free cores and memory
+// bandwidth of the machine, so it is printed rather than checked.)
+void AccountServerTest::parallelWrongLogins()
+{
+    constexpr int kLogins = 64;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < kLogins; ++i)
+        sockets.push_back(connectRaw());
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kLogins; ++i)
+        sockets[size_t(i)]->write(
+            loginRequest(i % 2 ? QStringLiteral("Sara") : QStringLiteral("nobody%1").arg(i),
+                         QStringLiteral("Wrong#pass%1").arg(i)));
+    for (auto& socket : sockets)
+        socket->flush();
+
+    QTest::qWait(50);
+    QElapsedTimer meClock;
+    meClock.start();
+    const Reply me = call("GET", QStringLiteral("/api/auth/me"), {}, bearer(QStringLiteral("no-such-token")));
+    const qint64 meMs = meClock.elapsed();
+    QCOMPARE(me.status, 401);
+
+    int refused = 0;
+    for (auto& socket : sockets) {
+        const QByteArray answer = readAnswer(*socket, 30000);
+        refused += statusOf(answer) == 422 ? 1 : 0;
+    }
+    const qint64 totalMs = clock.elapsed();
+    qInfo("%d wrong sign-ins in parallel: %lld ms; a request meanwhile: %lld ms", kLogins, totalMs, meMs);
+    QCOMPARE(refused, kLogins);
+    QVERIFY2(meMs < totalMs / 4, qPrintable(QStringLiteral("%1 of %2 ms").arg(meMs).arg(totalMs)));
 }
 
 // Passwords and tokens are kept only as hashes and never written out by the server.

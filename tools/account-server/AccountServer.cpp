@@ -1,14 +1,16 @@
 #include "AccountServer.h"
 
+#include "PasswordHasher.h"
 #include "PasswordRules.h"
 
 #include <QDateTime>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QList>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QThread>
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -17,11 +19,8 @@ namespace kelvara::accounts {
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
 using Answer = AccountServer::Answer;
 
-// Far above any real request; the whole body is in memory by the time we see it.
-constexpr qsizetype kMaxBodyBytes = 64 * 1024;
 constexpr qsizetype kMaxNameLength = 100;
 
 const QString kNotFound = QStringLiteral("مسیر درخواستی پیدا نشد.");
@@ -55,10 +54,10 @@ private:
 };
 
 // The body as a JSON object, or the 422 answer for a body that is not one.
-std::optional<QJsonObject> jsonBody(const QHttpServerRequest& request, Answer& refusal)
+std::optional<QJsonObject> jsonBody(const HttpRequest& request, Answer& refusal)
 {
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(request.body(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
     if (error.error == QJsonParseError::NoError && document.isObject())
         return document.object();
     FieldErrors errors;
@@ -82,89 +81,150 @@ QJsonObject userJson(const AccountUser& user)
             {QStringLiteral("email"), user.email}};
 }
 
-QByteArray header(const QHttpServerRequest& request, QByteArrayView name)
+Answer internalError()
 {
-    const QList<QPair<QByteArray, QByteArray>> headers = request.headers();
-    for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value.trimmed();
+    return message(500, QStringLiteral("خطای داخلی سرور. لطفاً دوباره تلاش کنید."));
+}
+
+// Runs a step that touches the store; a failure there answers 500.
+Answer guardedStep(const std::function<Answer()>& step)
+{
+    try {
+        return step();
+    } catch (const std::exception& error) {
+        // Only the store's own text: values are bound, never part of the statement.
+        std::cerr << "kelvara-account-server: " << error.what() << std::endl;
+        return internalError();
     }
-    return {};
 }
 
 } // namespace
 
 AccountServer::AccountServer(AccountStore& store, QObject* parent)
-    : QAbstractHttpServer(parent)
+    : AccountServer(store, Limits(), parent)
+{
+}
+
+AccountServer::AccountServer(AccountStore& store, Limits limits, QObject* parent)
+    : QTcpServer(parent)
     , m_store(store)
+    , m_limits(limits)
 {
+    m_hashing.setMaxThreadCount(limits.hashThreads > 0
+                                    ? limits.hashThreads
+                                    : std::clamp(QThread::idealThreadCount(), 1, kMaxHashThreads));
+    // Only the decoy is built here; every later hash runs on the pool.
+    PasswordHasher::initialize();
 }
 
-bool AccountServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+AccountServer::~AccountServer()
 {
-    Answer answer;
-    try {
-        answer = dispatch(request);
-    } catch (const std::exception& error) {
-        // Only the store's own text: values are bound, never part of the statement.
-        std::cerr << "kelvara-account-server: " << error.what() << std::endl;
-        answer = message(500, QStringLiteral("خطای داخلی سرور. لطفاً دوباره تلاش کنید."));
+    m_hashing.clear();
+    m_hashing.waitForDone();
+}
+
+void AccountServer::incomingConnection(qintptr descriptor)
+{
+    auto* socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
     }
-    send(request, socket, answer);
-    return true;
+    auto* connection = new HttpConnection(
+        socket, m_limits.connection,
+        [this](HttpConnection* connection, const HttpRequest& request) {
+            dispatch(request, [target = QPointer<HttpConnection>(connection)](const Answer& answer) {
+                if (target)
+                    target->answer(answer.status, QJsonDocument(answer.body).toJson(QJsonDocument::Compact));
+            });
+        },
+        this);
+    m_connections.append(connection);
+    connect(connection, &HttpConnection::finished, this, [this, connection] {
+        m_connections.removeOne(connection);
+        if (m_connections.size() < m_limits.maxConnections)
+            resumeAccepting();
+    });
+    if (m_connections.size() <= m_limits.maxConnections)
+        return;
+    const auto oldest =
+        std::find_if(m_connections.begin(), std::prev(m_connections.end()),
+                     [](const QPointer<HttpConnection>& open) { return open && open->isWaiting(); });
+    if (oldest != std::prev(m_connections.end())) {
+        (*oldest)->drop();
+        return;
+    }
+    // Every connection is being answered: the newcomer goes, and further clients wait in the
+    // listen queue until one is done.
+    connection->drop();
+    pauseAccepting();
 }
 
-void AccountServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+template <typename Result>
+void AccountServer::offload(std::function<Result()> work, std::function<Answer(Result)> then,
+                            const Reply& reply)
 {
-    send(request, socket, message(404, kNotFound));
+    m_hashing.start([this, work = std::move(work), then = std::move(then), reply] {
+        std::optional<Result> result;
+        try {
+            result = work();
+        } catch (const std::exception& error) {
+            std::cerr << "kelvara-account-server: " << error.what() << std::endl;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [then, reply, result = std::move(result)] {
+                reply(result ? guardedStep([&] { return then(*result); }) : internalError());
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-AccountServer::Answer AccountServer::dispatch(const QHttpServerRequest& request)
+void AccountServer::dispatch(const HttpRequest& request, const Reply& reply)
 {
     enum class Action { Login, Me, Password, Profile, Logout };
     struct Route {
         const char* path;
-        Method method;
+        const char* method;
         Action action;
     };
     static const Route routes[] = {
-        {"/api/auth/login", Method::Post, Action::Login},
-        {"/api/auth/me", Method::Get, Action::Me},
-        {"/api/auth/password", Method::Patch, Action::Password},
-        {"/api/auth/profile", Method::Patch, Action::Profile},
-        {"/api/auth/logout", Method::Post, Action::Logout},
+        {"/api/auth/login", "POST", Action::Login},        {"/api/auth/me", "GET", Action::Me},
+        {"/api/auth/password", "PATCH", Action::Password}, {"/api/auth/profile", "PATCH", Action::Profile},
+        {"/api/auth/logout", "POST", Action::Logout},
     };
-    const QString path = request.url().path();
     const auto route = std::find_if(std::begin(routes), std::end(routes), [&](const Route& candidate) {
-        return path == QLatin1String(candidate.path);
+        return request.path == QLatin1String(candidate.path);
     });
     if (route == std::end(routes))
-        return message(404, kNotFound);
-    if (request.method() != route->method)
-        return message(405, QStringLiteral("این روش درخواست برای این مسیر پذیرفته نیست."));
-    if (request.body().size() > kMaxBodyBytes)
-        return message(413, QStringLiteral("حجم درخواست بیش از حد مجاز است."));
+        return reply(message(404, kNotFound));
+    if (request.method != route->method)
+        return reply(message(405, QStringLiteral("این روش درخواست برای این مسیر پذیرفته نیست.")));
     if (route->action == Action::Login)
-        return login(request);
+        return login(request, reply);
 
-    const std::optional<Session> current = session(request);
-    if (!current)
+    std::optional<Session> current;
+    const Answer refused = guardedStep([&] {
+        current = session(request);
         return message(401, kSessionInvalid);
+    });
+    if (!current)
+        return reply(refused);
     switch (route->action) {
     case Action::Me:
-        return me(*current);
+        return reply(me(*current));
     case Action::Password:
-        return changePassword(request, *current);
+        return changePassword(request, *current, reply);
     case Action::Profile:
-        return updateProfile(request, *current);
+        return reply(guardedStep([&] { return updateProfile(request, *current); }));
     default:
-        return logout(*current);
+        return reply(guardedStep([&] { return logout(*current); }));
     }
 }
 
-std::optional<AccountServer::Session> AccountServer::session(const QHttpServerRequest& request)
+std::optional<AccountServer::Session> AccountServer::session(const HttpRequest& request)
 {
-    const QByteArray authorization = header(request, "authorization");
+    const QByteArray authorization = request.header("authorization");
     const QByteArray scheme = "bearer ";
     // The scheme name is case-insensitive (RFC 9110).
     if (authorization.size() <= scheme.size() || authorization.first(scheme.size()).toLower() != scheme)
@@ -176,12 +236,12 @@ std::optional<AccountServer::Session> AccountServer::session(const QHttpServerRe
     return Session{token, *user};
 }
 
-AccountServer::Answer AccountServer::login(const QHttpServerRequest& request)
+void AccountServer::login(const HttpRequest& request, const Reply& reply)
 {
     Answer refusal;
     const std::optional<QJsonObject> body = jsonBody(request, refusal);
     if (!body)
-        return refusal;
+        return reply(refusal);
     const QString login = field(*body, QStringLiteral("login")).trimmed();
     const QString password = field(*body, QStringLiteral("password"));
     FieldErrors errors;
@@ -191,18 +251,33 @@ AccountServer::Answer AccountServer::login(const QHttpServerRequest& request)
     if (password.isEmpty())
         errors.add(QStringLiteral("password"), QStringLiteral("رمز عبور را وارد کنید."));
     if (!errors.isEmpty())
-        return errors.answer();
+        return reply(errors.answer());
 
-    const std::optional<AccountUser> user = m_store.authenticate(login, password);
-    if (!user) {
-        // 422 like any other refused field; 401 is kept for missing or dead tokens.
-        errors.add(QStringLiteral("login"), QStringLiteral("نام کاربری یا رمز عبور درست نیست."));
-        return errors.answer();
-    }
-    return {200, QJsonObject{{QStringLiteral("token"), m_store.issueToken(user->username)},
-                             {QStringLiteral("user"), userJson(*user)},
-                             {QStringLiteral("server_time"),
-                              QDateTime::currentDateTime().toString(Qt::ISODateWithMs)}}};
+    std::optional<AccountCredentials> found;
+    const Answer failed = guardedStep([&] {
+        found = m_store.findLogin(login);
+        return Answer();
+    });
+    if (failed.status != 200)
+        return reply(failed);
+    // An unknown login costs one hash as well, so the answer time does not tell whether it exists.
+    const std::string hash = found ? found->passwordHash : PasswordHasher::decoy();
+    offload<bool>(
+        [hash, password] { return PasswordHasher::verify(hash, password); },
+        [this, found](bool matches) -> Answer {
+            // The password may have changed while it was being checked.
+            if (!found || !matches || m_store.passwordHash(found->user.username) != found->passwordHash) {
+                // 422 like any other refused field; 401 is kept for missing or dead tokens.
+                FieldErrors refused;
+                refused.add(QStringLiteral("login"), QStringLiteral("نام کاربری یا رمز عبور درست نیست."));
+                return refused.answer();
+            }
+            return {200, QJsonObject{{QStringLiteral("token"), m_store.issueToken(found->user.username)},
+                                     {QStringLiteral("user"), userJson(found->user)},
+                                     {QStringLiteral("server_time"),
+                                      QDateTime::currentDateTime().toString(Qt::ISODateWithMs)}}};
+        },
+        reply);
 }
 
 AccountServer::Answer AccountServer::me(const Session& session)
@@ -210,12 +285,12 @@ AccountServer::Answer AccountServer::me(const Session& session)
     return {200, QJsonObject{{QStringLiteral("user"), userJson(session.user)}}};
 }
 
-AccountServer::Answer AccountServer::changePassword(const QHttpServerRequest& request, const Session& session)
+void AccountServer::changePassword(const HttpRequest& request, const Session& session, const Reply& reply)
 {
     Answer refusal;
     const std::optional<QJsonObject> body = jsonBody(request, refusal);
     if (!body)
-        return refusal;
+        return reply(refusal);
     const QString current = field(*body, QStringLiteral("current_password"));
     const QString password = field(*body, QStringLiteral("password"));
     const QString confirmation = field(*body, QStringLiteral("password_confirmation"));
@@ -225,18 +300,49 @@ AccountServer::Answer AccountServer::changePassword(const QHttpServerRequest& re
         errors.add(QStringLiteral("password"), rule);
     else if (confirmation != password)
         errors.add(QStringLiteral("password"), QStringLiteral("تکرار رمز عبور با رمز عبور جدید یکسان نیست."));
-    if (current.isEmpty())
+    if (current.isEmpty()) {
         errors.add(QStringLiteral("current_password"), QStringLiteral("رمز عبور فعلی را وارد کنید."));
-    else if (!m_store.checkPassword(session.user.username, current))
-        errors.add(QStringLiteral("current_password"), QStringLiteral("رمز عبور فعلی درست نیست."));
-    if (!errors.isEmpty())
-        return errors.answer();
+        return reply(errors.answer());
+    }
 
-    m_store.setPassword(session.user.username, password, session.token);
-    return message(200, QStringLiteral("رمز عبور تغییر کرد."));
+    std::string stored;
+    const Answer failed = guardedStep([&] {
+        stored = m_store.passwordHash(session.user.username);
+        return Answer();
+    });
+    if (failed.status != 200)
+        return reply(failed);
+
+    struct Checked {
+        bool currentMatches = false;
+        std::string newHash; // made only when everything else passed
+    };
+    const bool wantsHash = errors.isEmpty();
+    offload<Checked>(
+        [stored, current, password, wantsHash] {
+            Checked checked;
+            checked.currentMatches = !stored.empty() && PasswordHasher::verify(stored, current);
+            if (checked.currentMatches && wantsHash)
+                checked.newHash = PasswordHasher::hash(password);
+            return checked;
+        },
+        [this, errors, session, stored](Checked checked) mutable -> Answer {
+            const QString wrongCurrent = QStringLiteral("رمز عبور فعلی درست نیست.");
+            if (!checked.currentMatches)
+                errors.add(QStringLiteral("current_password"), wrongCurrent);
+            if (!errors.isEmpty())
+                return errors.answer();
+            // Refused like a wrong current password when another change came first.
+            if (!m_store.replacePasswordHash(session.user.username, stored, checked.newHash, session.token)) {
+                errors.add(QStringLiteral("current_password"), wrongCurrent);
+                return errors.answer();
+            }
+            return message(200, QStringLiteral("رمز عبور تغییر کرد."));
+        },
+        reply);
 }
 
-AccountServer::Answer AccountServer::updateProfile(const QHttpServerRequest& request, const Session& session)
+AccountServer::Answer AccountServer::updateProfile(const HttpRequest& request, const Session& session)
 {
     Answer refusal;
     const std::optional<QJsonObject> body = jsonBody(request, refusal);
@@ -267,16 +373,6 @@ AccountServer::Answer AccountServer::logout(const Session& session)
 {
     m_store.revokeToken(session.token);
     return message(200, QStringLiteral("از حساب خارج شدید."));
-}
-
-void AccountServer::send(const QHttpServerRequest& request, QTcpSocket* socket, const Answer& answer)
-{
-    QHttpServerResponder responder = makeResponder(request, socket);
-    const QByteArray body = QJsonDocument(answer.body).toJson(QJsonDocument::Compact);
-    // Tokens travel in these answers: no cache may keep them.
-    responder.write(body,
-                    {{"Content-Type", "application/json; charset=utf-8"}, {"Cache-Control", "no-store"}},
-                    QHttpServerResponder::StatusCode(answer.status));
 }
 
 } // namespace kelvara::accounts

@@ -1,5 +1,7 @@
 #include "AccountStore.h"
 
+#include "PasswordHasher.h"
+
 #include <QDateTime>
 #include <QList>
 #include <SQLiteCpp/Database.h>
@@ -57,30 +59,6 @@ AccountUser userFrom(SQLite::Statement& row)
             text(row.getColumn(4))};
 }
 
-std::string hashPassword(const QString& password)
-{
-    const QByteArray bytes = password.toUtf8();
-    std::array<char, crypto_pwhash_STRBYTES> out{};
-    if (crypto_pwhash_str_alg(out.data(), bytes.constData(), size_t(bytes.size()),
-                              crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
-                              crypto_pwhash_ALG_ARGON2ID13) != 0)
-        throw std::runtime_error("out of memory while hashing a password");
-    return out.data();
-}
-
-bool verifyPassword(const std::string& hash, const QString& password)
-{
-    const QByteArray bytes = password.toUtf8();
-    return crypto_pwhash_str_verify(hash.c_str(), bytes.constData(), size_t(bytes.size())) == 0;
-}
-
-// Verified against when no user matches, to spend the same time as a real check.
-const std::string& decoyHash()
-{
-    static const std::string hash = hashPassword(QStringLiteral("no such user"));
-    return hash;
-}
-
 std::string tokenHash(const QString& token)
 {
     const QByteArray bytes = token.toUtf8();
@@ -122,7 +100,7 @@ AccountStore::~AccountStore() = default;
 
 bool AccountStore::putUser(const AccountUser& user, const QString& password)
 {
-    const std::string hash = hashPassword(password);
+    const std::string hash = PasswordHasher::hash(password);
     SQLite::Transaction transaction(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
 
     // Any of the three may be typed to sign in, so none may point at a second user.
@@ -167,58 +145,54 @@ bool AccountStore::putUser(const AccountUser& user, const QString& password)
     return replaced;
 }
 
-std::optional<AccountUser> AccountStore::authenticate(const QString& login, const QString& password)
+std::optional<AccountCredentials> AccountStore::findLogin(const QString& login)
 {
     const QString key = login.trimmed();
-    std::optional<AccountUser> match;
-    std::string hash;
-    if (!key.isEmpty()) {
-        SQLite::Statement rows(*m_db, "SELECT " + std::string(kUserColumns) +
-                                          ", u.password_hash FROM users u ORDER BY u.id");
-        int bestRank = 3;
-        while (rows.executeStep()) {
-            AccountUser user = userFrom(rows);
-            const int rank = sameText(key, user.username) ? 0
-                             : sameText(key, user.mobile) ? 1
-                             : sameText(key, user.email)  ? 2
-                                                          : 3;
-            if (rank < bestRank) {
-                bestRank = rank;
-                match = std::move(user);
-                hash = rows.getColumn(5).getString();
-            }
+    if (key.isEmpty())
+        return std::nullopt;
+    SQLite::Statement rows(*m_db, "SELECT " + std::string(kUserColumns) +
+                                      ", u.password_hash FROM users u ORDER BY u.id");
+    std::optional<AccountCredentials> match;
+    int bestRank = 3;
+    while (rows.executeStep()) {
+        AccountUser user = userFrom(rows);
+        const int rank = sameText(key, user.username) ? 0
+                         : sameText(key, user.mobile) ? 1
+                         : sameText(key, user.email)  ? 2
+                                                      : 3;
+        if (rank < bestRank) {
+            bestRank = rank;
+            match = AccountCredentials{std::move(user), rows.getColumn(5).getString()};
         }
     }
-    if (!match) {
-        verifyPassword(decoyHash(), password);
-        return std::nullopt;
-    }
-    if (!verifyPassword(hash, password))
-        return std::nullopt;
     return match;
 }
 
-bool AccountStore::checkPassword(const QString& username, const QString& password)
+std::string AccountStore::passwordHash(const QString& username)
 {
     SQLite::Statement row(*m_db, "SELECT password_hash FROM users WHERE username = ?");
     row.bind(1, utf8(username));
-    return row.executeStep() && verifyPassword(row.getColumn(0).getString(), password);
+    return row.executeStep() ? row.getColumn(0).getString() : std::string();
 }
 
-void AccountStore::setPassword(const QString& username, const QString& password, const QString& keepToken)
+bool AccountStore::replacePasswordHash(const QString& username, const std::string& expectedHash,
+                                       const std::string& newHash, const QString& keepToken)
 {
-    const std::string hash = hashPassword(password);
     SQLite::Transaction transaction(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
-    SQLite::Statement update(*m_db, "UPDATE users SET password_hash = ?, updated_at = ? WHERE username = ?");
-    update.bind(1, hash);
+    SQLite::Statement update(
+        *m_db, "UPDATE users SET password_hash = ?, updated_at = ? WHERE username = ? AND password_hash = ?");
+    update.bind(1, newHash);
     update.bind(2, now());
     update.bind(3, utf8(username));
-    update.exec();
+    update.bind(4, expectedHash);
+    if (update.exec() == 0)
+        return false;
     SQLite::Statement drop(*m_db, "DELETE FROM tokens WHERE username = ? AND token_hash <> ?");
     drop.bind(1, utf8(username));
     drop.bind(2, tokenHash(keepToken));
     drop.exec();
     transaction.commit();
+    return true;
 }
 
 AccountUser AccountStore::setNames(const QString& username, const QString& name, const QString& surname)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace SQLite {
 class Database;
@@ -17,6 +18,11 @@ struct AccountUser {
     QString surname;
     QString mobile;
     QString email;
+};
+
+struct AccountCredentials {
+    AccountUser user;
+    std::string passwordHash;
 };
 
 // A change the store refuses, with a message for whoever asked for it.
@@ -39,13 +45,17 @@ public:
     // any letter case; a replaced user's tokens die. Returns true when a user was replaced.
     bool putUser(const AccountUser& user, const QString& password);
 
-    // The user whose user name, mobile or e-mail equals `login` (trimmed, any letter case) and whose
-    // password is `password`. A user name match wins over a mobile or e-mail match. Costs one password
-    // hash also when nobody matches, so the answer time does not tell whether the login exists.
-    std::optional<AccountUser> authenticate(const QString& login, const QString& password);
-    bool checkPassword(const QString& username, const QString& password);
-    // Sets a new password and ends every session of the user except the one of `keepToken`.
-    void setPassword(const QString& username, const QString& password, const QString& keepToken);
+    // The user whose user name, mobile or e-mail equals `login` (trimmed, any letter case), with the
+    // stored password hash to check. A user name match wins over a mobile or e-mail match. Checking
+    // the password is left to the caller, off the thread that serves requests.
+    std::optional<AccountCredentials> findLogin(const QString& login);
+    // The stored password hash of the user, or empty text when there is no such user.
+    std::string passwordHash(const QString& username);
+    // Stores a new password hash, provided the stored one is still `expectedHash` (the one the
+    // current password was checked against), and ends every session of the user except the one of
+    // `keepToken`. False, and nothing changed, when the password changed in the meantime.
+    bool replacePasswordHash(const QString& username, const std::string& expectedHash,
+                             const std::string& newHash, const QString& keepToken);
     AccountUser setNames(const QString& username, const QString& name, const QString& surname);
 
     // A new bearer token for the user; only its hash is kept.

@@ -5,7 +5,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QLoggingCategory>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -96,17 +95,15 @@ int serve(const QString& dbPath, const Endpoint& endpoint, bool allowRemote)
     if (!endpoint.address.isLoopback())
         std::cerr << "kelvara-account-server: warning: serving plain HTTP beyond this machine" << std::endl;
 
-    // The request's debug print includes its headers, and with them the bearer token.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver*.debug=false\nqt.httpserver*.info=false"));
     AccountStore store(dbPath);
     AccountServer server(store);
-    const quint16 port = server.listen(endpoint.address, endpoint.port);
-    if (port == 0) {
+    if (!server.listen(endpoint.address, endpoint.port)) {
         std::cerr << "kelvara-account-server: cannot listen on " << hostText(endpoint.address).toStdString()
                   << ':' << endpoint.port << std::endl;
         return kExitFailure;
     }
-    std::cout << "listening on " << hostText(endpoint.address).toStdString() << ':' << port << std::endl;
+    std::cout << "listening on " << hostText(endpoint.address).toStdString() << ':' << server.serverPort()
+              << std::endl;
     return QCoreApplication::exec();
 }
 

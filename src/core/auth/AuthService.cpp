@@ -332,7 +332,9 @@ void AuthService::signInOnline(const QString& login, const QString& password,
                 return done(RemoteSignInResult::unusable());
             token = textField(answer.object, "token");
             const auto userObject = answer.object.find("user");
-            if (!token || token->trimmed().isEmpty() || userObject == answer.object.end() ||
+            // A token that is not one (a line break would smuggle header lines into every later
+            // request) makes the answer as unusable as a missing one; nothing of it is stored.
+            if (!token || !SanctumSession::isWellFormedToken(*token) || userObject == answer.object.end() ||
                 !userObject->is_object())
                 return done(RemoteSignInResult::unusable());
             const QString username = textField(*userObject, "username").value_or(QString());

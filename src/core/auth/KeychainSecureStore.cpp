@@ -11,10 +11,6 @@ namespace kelvara {
 
 namespace {
 
-// A local store answers in milliseconds. One that has not answered by then is treated as missing,
-// so that sign-in never waits on it for long.
-constexpr int kAnswerLimitMs = 5000;
-
 std::atomic_bool g_unavailable{false};
 
 bool meansNoStore(QKeychain::Error error)
@@ -30,8 +26,9 @@ bool meansNoStore(QKeychain::Error error)
 }
 
 // Starts `job` and calls `finish` exactly once: with the finished job, or with nullptr when the
-// store did not answer in time.
-void runJob(QKeychain::Job* job, QObject* owner, std::function<void(QKeychain::Job*)> finish)
+// store did not answer within `limitMs`. Being late says nothing about the next call, so it is not
+// remembered.
+void runJob(QKeychain::Job* job, QObject* owner, int limitMs, std::function<void(QKeychain::Job*)> finish)
 {
     auto answered = std::make_shared<bool>(false);
     job->setAutoDelete(true);
@@ -44,11 +41,10 @@ void runJob(QKeychain::Job* job, QObject* owner, std::function<void(QKeychain::J
             g_unavailable = true;
         finish(finished);
     });
-    QTimer::singleShot(kAnswerLimitMs, owner, [answered, finish] {
+    QTimer::singleShot(limitMs, owner, [answered, finish] {
         if (*answered)
             return;
         *answered = true;
-        g_unavailable = true;
         finish(nullptr);
     });
     job->start();
@@ -56,9 +52,10 @@ void runJob(QKeychain::Job* job, QObject* owner, std::function<void(QKeychain::J
 
 } // namespace
 
-KeychainSecureStore::KeychainSecureStore(QString service, QObject* parent)
+KeychainSecureStore::KeychainSecureStore(QString service, int answerLimitMs, QObject* parent)
     : QObject(parent)
     , m_service(std::move(service))
+    , m_answerLimitMs(answerLimitMs)
 {
 }
 
@@ -77,7 +74,7 @@ void KeychainSecureStore::read(const QString& key, QObject* context, ReadDone do
     }
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key);
-    runJob(job, this, [answer](QKeychain::Job* finished) {
+    runJob(job, this, m_answerLimitMs, [answer](QKeychain::Job* finished) {
         auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished);
         if (read && read->error() == QKeychain::NoError)
             answer(read->textData());
@@ -96,7 +93,7 @@ void KeychainSecureStore::write(const QString& key, const QString& value, QObjec
     auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(key);
     job->setTextData(value);
-    runJob(job, this, [answer](QKeychain::Job*) { answer(); });
+    runJob(job, this, m_answerLimitMs, [answer](QKeychain::Job*) { answer(); });
 }
 
 void KeychainSecureStore::remove(const QString& key, QObject* context, Done done)
@@ -108,7 +105,7 @@ void KeychainSecureStore::remove(const QString& key, QObject* context, Done done
     }
     auto* job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(key);
-    runJob(job, this, [answer](QKeychain::Job*) { answer(); });
+    runJob(job, this, m_answerLimitMs, [answer](QKeychain::Job*) { answer(); });
 }
 
 } // namespace kelvara

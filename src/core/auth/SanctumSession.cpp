@@ -11,6 +11,26 @@ SanctumSession::SanctumSession(std::shared_ptr<SecureStore> secure,
 {
 }
 
+bool SanctumSession::isWellFormedToken(const QString& token)
+{
+    if (token.isEmpty() || token.size() > kMaxTokenLength)
+        return false;
+    qsizetype end = token.size();
+    while (end > 0 && token.at(end - 1) == u'=')
+        --end;
+    if (end == 0)
+        return false;
+    for (qsizetype i = 0; i < end; ++i) {
+        const char16_t c = token.at(i).unicode();
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                        c == u'-' || c == u'.' || c == u'_' || c == u'~' || c == u'+' || c == u'/' ||
+                        c == u'|';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 void SanctumSession::save(const std::optional<QString>& serverTime, const QString& token, QObject* context,
                           SecureStore::Done done)
 {

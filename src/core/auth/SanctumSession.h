@@ -14,7 +14,16 @@ public:
     static inline const QString kTokenKey = QStringLiteral("auth.sanctum_token");
     static inline const QString kServerTimeKey = QStringLiteral("auth.server_time");
 
+    // Longest token taken from the service; real ones are well under 100 characters.
+    static constexpr qsizetype kMaxTokenLength = 4096;
+
     SanctumSession(std::shared_ptr<SecureStore> secure, std::shared_ptr<PreferenceStore> preferences);
+
+    // Whether `token` may be kept and sent back in an Authorization header: the bearer token
+    // characters of RFC 6750 (letters, digits, "-._~+/", "=" only at the end) and the "|" between
+    // the id and the secret of "id|secret" tokens, at most kMaxTokenLength of them. Anything else
+    // (a line break above all, which would add header lines of its own) is not a token.
+    static bool isWellFormedToken(const QString& token);
 
     // Stores the token; stores the server time as well when it is given and not blank.
     void save(const std::optional<QString>& serverTime, const QString& token, QObject* context,
