@@ -730,7 +730,7 @@ void RebarReportDocument::Impl::layout()
         for (int c = 0; c < kColumnCount; ++c) {
             QString title = QString::fromUtf8(kColumns[c].title);
             if (*kColumns[c].unit)
-                title += QLatin1Char('\n') + QString::fromUtf8(kColumns[c].unit);
+                title += QChar(QChar::LineSeparator) + QString::fromUtf8(kColumns[c].unit);
             headerHeight = std::max(headerHeight, shaper
                                                       .shape(title, kHeaderSize, QFont::Bold,
                                                              columnWidth(c) - 2 * kCellPadX, Qt::AlignHCenter)
@@ -940,7 +940,7 @@ void RebarReportDocument::Impl::paintScheduleHeader(QPainter& painter, double y)
     for (int c = 0; c < kColumnCount; ++c) {
         QString title = QString::fromUtf8(kColumns[c].title);
         if (*kColumns[c].unit)
-            title += QLatin1Char('\n') + QString::fromUtf8(kColumns[c].unit);
+            title += QChar(QChar::LineSeparator) + QString::fromUtf8(kColumns[c].unit);
         const double width = columnWidth(c) - 2 * kCellPadX;
         const ShapedText& text = shaper.shape(title, kHeaderSize, QFont::Bold, width, Qt::AlignHCenter);
         drawText(painter, text, {columnLeft(c) + kCellPadX, y + (scheduleHeaderHeight - text.height) / 2},
