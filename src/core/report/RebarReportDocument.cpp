@@ -494,8 +494,13 @@ private:
             const QRectF letterGlyphs = context.letterMetrics->tightBoundingRect(label.letter);
             drawing.labels.append({label.letter, label.letterCenter - letterGlyphs.center(), false});
             if (!label.valueText.isEmpty()) {
-                const QRectF valueGlyphs = context.valueMetrics->tightBoundingRect(label.valueText);
-                drawing.labels.append({label.valueText, label.valueCenter - valueGlyphs.center(), true});
+                // The column's header names the unit; the figure alone stays centred where the
+                // painter placed the figure with its unit.
+                QString value = label.valueText;
+                if (value.endsWith(QLatin1String(" cm")))
+                    value.chop(3);
+                const QRectF valueGlyphs = context.valueMetrics->tightBoundingRect(value);
+                drawing.labels.append({value, label.valueCenter - valueGlyphs.center(), true});
             }
         }
         m_ready[size_t(index)].store(true, std::memory_order_release);
