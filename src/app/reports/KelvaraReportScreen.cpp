@@ -144,6 +144,7 @@ KelvaraReportScreen::KelvaraReportScreen(const KelvaraProject& project, KelvaraD
 
 KelvaraReportScreen::~KelvaraReportScreen()
 {
+    m_thread->requestInterruption();
     m_thread->quit();
     m_thread->wait();
 }
