@@ -80,7 +80,10 @@ int runReport(const QStringList& args, Streams& io)
     RebarReportService service(nodes, rebars);
     const RebarReportData data = service.buildReport(*project, nodeId);
     int pages = 0;
-    const QByteArray bytes = RebarReportPdfBuilder::build(data, [&](int, int count) { pages = count; });
+    const QByteArray bytes = RebarReportPdfBuilder::build(data, [&](int, int count) {
+        pages = count;
+        return true;
+    });
 
     // Written whole or not at all: a failed write leaves an existing file as it was.
     QSaveFile file(out);

@@ -210,6 +210,8 @@ void ReportTest::walksScopesAndPaths()
     QCOMPARE(RebarReportService::depthFirstNodeOrder(1, nodes), (QList<qint64>{1, 3, 4, 5}));
     // A root no node has still comes first.
     QCOMPARE(RebarReportService::depthFirstNodeOrder(42, nodes), (QList<qint64>{42}));
+    // A scope inside a cycle of parents ends instead of walking round it for ever.
+    QCOMPARE(RebarReportService::depthFirstNodeOrder(7, nodes), (QList<qint64>{7, 8}));
 
     QHash<qint64, const KelvaraProjectNode*> byId;
     for (const KelvaraProjectNode& n : nodes)

@@ -84,11 +84,18 @@ public:
             painter->setBrush(markColor);
             painter->drawEllipse(mark.adjusted(5, 5, -5, -5));
         }
+        // Nodes carry an icon: a folder for a top-level section, a sheet for anything deeper.
+        int textRight = int(mark.left()) - 10;
+        if (depth > 0) {
+            const QRect icon(textRight - 18, rect.center().y() - 9, 18, 18);
+            AppIcon::icon(depth == 1 ? QStringLiteral("folder") : QStringLiteral("file"), 18, markColor)
+                .paint(painter, icon);
+            textRight = icon.left() - 8;
+        }
         QFont font = KitStyle::font(15, selected ? QFont::Bold : QFont::Normal);
         painter->setFont(font);
         painter->setPen(selected ? QColor(0x0B, 0x2A, 0x5B) : QColor(0x4A, 0x5A, 0x6E));
-        const QRect text(rect.left() + 12, rect.top(), int(mark.left()) - 10 - rect.left() - 12,
-                         rect.height());
+        const QRect text(rect.left() + 12, rect.top(), textRight - rect.left() - 12, rect.height());
         const QString label = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
                                                                 Qt::ElideLeft, text.width());
         painter->drawText(text, Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute, label);
@@ -144,6 +151,7 @@ KelvaraReportScreen::KelvaraReportScreen(const KelvaraProject& project, KelvaraD
 
 KelvaraReportScreen::~KelvaraReportScreen()
 {
+    m_thread->requestInterruption();
     m_thread->quit();
     m_thread->wait();
 }

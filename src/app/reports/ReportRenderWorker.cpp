@@ -5,6 +5,7 @@
 #include "core/util/Errors.h"
 
 #include <QPainter>
+#include <QThread>
 
 namespace kelvara {
 
@@ -42,9 +43,13 @@ void ReportRenderWorker::renderPage(int page, int width, qreal pixelRatio, int g
 void ReportRenderWorker::buildPdf(const RebarReportData& data, int request)
 {
     try {
-        const QByteArray bytes = RebarReportPdfBuilder::build(
-            data, [&](int done, int total) { Q_EMIT pdfProgress(done, total, request); });
-        Q_EMIT pdfBuilt(bytes, request);
+        // A screen that closes interrupts the thread; the build then stops at the next page.
+        const QByteArray bytes = RebarReportPdfBuilder::build(data, [&](int done, int total) {
+            Q_EMIT pdfProgress(done, total, request);
+            return !QThread::currentThread()->isInterruptionRequested();
+        });
+        if (!QThread::currentThread()->isInterruptionRequested())
+            Q_EMIT pdfBuilt(bytes, request);
     } catch (const std::exception& error) {
         Q_EMIT pdfFailed(errorMessage(error), request);
     }

@@ -494,8 +494,13 @@ private:
             const QRectF letterGlyphs = context.letterMetrics->tightBoundingRect(label.letter);
             drawing.labels.append({label.letter, label.letterCenter - letterGlyphs.center(), false});
             if (!label.valueText.isEmpty()) {
-                const QRectF valueGlyphs = context.valueMetrics->tightBoundingRect(label.valueText);
-                drawing.labels.append({label.valueText, label.valueCenter - valueGlyphs.center(), true});
+                // The column's header names the unit; the figure alone stays centred where the
+                // painter placed the figure with its unit.
+                QString value = label.valueText;
+                if (value.endsWith(QLatin1String(" cm")))
+                    value.chop(3);
+                const QRectF valueGlyphs = context.valueMetrics->tightBoundingRect(value);
+                drawing.labels.append({value, label.valueCenter - valueGlyphs.center(), true});
             }
         }
         m_ready[size_t(index)].store(true, std::memory_order_release);
@@ -730,7 +735,7 @@ void RebarReportDocument::Impl::layout()
         for (int c = 0; c < kColumnCount; ++c) {
             QString title = QString::fromUtf8(kColumns[c].title);
             if (*kColumns[c].unit)
-                title += QLatin1Char('\n') + QString::fromUtf8(kColumns[c].unit);
+                title += QChar(QChar::LineSeparator) + QString::fromUtf8(kColumns[c].unit);
             headerHeight = std::max(headerHeight, shaper
                                                       .shape(title, kHeaderSize, QFont::Bold,
                                                              columnWidth(c) - 2 * kCellPadX, Qt::AlignHCenter)
@@ -940,7 +945,7 @@ void RebarReportDocument::Impl::paintScheduleHeader(QPainter& painter, double y)
     for (int c = 0; c < kColumnCount; ++c) {
         QString title = QString::fromUtf8(kColumns[c].title);
         if (*kColumns[c].unit)
-            title += QLatin1Char('\n') + QString::fromUtf8(kColumns[c].unit);
+            title += QChar(QChar::LineSeparator) + QString::fromUtf8(kColumns[c].unit);
         const double width = columnWidth(c) - 2 * kCellPadX;
         const ShapedText& text = shaper.shape(title, kHeaderSize, QFont::Bold, width, Qt::AlignHCenter);
         drawText(painter, text, {columnLeft(c) + kCellPadX, y + (scheduleHeaderHeight - text.height) / 2},

@@ -20,7 +20,7 @@ void setA4(QPagedPaintDevice& device)
 } // namespace
 
 QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
-                                        const std::function<void(int, int)>& progress)
+                                        const std::function<bool(int, int)>& progress)
 {
     RebarReportPdfFonts::ensureLoaded();
     const RebarReportDocument document(data);
@@ -38,11 +38,13 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
         writer.setResolution(72);
         setA4(writer);
         const int pages = document.pageCount();
+        bool stopped = false;
         document.paintAll(writer, [&](int done) {
-            if (progress)
-                progress(done, pages);
-            return true;
+            stopped = progress && !progress(done, pages);
+            return !stopped;
         });
+        if (stopped)
+            return {};
     }
     return bytes;
 }

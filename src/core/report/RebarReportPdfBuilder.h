@@ -14,8 +14,9 @@ namespace kelvara {
 class RebarReportPdfBuilder {
 public:
     // The whole PDF file. Loads the report fonts on first use (call first on the main thread when
-    // building on another). `progress(pagesDone, pageCount)` after each page.
-    static QByteArray build(const RebarReportData& data, const std::function<void(int, int)>& progress = {});
+    // building on another). `progress(pagesDone, pageCount)` after each page; when it returns false
+    // the build stops and gives no bytes.
+    static QByteArray build(const RebarReportData& data, const std::function<bool(int, int)>& progress = {});
 
     // Paints the report on a printer or any other paged device, set to A4 portrait without margins.
     static void paint(const RebarReportData& data, QPagedPaintDevice& device);
