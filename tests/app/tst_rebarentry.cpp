@@ -11,6 +11,7 @@
 #include "app/rebar_entry/RebarEntryTableModel.h"
 #include "app/rebar_entry/RebarEntryTotalsBar.h"
 #include "app/rebar_entry/UnsavedChangesDialog.h"
+#include "app/reports/KelvaraReportScreen.h"
 #include "app/theme/KelvaraTheme.h"
 #include "app/widgets/DialogSeam.h"
 #include "app/widgets/Notices.h"
@@ -739,11 +740,16 @@ void TestRebarEntry::keyboardWalksTheEditorAndRows()
     QVERIFY(editor->deleteButton()->toolTip().contains(QStringLiteral("Ctrl+Shift+Delete")));
     QVERIFY(stage.screen->refreshButton()->toolTip().contains(QStringLiteral("F5")));
 
-    // The report button shows its notice for now.
+    // The report button opens the project's report.
     QTest::mouseClick(stage.screen->reportButton(), Qt::LeftButton);
-    QCOMPARE(stage.notice(),
-             QStringLiteral(
-                 "خروجی PDF لیستوفر در نسخه بعدی برنامه باز می‌شود."));
+    KelvaraReportScreen* report = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<KelvaraReportScreen*>(top); candidate && candidate->isVisible())
+            report = candidate;
+    }
+    QVERIFY(report);
+    QCOMPARE(report->project().id, stage.screen->project().id);
+    report->close();
 }
 
 void TestRebarEntry::everyControlHasAnAccessibleName()

@@ -3,9 +3,16 @@
 // accessibility of every command.
 #include "GuiTestSupport.h"
 #include "ScriptedHttpServer.h"
+#include "app/backup/KelvaraBackupFilesManagementScreen.h"
+#include "app/backup/KelvaraBackupProjectSelectionScreen.h"
+#include "app/backup/KelvaraRestoreProjectScreen.h"
+#include "app/help/KelvaraHelpScreen.h"
 #include "app/projects/KelvaraProjectCreateScreen.h"
 #include "app/projects/KelvaraProjectListScreen.h"
 #include "app/projects/KelvaraProjectTreeScreen.h"
+#include "app/rebar_entry/KelvaraRebarEntryScreen.h"
+#include "app/reports/KelvaraReportScreen.h"
+#include "app/settings/SettingsScreen.h"
 #include "app/shell/AuthGate.h"
 #include "app/shell/Navigator.h"
 #include "app/widgets/DialogSeam.h"
@@ -95,6 +102,8 @@ private Q_SLOTS:
     void compactLayout_data();
     void compactLayout();
     void commandsAreAccessibleByTheirText();
+    void hubCommandsOpenTheirScreens_data();
+    void hubCommandsOpenTheirScreens();
     void taglineTypesOut();
     void screenshots();
 
@@ -695,7 +704,8 @@ void TestWorkspaceScreen::commandsAreAccessibleByTheirText()
     QAccessibleInterface* help =
         QAccessible::queryAccessibleInterface(m_screen->quickActions()->tile(QStringLiteral("راهنمای سریع")));
     help->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_VERIFY(currentNotice().startsWith(QStringLiteral("راهنما")));
+    QTRY_VERIFY(top<KelvaraHelpScreen>(m_navigator.get()));
+    m_navigator->pop();
     QAccessibleInterface* rowFace = QAccessible::queryAccessibleInterface(row(QStringLiteral("برج")));
     QVERIFY(rowFace);
     QAccessibleInterface* list =
@@ -770,4 +780,55 @@ void TestWorkspaceScreen::screenshots()
 }
 
 QTEST_MAIN(TestWorkspaceScreen)
+// Every command of the hub ends on its own screen, with the project the user picked where it asks
+// for one, and the dashboard shows again when that screen closes.
+void TestWorkspaceScreen::hubCommandsOpenTheirScreens_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("picksProject");
+    QTest::addColumn<QString>("screenClass");
+    QTest::newRow("rebar entry") << "openRebarEntry" << true << "kelvara::KelvaraRebarEntryScreen";
+    QTest::newRow("PDF report") << "exportPdf" << true << "kelvara::KelvaraReportScreen";
+    QTest::newRow("backup") << "backup" << false << "kelvara::KelvaraBackupProjectSelectionScreen";
+    QTest::newRow("restore") << "restore" << false << "kelvara::KelvaraRestoreProjectScreen";
+    QTest::newRow("backup files") << "manageBackups" << false
+                                  << "kelvara::KelvaraBackupFilesManagementScreen";
+    QTest::newRow("settings") << "settings" << false << "kelvara::SettingsScreen";
+    QTest::newRow("help") << "help" << false << "kelvara::KelvaraHelpScreen";
+}
+
+void TestWorkspaceScreen::hubCommandsOpenTheirScreens()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, picksProject);
+    QFETCH(QString, screenClass);
+    const qint64 id = addProject(QStringLiteral("برج"), QString(), 2);
+    openScreen();
+    DialogSeam dialogs;
+    if (picksProject)
+        dialogs.answer(id);
+    WorkspaceActions& actions = m_screen->actions();
+    if (command == u"openRebarEntry")
+        actions.openRebarEntry(m_screen);
+    else if (command == u"exportPdf")
+        actions.exportPdf(m_screen);
+    else if (command == u"backup")
+        actions.backup(m_screen);
+    else if (command == u"restore")
+        actions.restore(m_screen);
+    else if (command == u"manageBackups")
+        actions.manageBackups(m_screen);
+    else if (command == u"settings")
+        actions.settings(m_screen, *m_session);
+    else
+        actions.help(m_screen);
+    QTRY_COMPARE(QString::fromLatin1(m_navigator->top()->metaObject()->className()), screenClass);
+    if (picksProject) {
+        QCOMPARE(dialogs.requests().size(), 1);
+        QCOMPARE(dialogs.requests()[0].kind, DialogKind::projectPicker);
+    }
+    m_navigator->pop();
+    QTRY_COMPARE(m_navigator->top(), static_cast<QWidget*>(m_screen));
+}
+
 #include "tst_workspacescreen.moc"

@@ -6,6 +6,7 @@
 #include "app/rebar_entry/RebarEntryTableModel.h"
 #include "app/rebar_entry/RebarEntryTotalsBar.h"
 #include "app/rebar_entry/UnsavedChangesDialog.h"
+#include "app/reports/KelvaraReportScreen.h"
 #include "app/shell/Navigator.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/BusyIndicator.h"
@@ -867,12 +868,8 @@ void KelvaraRebarEntryScreen::goBack()
 
 void KelvaraRebarEntryScreen::openReport()
 {
-    // The report screen opens here once it exists; until then, a notice.
-    KelvaraFeedback::show(
-        this,
-        QStringLiteral(
-            "خروجی PDF لیستوفر در نسخه بعدی برنامه باز می‌شود."),
-        KelvaraFeedbackType::info);
+    // The report reads what is stored; nothing here is reloaded when it closes.
+    ProjectScreens::openFullPage(this, new KelvaraReportScreen(m_project, m_database));
 }
 
 void KelvaraRebarEntryScreen::showTableMenu(const QPoint& position)

@@ -1,12 +1,21 @@
 #include "app/workspace/WorkspaceActions.h"
 
+#include "app/backup/KelvaraBackupFilesManagementScreen.h"
+#include "app/backup/KelvaraBackupProjectSelectionScreen.h"
+#include "app/backup/KelvaraRestoreProjectScreen.h"
+#include "app/help/KelvaraHelpScreen.h"
 #include "app/projects/KelvaraProjectCreateScreen.h"
 #include "app/projects/KelvaraProjectListScreen.h"
 #include "app/projects/KelvaraProjectTreeScreen.h"
 #include "app/projects/ProjectListCommon.h"
+#include "app/rebar_entry/KelvaraRebarEntryScreen.h"
+#include "app/reports/KelvaraReportScreen.h"
+#include "app/settings/SettingsScreen.h"
 #include "app/widgets/DesktopDialogs.h"
+#include "app/widgets/DesktopFileExport.h"
 #include "app/widgets/Notices.h"
 #include "app/widgets/ProjectPickerDialog.h"
+#include "core/backup/KelvaraProjectImportService.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/repo/ProjectRepository.h"
 #include "core/util/Errors.h"
@@ -288,59 +297,59 @@ void WorkspaceActions::settings(QWidget* context, DornikaAuthController& session
 }
 
 // ---------------------------------------------------------------------------------------------
-// Screens that come with later versions. Each function opens one screen; until that screen is part
-// of the program it says so. Wiring one in: push(context, new TheScreen(...)).
+// The screens the hub opens. Each pushes its screen; the dashboard reloads when it closes.
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-void comingLater(QWidget* context, const QString& what)
+void WorkspaceActions::showRebarEntryScreen(QWidget* context, const KelvaraProject& project)
 {
-    showWorkspaceToast(context, what + QStringLiteral(" در نسخهٔ بعدی اضافه می‌شود."));
+    push(context, new KelvaraRebarEntryScreen(project, m_database));
 }
 
-} // namespace
-
-void WorkspaceActions::showRebarEntryScreen(QWidget* context, const KelvaraProject&)
+void WorkspaceActions::showReportScreen(QWidget* context, const KelvaraProject& project)
 {
-    comingLater(context, QStringLiteral("ورود اطلاعات لیستوفر"));
+    push(context, new KelvaraReportScreen(project, m_database));
 }
 
-void WorkspaceActions::showReportScreen(QWidget* context, const KelvaraProject&)
+void WorkspaceActions::showBackupProjectSelectionScreen(QWidget* context,
+                                                        std::vector<KelvaraProject> projects)
 {
-    comingLater(context, QStringLiteral("گزارش و خروجی PDF"));
-}
-
-void WorkspaceActions::showBackupProjectSelectionScreen(QWidget* context, std::vector<KelvaraProject>)
-{
-    comingLater(context, QStringLiteral("پشتیبان‌گیری"));
+    push(context, new KelvaraBackupProjectSelectionScreen(std::move(projects), m_database));
 }
 
 void WorkspaceActions::showBackupFilesManagementScreen(QWidget* context)
 {
-    comingLater(context, QStringLiteral("مدیریت فایل‌های پشتیبان"));
+    push(context, new KelvaraBackupFilesManagementScreen(
+                      KelvaraProjectImportService(KelvaraRestoreService(m_database))));
 }
 
 void WorkspaceActions::showRestoreProjectScreen(QWidget* context)
 {
-    comingLater(context, QStringLiteral("بازیابی پروژه"));
+    push(context,
+         new KelvaraRestoreProjectScreen(KelvaraProjectImportService(KelvaraRestoreService(m_database))));
 }
 
-void WorkspaceActions::showSettingsScreen(QWidget* context, DornikaAuthController&)
+void WorkspaceActions::showSettingsScreen(QWidget* context, DornikaAuthController& session)
 {
-    comingLater(context, QStringLiteral("تنظیمات"));
+    push(context, new SettingsScreen(session));
 }
 
 void WorkspaceActions::showHelpScreen(QWidget* context)
 {
-    comingLater(context, QStringLiteral("راهنما"));
+    push(context, new KelvaraHelpScreen);
 }
 
 bool WorkspaceActions::importBackupFile(QWidget* context)
 {
-    // The file dialog and the backup library's import come with the backup screens.
-    comingLater(context, QStringLiteral("ورود فایل پشتیبان"));
-    return false;
+    const std::optional<QString> path = pickBackupFilePath(context);
+    if (!path || path->trimmed().isEmpty())
+        return false;
+    try {
+        KelvaraProjectImportService(KelvaraRestoreService(m_database)).importBackupFile(*path);
+    } catch (const std::exception& error) {
+        showWorkspaceToast(context, errorMessage(error));
+        return false;
+    }
+    return true;
 }
 
 } // namespace kelvara
