@@ -253,8 +253,8 @@ void TestProjectScreens::listShowsNewestChangeFirst()
     QCOMPARE(list->currentPage(), list->listView());
     QCOMPARE(names(list->projects()), (QStringList{QStringLiteral("برج کیان"), QStringLiteral("Tower 12"),
                                                    QStringLiteral("مجتمع یاس")}));
-    QCOMPARE(list->frame()->breadcrumb(), QStringLiteral("میز کار / پروژهها"));
-    QCOMPARE(list->frame()->title(), QStringLiteral("پروژههای کلوارا"));
+    QCOMPARE(list->frame()->breadcrumb(), QStringLiteral("میز کار / پروژه‌ها"));
+    QCOMPARE(list->frame()->title(), QStringLiteral("پروژه‌های کلوارا"));
 
     // Cards follow one another downwards, at most 1000 wide and centred.
     QListView* view = list->listView();
@@ -307,9 +307,9 @@ void TestProjectScreens::emptyListOffersTheFirstProject()
     for (const TextBlock* block : list->emptyPage()->findChildren<TextBlock*>())
         texts << block->text();
     QCOMPARE(texts, (QStringList{
-                        QStringLiteral("هنوز پروژهای ساخته نشده است"),
+                        QStringLiteral("هنوز پروژه‌ای ساخته نشده است"),
                         QStringLiteral("اولین پروژه را ایجاد کنید تا اطلاعات قرارداد و ساختار آن را "
-                                       "مرحلهبهمرحله بسازید."),
+                                       "مرحله‌به‌مرحله بسازید."),
                     }));
     auto* first = list->findChild<QPushButton*>(QStringLiteral("createFirstProject"));
     QCOMPARE(first->text(), QStringLiteral("ایجاد اولین پروژه"));
@@ -515,13 +515,13 @@ void TestProjectScreens::createSavesAPersianNameAndReturnsIt()
     QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("newProject")), Qt::LeftButton);
     auto* form = top<KelvaraProjectCreateScreen>(m_navigator.get());
     QVERIFY(form);
-    QCOMPARE(form->frame()->breadcrumb(), QStringLiteral("پروژهها / پروژه جدید"));
+    QCOMPARE(form->frame()->breadcrumb(), QStringLiteral("پروژه‌ها / پروژه جدید"));
     QCOMPARE(form->frame()->title(), QStringLiteral("پروژه جدید"));
     QCOMPARE(form->frame()->subtitle(),
-             QStringLiteral("نام پروژه اجباری است؛ سایر اطلاعات را میتوانید بعداً ویرایش کنید."));
+             QStringLiteral("نام پروژه اجباری است؛ سایر اطلاعات را می‌توانید بعداً ویرایش کنید."));
     QCOMPARE(form->findChild<TextBlock*>(QStringLiteral("nextStep"))->text(),
-             QStringLiteral("بعد از ذخیره، صفحهٔ ساختار پروژه باز میشود تا بخشها و زیرشاخهها را بسازید؛ بعد "
-                            "وارد جدول ورود اطلاعات میشوید."));
+             QStringLiteral("بعد از ذخیره، صفحهٔ ساختار پروژه باز می‌شود تا بخش‌ها و زیرشاخه‌ها را بسازید؛ بعد "
+                            "وارد جدول ورود اطلاعات می‌شوید."));
     QVERIFY(allLabelsPlain(form));
 
     using F = KelvaraProjectCreateScreen::Field;
@@ -568,11 +568,11 @@ void TestProjectScreens::editKeepsCreatedAt()
     list->runAction(list->projects().at(1), ProjectAction::edit);
     auto* form = top<KelvaraProjectCreateScreen>(m_navigator.get());
     QVERIFY(form);
-    QCOMPARE(form->frame()->breadcrumb(), QStringLiteral("پروژهها / ویرایش اطلاعات پروژه"));
+    QCOMPARE(form->frame()->breadcrumb(), QStringLiteral("پروژه‌ها / ویرایش اطلاعات پروژه"));
     QCOMPARE(form->frame()->title(), QStringLiteral("ویرایش اطلاعات پروژه"));
     QCOMPARE(form->findChild<TextBlock*>(QStringLiteral("nextStep"))->text(),
-             QStringLiteral("بعد از ذخیره به صفحهٔ قبل برمیگردید. اطلاعات پروژه را هر زمان میتوانید با "
-                            "راستکلیک روی پروژه دوباره ویرایش کنید."));
+             QStringLiteral("بعد از ذخیره به صفحهٔ قبل برمی‌گردید. اطلاعات پروژه را هر زمان می‌توانید با "
+                            "راست‌کلیک روی پروژه دوباره ویرایش کنید."));
 
     QLineEdit* consultant = form->field(KelvaraProjectCreateScreen::Field::consultant);
     typeText(consultant, QStringLiteral("مهندسین مشاور طرح"));
@@ -909,7 +909,7 @@ void TestProjectScreens::failuresShowTheirNotice_data()
     QTest::addColumn<QString>("notice");
     const QString refuse = QStringLiteral("BEGIN SELECT RAISE(ABORT, 'دیسک پر است'); END");
     QTest::newRow("load") << QStringLiteral("ALTER TABLE projects RENAME TO projects_gone")
-                          << QStringLiteral("reload") << QStringLiteral("بارگذاری پروژهها ناموفق بود: ");
+                          << QStringLiteral("reload") << QStringLiteral("بارگذاری پروژه‌ها ناموفق بود: ");
     QTest::newRow("copy") << QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON projects ") + refuse
                           << QStringLiteral("copy") << QStringLiteral("کپی پروژه انجام نشد: دیسک پر است");
     QTest::newRow("delete") << QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON projects ") + refuse
@@ -1147,8 +1147,8 @@ void TestProjectScreens::screenshots()
         {u"برج مسکونی کیان", u"شرکت نیک سازان", u"1403/57"},
         {u"مجتمع تجاری یاس", u"", u"ق-۲۱۸"},
         {u"Tower 12 – فاز دوم", u"مهندسین مشاور پارس", u""},
-        {u"ساختمان اداری مرکزی شهرداری منطقه ۶ با نامی بلند که به دو خط میرسد و باز هم ادامه دارد، "
-         u"از ساختمانهای شمالی و جنوبی و پارکینگ زیرزمینی و محوطه میگذرد و در خط دوم برش میخورد تا سه نقطه "
+        {u"ساختمان اداری مرکزی شهرداری منطقه ۶ با نامی بلند که به دو خط می‌رسد و باز هم ادامه دارد، "
+         u"از ساختمان‌های شمالی و جنوبی و پارکینگ زیرزمینی و محوطه می‌گذرد و در خط دوم برش می‌خورد تا سه نقطه "
          u"بگیرد و دیگر چیزی از آن دیده نشود، هرچند که نام همچنان ادامه دارد و ادامه دارد و باز هم ادامه "
          u"دارد",
          u"شهرداری تهران", u"98-7654"},

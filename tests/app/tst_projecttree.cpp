@@ -368,7 +368,7 @@ void TestProjectTree::nodeDialogKeepsBlankOpenAndTrims_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("top level") << QStringLiteral("root") << QStringLiteral("افزودن بخش اصلی")
-                               << QStringLiteral("این بخش میتواند هر تعداد زیرشاخه داشته باشد.")
+                               << QStringLiteral("این بخش می‌تواند هر تعداد زیرشاخه داشته باشد.")
                                << QStringLiteral("tree") << QString()
                                << QStringList({QStringLiteral("فونداسیون"), QStringLiteral("پی نواری")});
     QTest::newRow("child") << QStringLiteral("child") << QStringLiteral("افزودن زیرشاخه")
@@ -484,7 +484,7 @@ void TestProjectTree::deleteTakesSubtreeAndRebarRowsOnlyWhenConfirmed()
     Store store;
     const qint64 block = store.node(std::nullopt, QStringLiteral("بلوک الف"));
     const qint64 floor = store.node(block, QStringLiteral("طبقه همکف"));
-    const qint64 column = store.node(floor, QStringLiteral("ستونها"));
+    const qint64 column = store.node(floor, QStringLiteral("ستون‌ها"));
     const qint64 roof = store.node(block, QStringLiteral("بام"));
     const qint64 other = store.node(std::nullopt, QStringLiteral("محوطه"));
     store.rebarRow(block, 12);
@@ -626,7 +626,7 @@ void TestProjectTree::cardsShowTreeOrderCountsAndIndentation()
     QVERIFY(add.top() > menu.bottom());
 
     // The frame and the side panel.
-    QCOMPARE(stage.screen->frame()->breadcrumb(), QStringLiteral("پروژهها / برج کیان"));
+    QCOMPARE(stage.screen->frame()->breadcrumb(), QStringLiteral("پروژه‌ها / برج کیان"));
     QCOMPARE(stage.screen->frame()->title(), QStringLiteral("ساختار پروژه"));
     QStringList info;
     for (QWidget* row : stage.screen->findChildren<QWidget*>(QStringLiteral("infoRow")))
@@ -1065,7 +1065,7 @@ void TestProjectTree::opensThousandsOfNodes()
                 for (int k = 0; k < 9; ++k) {
                     // Every name different, as in a real project: nothing to reuse between rows.
                     const QString name =
-                        QStringLiteral("المان سازهای %1-%2-%3 با نام نسبتاً بلند که در دو خط جا میشود")
+                        QStringLiteral("المان سازه‌ای %1-%2-%3 با نام نسبتاً بلند که در دو خط جا می‌شود")
                             .arg(i)
                             .arg(j)
                             .arg(k);
@@ -1137,17 +1137,17 @@ void TestProjectTree::screenshots()
     store.node(foundation, QStringLiteral("پی نواری محور ۱ تا ۴"));
     store.node(foundation, QStringLiteral("شناژ و کرسیچینی"));
     const qint64 ground = store.node(north, QStringLiteral("طبقه همکف"));
-    store.node(ground, QStringLiteral("ستونهای C1 تا C12"));
+    store.node(ground, QStringLiteral("ستون‌های C1 تا C12"));
     const qint64 beams = store.node(
         ground,
         QStringLiteral(
-            "تیرهای اصلی و فرعی سقف با دهانههای بلند و نام طولانی برای دیدن شکستن متن در دو خط و بریدن باقی "
-            "آن با سه نقطه در پایان خط دوم که دیگر جایی برای آن نمیماند و باز هم ادامه دارد"));
+            "تیرهای اصلی و فرعی سقف با دهانه‌های بلند و نام طولانی برای دیدن شکستن متن در دو خط و بریدن باقی "
+            "آن با سه نقطه در پایان خط دوم که دیگر جایی برای آن نمی‌ماند و باز هم ادامه دارد"));
     store.node(north, QStringLiteral("طبقه اول"));
     const qint64 south = store.node(std::nullopt, QStringLiteral("بلوک جنوبی"));
     store.node(south, QStringLiteral("دیوار حائل"));
     store.node(south, QStringLiteral("رمپ پارکینگ"));
-    store.node(std::nullopt, QStringLiteral("محوطهسازی"));
+    store.node(std::nullopt, QStringLiteral("محوطه‌سازی"));
     Stage stage(store.project, *store.database);
     save(stage.window.grab().toImage(), QStringLiteral("tree"));
 

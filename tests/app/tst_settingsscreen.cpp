@@ -447,7 +447,7 @@ void TestSettingsScreen::passwordRefusals_data()
     QTest::newRow("repeat differs in case")
         << kPassword << QStringLiteral("Stirrup@135") << QStringLiteral("stirrup@135")
         << QStringLiteral("رمز جدید و تکرار آن یکسان نیستند.");
-    same("blank", kPassword, "   ", "رمز عبور جدید نمیتواند خالی باشد.");
+    same("blank", kPassword, "   ", "رمز عبور جدید نمی‌تواند خالی باشد.");
     same("too short", kPassword, "Ab1#", "رمز عبور جدید باید حداقل ۷ کاراکتر باشد.");
     same("no capital", kPassword, "stirrup@135", "رمز عبور باید حداقل یک حرف انگلیسی بزرگ داشته باشد.");
     same("no small letter", kPassword, "STIRRUP@135", "رمز عبور باید حداقل یک حرف انگلیسی کوچک داشته باشد.");

@@ -45,10 +45,10 @@ const QString kCopySubtitle = QStringLiteral("چه چیزی همراه پروژ�
 QList<DesktopChoice<bool>> copyChoices()
 {
     return {{false, QStringLiteral("فقط ساختار پروژه"),
-             QStringLiteral("بخشها و زیرشاخهها کپی میشوند؛ اطلاعات میلگرد منتقل نمیشود."),
+             QStringLiteral("بخش‌ها و زیرشاخه‌ها کپی می‌شوند؛ اطلاعات میلگرد منتقل نمی‌شود."),
              QStringLiteral("grid")},
             {true, QStringLiteral("ساختار پروژه + اطلاعات میلگرد"),
-             QStringLiteral("ساختار و تمام اطلاعات میلگرد پروژه کپی میشوند."), QStringLiteral("copy")}};
+             QStringLiteral("ساختار و تمام اطلاعات میلگرد پروژه کپی می‌شوند."), QStringLiteral("copy")}};
 }
 
 QList<WorkspaceProject> pickerProjects()
@@ -60,7 +60,7 @@ QList<WorkspaceProject> pickerProjects()
         {13, QStringLiteral("مجتمع یاس"), QStringLiteral("آقای کریمی"), 240, 18250.5, now.addDays(-45), {}},
         {14, QStringLiteral("Block 7 پارکینگ"), QString(), 5, 120.0, now.addDays(-3), {}},
         {15,
-         QStringLiteral("ساختمان اداری شماره ۳ با نامی بسیار بلند که در یک خط جا نمیشود و باید با سه نقطه "
+         QStringLiteral("ساختمان اداری شماره ۳ با نامی بسیار بلند که در یک خط جا نمی‌شود و باید با سه نقطه "
                         "بریده شود تا کاشی بلند نشود"),
          QStringLiteral("  "),
          1,
@@ -286,7 +286,7 @@ void TestSharedKit::confirmDialogAnswers()
 
     Window window;
     const QString message =
-        QStringLiteral("پروژه «برج کیان» و همه اطلاعات آن حذف میشود.\nاین کار برگشت ندارد.");
+        QStringLiteral("پروژه «برج کیان» و همه اطلاعات آن حذف می‌شود.\nاین کار برگشت ندارد.");
     whenDialogShows([&](OverlayDialog* dialog) {
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         QCOMPARE(dialog->geometry().size(), window.widget.size()); // the barrier covers the window
@@ -333,7 +333,7 @@ void TestSharedKit::seamAnswersDialogsWithoutShowingThem()
     QCOMPARE(showDesktopTextDialog(&window.widget, QStringLiteral("ادامه"), QStringLiteral("الف")),
              std::optional<QString>());
     QCOMPARE(showProjectPickerDialog(&window.widget, QStringLiteral("pdf"), pickerProjects(),
-                                     QStringLiteral("زیر"), QStringLiteral("گزارشها و خروجی PDF")),
+                                     QStringLiteral("زیر"), QStringLiteral("گزارش‌ها و خروجی PDF")),
              std::optional<qint64>(13));
     QCOMPARE(showWorkspaceConfirmDialog(&window.widget, QStringLiteral("حذف فایل"), QStringLiteral("پیام"),
                                         QStringLiteral("حذف فایل پشتیبان")),
@@ -404,12 +404,12 @@ void TestSharedKit::pickerSearches()
                  fa::toFaDigits(int(shown.size())) + QStringLiteral(" پروژه"));
         auto* empty = child<QLabel>(dialog, "emptyLabel");
         QCOMPARE(empty->isVisibleTo(dialog), shown.isEmpty());
-        QCOMPARE(empty->text(), QStringLiteral("پروژهای با این نام پیدا نشد."));
+        QCOMPARE(empty->text(), QStringLiteral("پروژه‌ای با این نام پیدا نشد."));
         QTest::mouseClick(child<QPushButton>(dialog, "cancelButton"), Qt::LeftButton);
     });
     const std::optional<qint64> answer =
         showProjectPickerDialog(&window.widget, QStringLiteral("table"), pickerProjects(),
-                                QStringLiteral("پروژهای را که میخواهید برایش میلگرد ثبت کنید انتخاب کنید."),
+                                QStringLiteral("پروژه‌ای را که می‌خواهید برایش میلگرد ثبت کنید انتخاب کنید."),
                                 QStringLiteral("ورود اطلاعات لیستوفر"));
     QCOMPARE(answer, std::optional<qint64>());
 }
@@ -446,8 +446,8 @@ void TestSharedKit::pickerTileShowsFactsAndReturnsItsId()
     });
     const std::optional<qint64> answer = showProjectPickerDialog(
         &window.widget, QStringLiteral("pdf"), pickerProjects(),
-        QStringLiteral("پروژهای را که میخواهید گزارش لیستوفر آن را بگیرید انتخاب کنید."),
-        QStringLiteral("گزارشها و خروجی PDF"));
+        QStringLiteral("پروژه‌ای را که می‌خواهید گزارش لیستوفر آن را بگیرید انتخاب کنید."),
+        QStringLiteral("گزارش‌ها و خروجی PDF"));
     QCOMPARE(answer, std::optional<qint64>(13));
 }
 
@@ -707,8 +707,8 @@ void TestSharedKit::pageFrameBackButton()
     int handled = 0;
     auto* body = new DesktopPanel(new QLabel(QStringLiteral("محتوا")), 20);
     QPointer<DesktopPageFrame> frame = new DesktopPageFrame(
-        QStringLiteral("پروژهها / برج کیان"), QStringLiteral("ساختار پروژه"),
-        QStringLiteral("بخشها و زیرشاخههای پروژه"), body, {},
+        QStringLiteral("پروژه‌ها / برج کیان"), QStringLiteral("ساختار پروژه"),
+        QStringLiteral("بخش‌ها و زیرشاخه‌های پروژه"), body, {},
         withHandler ? std::function<void()>([&] { ++handled; }) : std::function<void()>());
     navigator.push(frame);
     navigator.show();
@@ -773,7 +773,7 @@ QWidget* samplePage()
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(28, 24, 28, 24);
-    auto* text = new QLabel(QStringLiteral("فهرست بخشهای پروژه و ردیفهای میلگرد در این قسمت دیده میشود."));
+    auto* text = new QLabel(QStringLiteral("فهرست بخش‌های پروژه و ردیف‌های میلگرد در این قسمت دیده می‌شود."));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     layout->addWidget(new DesktopPanel(text, 22));
@@ -781,8 +781,8 @@ QWidget* samplePage()
     auto* add = new QPushButton(QStringLiteral("افزودن بخش"));
     add->setProperty("primary", true);
     return new DesktopPageFrame(
-        QStringLiteral("پروژهها / برج کیان"), QStringLiteral("ساختار پروژه برج کیان"),
-        QStringLiteral("بخشها، طبقات و اجزای پروژه را بسازید و میلگردهای هر بخش را وارد کنید."), content,
+        QStringLiteral("پروژه‌ها / برج کیان"), QStringLiteral("ساختار پروژه برج کیان"),
+        QStringLiteral("بخش‌ها، طبقات و اجزای پروژه را بسازید و میلگردهای هر بخش را وارد کنید."), content,
         {add});
 }
 
@@ -824,18 +824,18 @@ void TestSharedKit::screenshots()
     showDesktopTextDialog(&window, QStringLiteral("ایجاد کپی"), QStringLiteral("برج کیان - کپی"));
     shoot(QStringLiteral("dialog-confirm"));
     showWorkspaceConfirmDialog(&window, QStringLiteral("حذف"),
-                               QStringLiteral("پروژه «برج کیان» با همه بخشها و ردیفهای میلگرد حذف میشود.\n"
+                               QStringLiteral("پروژه «برج کیان» با همه بخش‌ها و ردیف‌های میلگرد حذف می‌شود.\n"
                                               "این کار برگشت ندارد."),
                                QStringLiteral("حذف پروژه"));
     const QString pickerSubtitle =
-        QStringLiteral("پروژهای را که میخواهید گزارش لیستوفر آن را بگیرید انتخاب کنید.");
+        QStringLiteral("پروژه‌ای را که می‌خواهید گزارش لیستوفر آن را بگیرید انتخاب کنید.");
     shoot(QStringLiteral("dialog-picker"), [](OverlayDialog* dialog) {
         QList<QAbstractButton*> tiles = dialog->findChildren<QAbstractButton*>(QStringLiteral("projectTile"));
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(tiles[1], &enter);
     });
     showProjectPickerDialog(&window, QStringLiteral("pdf"), pickerProjects(), pickerSubtitle,
-                            QStringLiteral("گزارشها و خروجی PDF"));
+                            QStringLiteral("گزارش‌ها و خروجی PDF"));
     shoot(QStringLiteral("dialog-picker-empty"), [](OverlayDialog* dialog) {
         typeText(dialog->findChild<QLineEdit*>(QStringLiteral("searchField")), QStringLiteral("بیمارستان"));
     });

@@ -84,7 +84,7 @@ void CalcTest::refuses_data()
     QTest::newRow("quantity 0") << with("16", "0", "12") << "تعداد باید بیشتر از صفر باشد.";
     QTest::newRow("diameter 0") << with("۰", "1", "12") << "قطر میلگرد معتبر نیست.";
     QTest::newRow("length negative") << with("16", "1", "-2") << "طول واحد باید بیشتر از صفر باشد.";
-    QTest::newRow("spacing negative") << with("16", "1", "12", "-1") << "فاصله میلگرد نمیتواند منفی باشد.";
+    QTest::newRow("spacing negative") << with("16", "1", "12", "-1") << "فاصله میلگرد نمی‌تواند منفی باشد.";
     // Text that is no finite number, and missing values: named after the option.
     QTest::newRow("letters") << with("abc", "1", "12") << "--diameter";
     QTest::newRow("overflow") << with("16", "1", "1e400") << "--length";

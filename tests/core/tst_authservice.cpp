@@ -38,7 +38,7 @@ const QString kServerTime = QStringLiteral("auth.server_time");
 const QString kNoSession = QStringLiteral("نشست حساب کاربری معتبر نیست. لطفاً دوباره وارد حساب شوید.");
 const QString kNoConnection = QStringLiteral("ارتباط با سرور برقرار نشد. لطفاً اتصال اینترنت را بررسی کنید.");
 const QString kPasswordFailed = QStringLiteral("تغییر رمز عبور انجام نشد. لطفاً دوباره تلاش کنید.");
-const QString kProfileFailed = QStringLiteral("بهروزرسانی اطلاعات حساب انجام نشد. لطفاً دوباره تلاش کنید.");
+const QString kProfileFailed = QStringLiteral("به‌روزرسانی اطلاعات حساب انجام نشد. لطفاً دوباره تلاش کنید.");
 
 const QByteArray kSaraAnswer = R"({"token":"tok-1","server_time":"2024-03-20T06:30:00Z","user":{
     "username":"sara","name":"سارا","surname":"رضایی","phone":"09120000000","email":"Sara@Example.com"}})";
@@ -715,9 +715,9 @@ private Q_SLOTS:
         QTest::newRow("six characters") << "Abc1!x"
                                         << "رمز عبور جدید باید حداقل ۷ کاراکتر باشد.";
         QTest::newRow("blank") << "       "
-                               << "رمز عبور جدید نمیتواند خالی باشد.";
+                               << "رمز عبور جدید نمی‌تواند خالی باشد.";
         QTest::newRow("empty") << ""
-                               << "رمز عبور جدید نمیتواند خالی باشد.";
+                               << "رمز عبور جدید نمی‌تواند خالی باشد.";
     }
 
     void passwordRules()

@@ -18,7 +18,7 @@ const QString kNodeId = QStringLiteral("شناسه محل مصرف معتبر ن
 const QString kDiameter = QStringLiteral("قطر میلگرد معتبر نیست.");
 const QString kQuantity = QStringLiteral("تعداد باید بیشتر از صفر باشد.");
 const QString kUnitLength = QStringLiteral("طول واحد باید بیشتر از صفر باشد.");
-const QString kSpacing = QStringLiteral("فاصله میلگرد نمیتواند منفی باشد.");
+const QString kSpacing = QStringLiteral("فاصله میلگرد نمی‌تواند منفی باشد.");
 
 KelvaraRebarItem calc(double diameter, qint64 quantity, double length, double spacing = 0)
 {
@@ -213,11 +213,11 @@ void TestRebarService::helpersRefuse_data()
     QTest::newRow("both bad: count first")
         << Call([] { RebarService::calculateTotalLength(0, -1); }) << "تعداد باید بیشتر از صفر باشد.";
     QTest::newRow("negative total length")
-        << Call([] { RebarService::calculateTotalWeight(-1, 1); }) << "طول کل نمیتواند منفی باشد.";
+        << Call([] { RebarService::calculateTotalWeight(-1, 1); }) << "طول کل نمی‌تواند منفی باشد.";
     QTest::newRow("negative unit weight")
-        << Call([] { RebarService::calculateTotalWeight(1, -0.5); }) << "وزن واحد نمیتواند منفی باشد.";
+        << Call([] { RebarService::calculateTotalWeight(1, -0.5); }) << "وزن واحد نمی‌تواند منفی باشد.";
     QTest::newRow("both negative: length first")
-        << Call([] { RebarService::calculateTotalWeight(-1, -1); }) << "طول کل نمیتواند منفی باشد.";
+        << Call([] { RebarService::calculateTotalWeight(-1, -1); }) << "طول کل نمی‌تواند منفی باشد.";
 }
 
 void TestRebarService::helpersRefuse()

@@ -194,10 +194,10 @@ void TestRebarShapes::catalog_data()
                         << "میلگرد کرانک Z شکل"
                         << "ABCD" << 4;
     QTest::newRow("11") << T::symmetricHipBar << "shape11"
-                        << "میلگرد ذوزنقهای شکل"
+                        << "میلگرد ذوزنقه‌ای شکل"
                         << "ABCDEF" << 6;
     QTest::newRow("12") << T::steppedTrapezoidRoundedCorners << "shape12"
-                        << "میلگرد ذوزنقهای پلهای با گوشه گرد"
+                        << "میلگرد ذوزنقه‌ای پله‌ای با گوشه گرد"
                         << "ABCDE" << 9;
     QTest::newRow("13") << T::simpleThreeSegmentCrank << "shape13"
                         << "رامکای یک طرفه"
@@ -285,7 +285,7 @@ void TestRebarShapes::fromStorageId()
 void TestRebarShapes::lookupFallsBackToStraightBar()
 {
     QCOMPARE(RebarShapeCatalog::byId(QStringLiteral("shape12")).title,
-             QStringLiteral("میلگرد ذوزنقهای پلهای با گوشه گرد"));
+             QStringLiteral("میلگرد ذوزنقه‌ای پله‌ای با گوشه گرد"));
     // byId is exact: the lenient reading belongs to rebarShapeTypeFromStorageId.
     QCOMPARE(RebarShapeCatalog::byId(QStringLiteral("Shape12")).id, QStringLiteral("shape1"));
     QCOMPARE(RebarShapeCatalog::byId(QString()).id, QStringLiteral("shape1"));

@@ -160,8 +160,8 @@ void ReportTest::cleansNodeNames_data()
                                       << "فونداسیون / F1";
     QTest::newRow("label word alone stays") << "بخش"
                                             << "بخش";
-    QTest::newRow("sub-branch with colon") << "زیرشاخه: ستونها"
-                                           << "ستونها";
+    QTest::newRow("sub-branch with colon") << "زیرشاخه: ستون‌ها"
+                                           << "ستون‌ها";
     QTest::newRow("spaced label, full-width colon") << "زیر  بخش：تیرها"
                                                     << "تیرها";
     QTest::newRow("slashes") << " بلوک A/طبقه 3 / "

@@ -658,7 +658,7 @@ void TestRepositories::cloneRefusesBrokenStructure_data()
     QTest::addColumn<Damage>("damage");
     QTest::addColumn<bool>("includeRebars");
     QTest::addColumn<QString>("message");
-    const QString structure = QStringLiteral("ساختار پروژه قابل کپی نیست؛ ارتباط بین شاخهها نامعتبر است.");
+    const QString structure = QStringLiteral("ساختار پروژه قابل کپی نیست؛ ارتباط بین شاخه‌ها نامعتبر است.");
     const QString rebar = QStringLiteral("یکی از اطلاعات میلگرد به ساختار پروژه معتبر متصل نیست.");
     const QString nodesOf = QStringLiteral("SELECT id FROM project_nodes WHERE project_id = ? ORDER BY id");
 

@@ -29,7 +29,7 @@ const QString kSaraPassword = QStringLiteral("Sara#2024pw");
 const QString kRezaPassword = QStringLiteral("Reza!pass9");
 const QString kMinaPassword = QStringLiteral("Mina@pass7");
 
-const QString kEmptyMessage = QStringLiteral("رمز عبور جدید نمیتواند خالی باشد.");
+const QString kEmptyMessage = QStringLiteral("رمز عبور جدید نمی‌تواند خالی باشد.");
 const QString kLengthMessage = QStringLiteral("رمز عبور جدید باید حداقل ۷ کاراکتر باشد.");
 const QString kCapitalMessage = QStringLiteral("رمز عبور باید حداقل یک حرف انگلیسی بزرگ داشته باشد.");
 const QString kSmallMessage = QStringLiteral("رمز عبور باید حداقل یک حرف انگلیسی کوچک داشته باشد.");
@@ -666,8 +666,8 @@ void AccountServerTest::profileRefused_data()
 
     const QString name = QStringLiteral("name");
     const QString surname = QStringLiteral("surname");
-    const QString noName = QStringLiteral("نام نمیتواند خالی باشد.");
-    const QString noSurname = QStringLiteral("نام خانوادگی نمیتواند خالی باشد.");
+    const QString noName = QStringLiteral("نام نمی‌تواند خالی باشد.");
+    const QString noSurname = QStringLiteral("نام خانوادگی نمی‌تواند خالی باشد.");
     QTest::newRow("empty name") << QJsonObject{{name, QString()}, {surname, QStringLiteral("x")}} << name
                                 << noName;
     QTest::newRow("blank name") << QJsonObject{{name, QStringLiteral(" \t ")}, {surname, QStringLiteral("x")}}

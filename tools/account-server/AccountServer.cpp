@@ -353,11 +353,11 @@ AccountServer::Answer AccountServer::updateProfile(const HttpRequest& request, c
 
     FieldErrors errors;
     if (name.isEmpty())
-        errors.add(QStringLiteral("name"), QStringLiteral("نام نمیتواند خالی باشد."));
+        errors.add(QStringLiteral("name"), QStringLiteral("نام نمی‌تواند خالی باشد."));
     else if (name.size() > kMaxNameLength)
         errors.add(QStringLiteral("name"), QStringLiteral("نام نباید بیشتر از ۱۰۰ کاراکتر باشد."));
     if (surname.isEmpty())
-        errors.add(QStringLiteral("surname"), QStringLiteral("نام خانوادگی نمیتواند خالی باشد."));
+        errors.add(QStringLiteral("surname"), QStringLiteral("نام خانوادگی نمی‌تواند خالی باشد."));
     else if (surname.size() > kMaxNameLength)
         errors.add(QStringLiteral("surname"),
                    QStringLiteral("نام خانوادگی نباید بیشتر از ۱۰۰ کاراکتر باشد."));

@@ -33,7 +33,7 @@ QString passwordRuleMessage(const QString& password)
 {
     const auto any = [&](bool (*test)(QChar)) { return std::any_of(password.begin(), password.end(), test); };
     if (password.trimmed().isEmpty())
-        return QStringLiteral("رمز عبور جدید نمیتواند خالی باشد.");
+        return QStringLiteral("رمز عبور جدید نمی‌تواند خالی باشد.");
     // Counted in UTF-16 units, as the desktop program counts.
     if (password.size() < kMinimumLength)
         return QStringLiteral("رمز عبور جدید باید حداقل ۷ کاراکتر باشد.");

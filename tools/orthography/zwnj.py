@@ -32,11 +32,14 @@ MANUAL = {'حرفهای': 'حرفه‌ای', 'سازهای': 'سازه‌ای', 
           'آنها': 'آن‌ها', 'اینها': 'این‌ها'}
 # Words whose letters only look like a prefix or suffix.
 ALLOW = {'میدان', 'تنها', 'تنهایی', 'بها', 'رها', 'انتها', 'انتهایی', 'نهایی', 'نهایت', 'ابهام',
-         'الهام', 'سهام', 'میان', 'میانه', 'میزان', 'میلگرد', 'میز', 'گواهی'}
+         'الهام', 'سهام', 'پرهام', 'میان', 'میانه', 'میزان', 'میلگرد', 'میز', 'گواهی'}
 # Nouns ending in ه: "پروژهای" is one of them followed by ای, not "پروژ" followed by های.
 HEH_NOUNS = {'پروژه', 'ذوزنقه', 'حرفه', 'سازه', 'پله', 'شاخه', 'زیرشاخه', 'طبقه', 'صفحه', 'دهانه',
              'نقشه', 'مرحله', 'گزینه', 'نسخه', 'برنامه', 'خانه', 'لایه', 'قطعه', 'شماره', 'ستاره',
              'فاصله', 'اندازه', 'نمونه', 'گوشه', 'دسته', 'حلقه', 'تکه', 'پایه', 'کلمه', 'جمله'}
+# After these letters the next one never joins, so ها looks the same with or without the ZWNJ and
+# both spellings are in use; the check leaves them as written.
+NON_JOINING = set('اآأإدذرزژوؤ')
 WORD = re.compile('[\u0600-\u06FF\u200c]+')
 TEXT_FILES = ('.cpp', '.h', '.md', '.py', '.conf', '.txt', '.json', '.sh', '.ini')
 
@@ -62,7 +65,8 @@ def mend(word):
         if plural and plural.group(2) == 'های' and plural.group(1) + 'ه' in HEH_NOUNS:
             last = plural.group(1) + 'ه' + ZWNJ + 'ای'
         elif plural:
-            last = plural.group(1) + ZWNJ + plural.group(2)
+            if plural.group(1)[-1] not in NON_JOINING:
+                last = plural.group(1) + ZWNJ + plural.group(2)
         elif after_heh:
             last = after_heh.group(1) + ZWNJ + after_heh.group(2)
     return head + sep + last + tail
@@ -84,7 +88,7 @@ def self_test():
         'میشود': 'می‌شود', 'نمیتواند': 'نمی‌تواند', 'برمیگردید': 'برمی‌گردید', 'پروژهها': 'پروژه‌ها',
         'پروژههای': 'پروژه‌های', 'پروژهای': 'پروژه‌ای', 'بخشها': 'بخش‌ها', 'خروجیهای': 'خروجی‌های',
         'ثبتنام': 'ثبت‌نام', 'میشوند؛': 'می‌شوند؛', 'می‌شود': 'می‌شود', 'پروژه‌های': 'پروژه‌های',
-        'میلگرد': 'میلگرد', 'میلگردهای': 'میلگرد‌های', 'میدان': 'میدان', 'تنها': 'تنها', 'نام': 'نام',
+        'میلگرد': 'میلگرد', 'میلگردهای': 'میلگردهای', 'کارها': 'کارها', 'میدان': 'میدان', 'تنها': 'تنها', 'نام': 'نام',
         'نهایی': 'نهایی', 'حرفهای': 'حرفه‌ای', 'ذوزنقهای': 'ذوزنقه‌ای', 'شمارهگذاری': 'شماره‌گذاری',
     }
     failed = [(w, mend(w), want) for w, want in cases.items() if mend(w) != want]

@@ -156,7 +156,7 @@ QWidget* LoginScreen::buildCard()
             [this] { m_password->setObscured(!m_password->isObscured()); });
 
     auto* linkRow = new QHBoxLayout;
-    auto* forgot = new QPushButton(QStringLiteral("رمز عبور را فراموش کردهام"), card);
+    auto* forgot = new QPushButton(QStringLiteral("رمز عبور را فراموش کرده‌ام"), card);
     forgot->setObjectName(QStringLiteral("forgotPassword"));
     forgot->setCursor(Qt::PointingHandCursor);
     forgot->setFlat(true);
@@ -206,7 +206,7 @@ QWidget* LoginScreen::buildCard()
 
     auto* siteRow = new QHBoxLayout;
     siteRow->setSpacing(10);
-    auto* reg = secondaryButton(QStringLiteral("ثبتنام در دورنیکا"), card);
+    auto* reg = secondaryButton(QStringLiteral("ثبت‌نام در دورنیکا"), card);
     reg->setObjectName(QStringLiteral("register"));
     auto* site = secondaryButton(QStringLiteral("ورود به سایت دورنیکا"), card);
     site->setObjectName(QStringLiteral("openSite"));

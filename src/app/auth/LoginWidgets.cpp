@@ -181,7 +181,7 @@ LoginBrandPanel::LoginBrandPanel(QWidget* parent)
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: #00BFA5; border: none; border-radius: 4px;"));
     kickerRow->addWidget(dot);
-    auto* kickerText = plainLabel(QStringLiteral("نرمافزار تخصصی مدیریت فهرست و آرماتور"),
+    auto* kickerText = plainLabel(QStringLiteral("نرم‌افزار تخصصی مدیریت فهرست و آرماتور"),
                                   KelvaraFonts::text(12, true), Qt::white, kicker);
     kickerText->setStyleSheet(QStringLiteral("color: white; background: transparent; border: none;"));
     kickerRow->addWidget(kickerText);
@@ -197,7 +197,7 @@ LoginBrandPanel::LoginBrandPanel(QWidget* parent)
     layout->addWidget(name);
 
     auto* promise = plainLabel(QStringLiteral("مرکز فرمان شما برای مدیریت پروژه، ورود اطلاعات میلگرد، کنترل "
-                                              "ساختار پروژه و تهیه خروجیهای حرفهای."),
+                                              "ساختار پروژه و تهیه خروجی‌های حرفه‌ای."),
                                KelvaraFonts::text(15), argb(0xE6FFFFFF), this);
     promise->setWordWrap(true);
     promise->setAlignment(Qt::AlignCenter);
@@ -214,7 +214,7 @@ LoginBrandPanel::LoginBrandPanel(QWidget* parent)
     chips->setSpacing(8);
     chips->addStretch(1);
     for (const QString& feature : {QStringLiteral("مدیریت پروژه"), QStringLiteral("ورود و مدیریت میلگرد"),
-                                   QStringLiteral("خروجی PDF"), QStringLiteral("پشتیبانگیری و بازیابی")}) {
+                                   QStringLiteral("خروجی PDF"), QStringLiteral("پشتیبان‌گیری و بازیابی")}) {
         QWidget* item = chip(feature, this);
         chips->addWidget(item);
         m_fullOnly.append(item);
@@ -225,7 +225,7 @@ LoginBrandPanel::LoginBrandPanel(QWidget* parent)
 
     auto* footer = new QHBoxLayout;
     QLabel* maker = plainLabel(QStringLiteral("دورنیکا"), KelvaraFonts::text(14, true), Qt::white, this);
-    QLabel* edition = plainLabel(QStringLiteral("نسخه ویندوز · میز کار حرفهای"), KelvaraFonts::text(12),
+    QLabel* edition = plainLabel(QStringLiteral("نسخه ویندوز · میز کار حرفه‌ای"), KelvaraFonts::text(12),
                                  argb(0xCCFFFFFF), this);
     footer->addWidget(maker);
     footer->addStretch(1);

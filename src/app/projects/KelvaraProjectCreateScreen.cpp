@@ -145,9 +145,9 @@ void KelvaraProjectCreateScreen::build()
 
     const bool editing = isEditing();
     m_frame = new DesktopPageFrame(
-        editing ? QStringLiteral("پروژهها / ویرایش اطلاعات پروژه") : QStringLiteral("پروژهها / پروژه جدید"),
+        editing ? QStringLiteral("پروژه‌ها / ویرایش اطلاعات پروژه") : QStringLiteral("پروژه‌ها / پروژه جدید"),
         editing ? QStringLiteral("ویرایش اطلاعات پروژه") : QStringLiteral("پروژه جدید"),
-        QStringLiteral("نام پروژه اجباری است؛ سایر اطلاعات را میتوانید بعداً ویرایش کنید."), m_scroll, {},
+        QStringLiteral("نام پروژه اجباری است؛ سایر اطلاعات را می‌توانید بعداً ویرایش کنید."), m_scroll, {},
         [this] { cancel(); }, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -205,7 +205,7 @@ QWidget* KelvaraProjectCreateScreen::buildForm()
     column->setContentsMargins(6, 4, 6, 4);
     column->setSpacing(0);
     column->addWidget(heading(QStringLiteral("اطلاعات پروژه و قرارداد"),
-                              QStringLiteral("فیلد ستارهدار اجباری است."), content));
+                              QStringLiteral("فیلد ستاره‌دار اجباری است."), content));
     column->addSpacing(20);
 
     column->addWidget(makeField(Field::name, QStringLiteral("نام پروژه *"),
@@ -298,7 +298,7 @@ QLayout* KelvaraProjectCreateScreen::buildSide()
     auto* previewColumn = new QVBoxLayout(previewContent);
     previewColumn->setContentsMargins(4, 2, 4, 2);
     previewColumn->setSpacing(16);
-    previewColumn->addWidget(heading(QStringLiteral("پیشنمایش پروژه"), QString(), previewContent));
+    previewColumn->addWidget(heading(QStringLiteral("پیش‌نمایش پروژه"), QString(), previewContent));
     auto* card = new QWidget(previewContent);
     card->setObjectName(QStringLiteral("previewCard"));
     card->setAttribute(Qt::WA_StyledBackground);
@@ -333,10 +333,10 @@ QLayout* KelvaraProjectCreateScreen::buildSide()
     nextColumn->addWidget(heading(QStringLiteral("مرحلهٔ بعد"), QString(), nextContent));
     auto* next = new TextBlock(
         isEditing()
-            ? QStringLiteral("بعد از ذخیره به صفحهٔ قبل برمیگردید. اطلاعات پروژه را هر زمان میتوانید با "
-                             "راستکلیک روی پروژه دوباره ویرایش کنید.")
-            : QStringLiteral("بعد از ذخیره، صفحهٔ ساختار پروژه باز میشود تا بخشها و زیرشاخهها را بسازید؛ "
-                             "بعد وارد جدول ورود اطلاعات میشوید."),
+            ? QStringLiteral("بعد از ذخیره به صفحهٔ قبل برمی‌گردید. اطلاعات پروژه را هر زمان می‌توانید با "
+                             "راست‌کلیک روی پروژه دوباره ویرایش کنید.")
+            : QStringLiteral("بعد از ذخیره، صفحهٔ ساختار پروژه باز می‌شود تا بخش‌ها و زیرشاخه‌ها را بسازید؛ "
+                             "بعد وارد جدول ورود اطلاعات می‌شوید."),
         KitStyle::font(13), argb(0xFF475569), nextContent);
     next->setObjectName(QStringLiteral("nextStep"));
     next->setLineHeight(1.9);

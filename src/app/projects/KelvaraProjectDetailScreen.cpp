@@ -285,7 +285,7 @@ QWidget* KelvaraProjectDetailScreen::buildTreeEntryCard()
     column->setSpacing(4);
     column->addWidget(plainLabel(QStringLiteral("ساختار پروژه"), KitStyle::font(16, QFont::ExtraBold),
                                  KitStyle::ink(), content));
-    auto* line = new TextBlock(QStringLiteral("بخشها، زیرشاخهها و ورود میلگرد پروژه را مدیریت کنید."),
+    auto* line = new TextBlock(QStringLiteral("بخش‌ها، زیرشاخه‌ها و ورود میلگرد پروژه را مدیریت کنید."),
                                KitStyle::font(13), argb(0xFF64748B), content);
     line->setLineHeight(1.6);
     column->addWidget(line);

@@ -60,13 +60,13 @@ QWidget* buildEmptyPage(QWidget* parent, const std::function<void()>& onCreate)
     column->addWidget(tile, 0, Qt::AlignHCenter);
     column->addSpacing(4);
 
-    auto* heading = new TextBlock(QStringLiteral("هنوز پروژهای ساخته نشده است"),
+    auto* heading = new TextBlock(QStringLiteral("هنوز پروژه‌ای ساخته نشده است"),
                                   KitStyle::font(18, QFont::ExtraBold), KitStyle::ink());
     heading->setObjectName(QStringLiteral("emptyHeading"));
     heading->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     column->addWidget(heading);
     auto* line = new TextBlock(
-        QStringLiteral("اولین پروژه را ایجاد کنید تا اطلاعات قرارداد و ساختار آن را مرحلهبهمرحله بسازید."),
+        QStringLiteral("اولین پروژه را ایجاد کنید تا اطلاعات قرارداد و ساختار آن را مرحله‌به‌مرحله بسازید."),
         KitStyle::font(13), KitStyle::grey());
     line->setObjectName(QStringLiteral("emptyLine"));
     line->setLineHeight(1.8);
@@ -227,7 +227,7 @@ void KelvaraProjectListScreen::build()
     listLayout->addWidget(m_list);
     m_pages->addWidget(listPage);
 
-    m_frame = new DesktopPageFrame(QStringLiteral("میز کار / پروژهها"), QStringLiteral("پروژههای کلوارا"),
+    m_frame = new DesktopPageFrame(QStringLiteral("میز کار / پروژه‌ها"), QStringLiteral("پروژه‌های کلوارا"),
                                    QString(), m_pages, {m_refresh, m_create}, {}, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -291,7 +291,7 @@ void KelvaraProjectListScreen::reload()
             return;
         }
         updatePage();
-        const QString message = QStringLiteral("بارگذاری پروژهها ناموفق بود: ") + errorMessage(error);
+        const QString message = QStringLiteral("بارگذاری پروژه‌ها ناموفق بود: ") + errorMessage(error);
         if (m_inConstructor) {
             // Not in its window yet: say it once the screen is shown.
             QTimer::singleShot(0, this, [this, message] { showNotice(this, message); });
@@ -397,10 +397,10 @@ void KelvaraProjectListScreen::cloneProject(const KelvaraProject& project)
 
     const QList<DesktopChoice<bool>> choices = {
         {false, QStringLiteral("فقط ساختار پروژه"),
-         QStringLiteral("بخشها و زیرشاخهها کپی میشوند؛ اطلاعات میلگرد منتقل نمیشود."),
+         QStringLiteral("بخش‌ها و زیرشاخه‌ها کپی می‌شوند؛ اطلاعات میلگرد منتقل نمی‌شود."),
          QStringLiteral("tree")},
         {true, QStringLiteral("ساختار پروژه + اطلاعات میلگرد"),
-         QStringLiteral("ساختار و تمام اطلاعات میلگرد پروژه کپی میشوند."), QStringLiteral("copy")},
+         QStringLiteral("ساختار و تمام اطلاعات میلگرد پروژه کپی می‌شوند."), QStringLiteral("copy")},
     };
     const std::optional<bool> includeRebars =
         showDesktopChoiceDialog<bool>(this, QStringLiteral("اطلاعات کپی پروژه"),

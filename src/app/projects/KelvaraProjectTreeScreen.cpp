@@ -234,8 +234,8 @@ void KelvaraProjectTreeScreen::build()
     connect(m_refresh, &QAbstractButton::clicked, this, &KelvaraProjectTreeScreen::reload);
 
     m_frame = new DesktopPageFrame(
-        QStringLiteral("پروژهها / ") + m_project.name, QStringLiteral("ساختار پروژه"),
-        QStringLiteral("بخشها و زیرشاخهها را بسازید و برای ورود اطلاعات میلگرد وارد جدول شوید."), m_scroll,
+        QStringLiteral("پروژه‌ها / ") + m_project.name, QStringLiteral("ساختار پروژه"),
+        QStringLiteral("بخش‌ها و زیرشاخه‌ها را بسازید و برای ورود اطلاعات میلگرد وارد جدول شوید."), m_scroll,
         {m_refresh}, {}, this);
     outer->addWidget(m_frame);
 
@@ -291,7 +291,7 @@ QWidget* KelvaraProjectTreeScreen::buildSidePanel()
                             Qt::AlignVCenter);
     entryColumn->addLayout(entryHeading);
     auto* entryLine =
-        text(QStringLiteral("بعد از ساخت بخشها، ردیفهای میلگرد هر زیرشاخه را در جدول وارد کنید."),
+        text(QStringLiteral("بعد از ساخت بخش‌ها، ردیف‌های میلگرد هر زیرشاخه را در جدول وارد کنید."),
              KitStyle::font(12.5), KitStyle::grey(), entry);
     entryLine->setLineHeight(1.7);
     entryColumn->addWidget(entryLine);
@@ -341,7 +341,7 @@ QWidget* KelvaraProjectTreeScreen::buildTreePanel()
     heading->setSpacing(12);
     heading->addWidget(iconTile(QStringLiteral("tree"), KitStyle::navy(), KitStyle::tileBlue(), 40, 21, body),
                        0, Qt::AlignVCenter);
-    auto* title = text(QStringLiteral("درخت پروژه (بخشها و زیرشاخهها)"), KitStyle::font(16, QFont::ExtraBold),
+    auto* title = text(QStringLiteral("درخت پروژه (بخش‌ها و زیرشاخه‌ها)"), KitStyle::font(16, QFont::ExtraBold),
                        KitStyle::ink(), body, 1);
     title->setObjectName(QStringLiteral("treeHeading"));
     heading->addWidget(title, 1, Qt::AlignVCenter);
@@ -386,7 +386,7 @@ QWidget* KelvaraProjectTreeScreen::buildEmptyTree()
                          KitStyle::ink(), empty);
     heading->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     column->addWidget(heading);
-    auto* line = text(QStringLiteral("ابتدا بخش اصلی و سپس زیرشاخههای مورد نیاز را ایجاد کنید."),
+    auto* line = text(QStringLiteral("ابتدا بخش اصلی و سپس زیرشاخه‌های مورد نیاز را ایجاد کنید."),
                       KitStyle::font(13), KitStyle::grey(), empty);
     line->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     line->setLineHeight(1.7);
@@ -531,7 +531,7 @@ void KelvaraProjectTreeScreen::addNode(std::optional<qint64> parentId)
     QPointer<KelvaraProjectTreeScreen> self(this);
     const std::optional<QString> name =
         topLevel ? CreateNodeDialog::ask(this, QStringLiteral("افزودن بخش اصلی"), QString(),
-                                         QStringLiteral("این بخش میتواند هر تعداد زیرشاخه داشته باشد."))
+                                         QStringLiteral("این بخش می‌تواند هر تعداد زیرشاخه داشته باشد."))
                  : CreateNodeDialog::ask(this, QStringLiteral("افزودن زیرشاخه"), QString(),
                                          QStringLiteral("برای این بخش، زیرشاخه مورد نیاز را تعریف کنید."));
     if (!self || !name || name->trimmed().isEmpty())

@@ -38,7 +38,7 @@ ProjectTreeDeleteDialog::ProjectTreeDeleteDialog(QWidget* context, const QString
     layout->addWidget(name);
     layout->addSpacing(6);
 
-    auto* question = new TextBlock(QStringLiteral("آیا مطمئن هستید که میخواهید این بخش را حذف کنید؟"),
+    auto* question = new TextBlock(QStringLiteral("آیا مطمئن هستید که می‌خواهید این بخش را حذف کنید؟"),
                                    KitStyle::font(13), argb(0xFF334155), panel());
     question->setObjectName(QStringLiteral("question"));
     question->setLineHeight(1.8);
@@ -60,7 +60,7 @@ ProjectTreeDeleteDialog::ProjectTreeDeleteDialog(QWidget* context, const QString
     icon->setFixedSize(20, 20);
     warningRow->addWidget(icon, 0, Qt::AlignTop);
     auto* warningText = new TextBlock(
-        QStringLiteral("تمام زیرشاخههای این بخش نیز حذف خواهند شد و این عملیات قابل بازگشت نیست."),
+        QStringLiteral("تمام زیرشاخه‌های این بخش نیز حذف خواهند شد و این عملیات قابل بازگشت نیست."),
         KitStyle::font(12.5, QFont::Medium), argb(0xFF8A4B08), warning);
     warningText->setObjectName(QStringLiteral("warningText"));
     warningText->setLineHeight(1.7);

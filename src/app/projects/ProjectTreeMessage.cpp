@@ -120,7 +120,7 @@ QString TreeMessageCard::defaultTitle(TreeMessageType type)
 {
     switch (type) {
     case TreeMessageType::info:
-        return QStringLiteral("اطلاعرسانی");
+        return QStringLiteral("اطلاع‌رسانی");
     case TreeMessageType::warning:
         return QStringLiteral("توجه");
     case TreeMessageType::error:

@@ -296,7 +296,7 @@ public:
             m_tiles.append(
                 {tile, fa::normalizeForSearch(project.name + QLatin1Char(' ') + project.employer)});
         }
-        m_empty = new QLabel(QStringLiteral("پروژهای با این نام پیدا نشد."), content);
+        m_empty = new QLabel(QStringLiteral("پروژه‌ای با این نام پیدا نشد."), content);
         m_empty->setObjectName(QStringLiteral("emptyLabel"));
         m_empty->setTextFormat(Qt::PlainText);
         m_empty->setAlignment(Qt::AlignCenter);

@@ -26,7 +26,7 @@ const QString kLogoutPath = QStringLiteral("/api/auth/logout");
 
 constexpr qint64 kActivityWindowMs = 15 * 60 * 1000;
 
-const QString kNewPasswordBlank = QStringLiteral("رمز عبور جدید نمیتواند خالی باشد.");
+const QString kNewPasswordBlank = QStringLiteral("رمز عبور جدید نمی‌تواند خالی باشد.");
 const QString kNewPasswordShort = QStringLiteral("رمز عبور جدید باید حداقل ۷ کاراکتر باشد.");
 const QString kNeedsCapital = QStringLiteral("رمز عبور باید حداقل یک حرف انگلیسی بزرگ داشته باشد.");
 const QString kNeedsSmall = QStringLiteral("رمز عبور باید حداقل یک حرف انگلیسی کوچک داشته باشد.");
@@ -38,7 +38,7 @@ const QString kPasswordSessionExpired =
 const QString kProfileSessionExpired =
     QStringLiteral("نشست حساب کاربری منقضی شده است. لطفاً دوباره وارد شوید.");
 const QString kPasswordFailed = QStringLiteral("تغییر رمز عبور انجام نشد. لطفاً دوباره تلاش کنید.");
-const QString kProfileFailed = QStringLiteral("بهروزرسانی اطلاعات حساب انجام نشد. لطفاً دوباره تلاش کنید.");
+const QString kProfileFailed = QStringLiteral("به‌روزرسانی اطلاعات حساب انجام نشد. لطفاً دوباره تلاش کنید.");
 const QString kNoConnection = QStringLiteral("ارتباط با سرور برقرار نشد. لطفاً اتصال اینترنت را بررسی کنید.");
 
 bool ensureSodium()

@@ -42,7 +42,7 @@ KelvaraRebarItem RebarService::calculate(qint64 projectId, qint64 nodeId, double
     if (!positive(length))
         refuse("طول واحد باید بیشتر از صفر باشد.");
     if (!nonNegative(spacing))
-        refuse("فاصله میلگرد نمیتواند منفی باشد.");
+        refuse("فاصله میلگرد نمی‌تواند منفی باشد.");
 
     const double unitWeight = calculateUnitWeight(diameter);
     const double totalLength = calculateTotalLength(quantity, length);
@@ -85,9 +85,9 @@ double RebarService::calculateTotalLength(qint64 quantity, double length)
 double RebarService::calculateTotalWeight(double totalLength, double unitWeight)
 {
     if (!nonNegative(totalLength))
-        refuse("طول کل نمیتواند منفی باشد.");
+        refuse("طول کل نمی‌تواند منفی باشد.");
     if (!nonNegative(unitWeight))
-        refuse("وزن واحد نمیتواند منفی باشد.");
+        refuse("وزن واحد نمی‌تواند منفی باشد.");
     return totalLength * unitWeight;
 }
 

@@ -104,7 +104,7 @@ qint64 ProjectRepository::cloneDeep(const KelvaraProject& project, const QString
                              {sqlArg(sourceId)}))
                 .value_or(0);
         if (mapped != nodes)
-            throw StateError(QStringLiteral("ساختار پروژه قابل کپی نیست؛ ارتباط بین شاخهها نامعتبر است."));
+            throw StateError(QStringLiteral("ساختار پروژه قابل کپی نیست؛ ارتباط بین شاخه‌ها نامعتبر است."));
 
         db.execute(QStringLiteral("INSERT INTO project_nodes (id, project_id, parent_id, name, sort_order,"
                                   " created_at, updated_at)"
