@@ -76,15 +76,23 @@ QString jalaliDateTime(const std::optional<QDateTime>& time, bool persianDigits)
 
 QString isolatedFileName(const QString& name)
 {
-    const QChar lri(0x2066);
-    const QChar pdi(0x2069);
-    // A Persian name reads right to left with its extension kept whole; a Latin one left to right.
-    if (!name.isRightToLeft())
-        return lri + name + pdi;
-    const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
-    if (point <= 0)
-        return name;
-    return name.left(point) + lri + name.mid(point) + pdi;
+    // Digits that follow Persian letters count as Persian numbers in a right-to-left line, so
+    // «برج_20240305_150709.kvb» would show its time before its date and its extension in between. A
+    // left-to-right mark before each digit run and before the extension keeps every part of the name
+    // where it is stored.
+    const QChar lrm(0x200E);
+    QString shown;
+    shown.reserve(name.size() + 8);
+    const qsizetype extension = name.lastIndexOf(QLatin1Char('.'));
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const bool digitRunStarts =
+            c.isDigit() && c.unicode() < 0x80 && (i == 0 || !name.at(i - 1).isDigit());
+        if (digitRunStarts || i == extension)
+            shown += lrm;
+        shown += c;
+    }
+    return shown;
 }
 
 void styleCard(QWidget* card, bool selected)
