@@ -1,7 +1,9 @@
 // The dashboard with 1,000 projects, 20,000 nodes and 500,000 rebar rows: the statistics load alone,
 // the whole workspace screen from construction through its load to the painted frame (offscreen
-// platform), the longest block of the window during a load taken in steps, and a reload when
-// nothing has changed (coming back from a screen that only showed data). Medians of repeated runs.
+// platform), the longest block of the window during a load taken in steps, a reload when nothing
+// has changed (coming back from a screen that only showed data), and the first search after a load,
+// which reads the texts searched unless the idle slices after the load already did. Medians of
+// repeated runs.
 
 #include "app/theme/KelvaraFonts.h"
 #include "app/workspace/WorkspaceScreen.h"
@@ -106,7 +108,7 @@ int main(int argc, char* argv[])
                         std::make_shared<QtHttpTransport>(), QStringLiteral("http://127.0.0.1:9"));
     DornikaAuthController session(&service);
 
-    std::vector<double> data, screen, reload, longestStep;
+    std::vector<double> data, screen, reload, longestStep, firstSearch;
     for (int i = 0; i < runs + 1; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -121,6 +123,14 @@ int main(int argc, char* argv[])
         timer.restart();
         controller.load();
         const double reloadMs = timer.nsecsElapsed() / 1e6;
+
+        timer.restart();
+        const qsizetype found = controller.search(QStringLiteral("فونداسیون")).size();
+        const double searchMs = timer.nsecsElapsed() / 1e6;
+        if (found != WorkspaceController::kSuggestions) {
+            std::fprintf(stderr, "the search found %lld projects\n", qlonglong(found));
+            return 1;
+        }
 
         // The same load in steps; the window responds between them.
         WorkspaceStatsRepository repository(database);
@@ -151,11 +161,13 @@ int main(int argc, char* argv[])
             screen.push_back(screenMs);
             reload.push_back(reloadMs);
             longestStep.push_back(longest);
+            firstSearch.push_back(searchMs);
         }
     }
     report("dashboard data (statistics load)", data);
     report("dashboard data and first paint", screen);
     report("dashboard load in steps, longest step", longestStep);
     report("dashboard reload, nothing changed", reload);
+    report("first search after a load (reads the search texts)", firstSearch);
     return 0;
 }

@@ -55,18 +55,14 @@ QList<WorkspaceProject> pickerProjects()
 {
     const QDateTime now = QDateTime::currentDateTime();
     return {
-        {11, QStringLiteral("برج کیان"), QStringLiteral("شرکت نیک سازان"), 12, 3450.0, now, {}},
-        {12, QStringLiteral("Tower 12"), QStringLiteral("مهندسین مشاور پارس"), 0, 0.0, now.addDays(-1), {}},
-        {13, QStringLiteral("مجتمع یاس"), QStringLiteral("آقای کریمی"), 240, 18250.5, now.addDays(-45), {}},
-        {14, QStringLiteral("Block 7 پارکینگ"), QString(), 5, 120.0, now.addDays(-3), {}},
+        {11, QStringLiteral("برج کیان"), QStringLiteral("شرکت نیک سازان"), 12, 3450.0, now},
+        {12, QStringLiteral("Tower 12"), QStringLiteral("مهندسین مشاور پارس"), 0, 0.0, now.addDays(-1)},
+        {13, QStringLiteral("مجتمع یاس"), QStringLiteral("آقای کریمی"), 240, 18250.5, now.addDays(-45)},
+        {14, QStringLiteral("Block 7 پارکینگ"), QString(), 5, 120.0, now.addDays(-3)},
         {15,
          QStringLiteral("ساختمان اداری شماره ۳ با نامی بسیار بلند که در یک خط جا نمی‌شود و باید با سه نقطه "
                         "بریده شود تا کاشی بلند نشود"),
-         QStringLiteral("  "),
-         1,
-         7.0,
-         now.addDays(-400),
-         {}},
+         QStringLiteral("  "), 1, 7.0, now.addDays(-400)},
     };
 }
 

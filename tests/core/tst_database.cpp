@@ -108,9 +108,13 @@ const QStringList kCurrentRebarColumns = {"id",           "project_id", "node_id
                                           "description",  "shape_data", "unit_weight", "total_length",
                                           "total_weight", "sort_order", "created_at",  "updated_at"};
 
-const QStringList kIndexes = {"idx_projects_updated_at",  "idx_project_nodes_project_parent_sort",
-                              "idx_project_nodes_parent", "idx_rebar_items_node_sort",
-                              "idx_rebar_items_project",  "idx_rebar_items_node_diameter"};
+const QStringList kIndexes = {"idx_projects_updated_at",
+                              "idx_project_nodes_project_parent_sort",
+                              "idx_project_nodes_parent",
+                              "idx_rebar_items_node_sort",
+                              "idx_rebar_items_project",
+                              "idx_rebar_items_node_diameter",
+                              "idx_rebar_items_project_updated_weight"};
 
 void runSql(const QString& path, const QString& sql)
 {
@@ -243,7 +247,8 @@ private Q_SLOTS:
     void foreignKeysAreEnforced();
     void unknownFileIsRefusedAndUntouched_data();
     void unknownFileIsRefusedAndUntouched();
-    void openingAddsMissingParentIndex();
+    void openingAddsMissingIndexes_data();
+    void openingAddsMissingIndexes();
     void failedUpgradeRollsBackAndRetries_data();
     void failedUpgradeRollsBackAndRetries();
 
@@ -508,29 +513,58 @@ void DatabaseTest::unknownFileIsRefusedAndUntouched()
     QVERIFY(!QFile::exists(path + "-journal"));
 }
 
-void DatabaseTest::openingAddsMissingParentIndex()
+void DatabaseTest::openingAddsMissingIndexes_data()
 {
-    // A current file from before the index: it gets the index, keeps its version, and the cascade
-    // from a deleted node finds the children through it.
-    const QString path = filePath("no-parent-index.db");
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("planUses");
+    const QString children = QStringLiteral("SELECT id FROM project_nodes WHERE parent_id = 1");
+    const QString figures =
+        QStringLiteral("SELECT project_id, COUNT(*), TOTAL(total_weight), MAX(updated_at) FROM rebar_items"
+                       " WHERE project_id BETWEEN 1 AND 9 GROUP BY project_id");
+    // The cascade from a deleted node finds the children through it.
+    QTest::newRow("node parents") << QStringList{"idx_project_nodes_parent"} << children
+                                  << "idx_project_nodes_parent";
+    // The dashboard's figures come from the index alone.
+    QTest::newRow("rebar figures") << QStringList{"idx_rebar_items_project_updated_weight"} << figures
+                                   << "COVERING INDEX idx_rebar_items_project_updated_weight";
+    QTest::newRow("both") << QStringList{"idx_project_nodes_parent", "idx_rebar_items_project_updated_weight"}
+                          << figures << "COVERING INDEX idx_rebar_items_project_updated_weight";
+}
+
+void DatabaseTest::openingAddsMissingIndexes()
+{
+    // A current file from before the indexes: it gets them and keeps its version and data.
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, query);
+    QFETCH(QString, planUses);
+    const QString path = m_dir.filePath(QStringLiteral("no-index-%1.db").arg(QTest::currentDataTag()));
     {
         KelvaraDatabase database(path);
         SqlConnection& db = database.database();
         const qint64 project = addProject(db, QStringLiteral("برج"));
-        addNode(db, project, addNode(db, project, std::nullopt, QStringLiteral("بلوک")),
-                QStringLiteral("طبقه"));
+        const qint64 floor = addNode(db, project, addNode(db, project, std::nullopt, QStringLiteral("بلوک")),
+                                     QStringLiteral("طبقه"));
+        addRebar(db, project, floor);
     }
-    runSql(path, QStringLiteral("DROP INDEX idx_project_nodes_parent;"));
+    for (const QString& index : dropped)
+        runSql(path, QStringLiteral("DROP INDEX %1;").arg(index));
+    {
+        SqlConnection plain(path);
+        for (const QString& index : dropped)
+            QVERIFY(!indexNames(plain).contains(index));
+    }
+    QCOMPARE(plainUserVersion(path), 5);
 
     KelvaraDatabase database(path);
     SqlConnection& db = database.database();
     QCOMPARE(db.userVersion(), 5);
+    QCOMPARE(plainUserVersion(path), 5);
     QCOMPARE(indexNames(db), sorted(kIndexes));
-    const QStringList plan = describeRows(
-        db, QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM project_nodes WHERE parent_id = 1"));
-    QVERIFY2(plan.join(u' ').contains(QLatin1String("idx_project_nodes_parent")),
-             qPrintable(plan.join(u'\n')));
+    const QStringList plan = describeRows(db, QStringLiteral("EXPLAIN QUERY PLAN ") + query);
+    QVERIFY2(plan.join(u' ').contains(planUses), qPrintable(plan.join(u'\n')));
     QCOMPARE(count(db, "project_nodes"), 2);
+    QCOMPARE(count(db, "rebar_items"), 1);
 }
 
 void DatabaseTest::failedUpgradeRollsBackAndRetries_data()

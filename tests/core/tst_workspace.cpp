@@ -319,6 +319,50 @@ private Q_SLOTS:
         QCOMPARE(controller.visibleProjects().size(), 8);
     }
 
+    // The texts searched are read apart from the figures; a load with new data must not search the
+    // texts of the previous one, however far their reading had come.
+    void searchFollowsNewData_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::newRow("nothing read yet") << 0;
+        QTest::newRow("read by a search") << 1;
+        QTest::newRow("read while idle") << 2;
+    }
+    void searchFollowsNewData()
+    {
+        QFETCH(int, before);
+        const qint64 tower = project(QStringLiteral("برج"), kNow.addDays(-1));
+        const qint64 top = node(tower, std::nullopt, QStringLiteral("بلوک"));
+        addRow(row(tower, top, 3, QStringLiteral("ستون")), kNow.addDays(-1));
+        WorkspaceController controller(db());
+        controller.load();
+        if (before == 1)
+            QCOMPARE(names(controller.search(QStringLiteral("ستون"))), QStringList{QStringLiteral("برج")});
+        if (before == 2)
+            QTest::qWait(WorkspaceController::kSearchTextsDelayMs + 200);
+
+        const qint64 school = project(QStringLiteral("مدرسه"), kNow.addDays(-2));
+        node(school, std::nullopt, QStringLiteral("انبار"));
+        addRow(row(tower, top, 3, QStringLiteral("فونداسیون")), kNow);
+        controller.load();
+        QCOMPARE(names(controller.search(QStringLiteral("انبار"))), QStringList{QStringLiteral("مدرسه")});
+        QCOMPARE(names(controller.searchAll(QStringLiteral("فونداسیون"))),
+                 QStringList{QStringLiteral("برج")});
+        QCOMPARE(names(controller.search(QStringLiteral("ستون"))), QStringList{QStringLiteral("برج")});
+    }
+
+    // Node and rebar texts that cannot be read leave the names and employers searchable.
+    void searchWithoutReadableTexts()
+    {
+        project(QStringLiteral("برج"), kNow.addDays(-1), QStringLiteral("شهرداری"));
+        WorkspaceController controller(db());
+        controller.load();
+        db().database().execute(QStringLiteral("DROP TABLE rebar_items"));
+        QCOMPARE(names(controller.search(QStringLiteral("شهرداری"))), QStringList{QStringLiteral("برج")});
+        QCOMPARE(names(controller.searchAll(QStringLiteral("برج"))), QStringList{QStringLiteral("برج")});
+        QCOMPARE(controller.errorText(), std::nullopt);
+    }
+
     void backupActivities()
     {
         project(QStringLiteral("برج"), kNow.addDays(-10));

@@ -91,6 +91,13 @@ void createNodeParentIndex(SqlConnection& db)
                    .arg(QLatin1String(kNodeParentIndex)));
 }
 
+void createRebarFiguresIndex(SqlConnection& db)
+{
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON rebar_items(project_id, updated_at, total_weight)")
+            .arg(QLatin1String(kRebarFiguresIndex)));
+}
+
 void createRebarItemsTable(SqlConnection& db)
 {
     db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS rebar_items ("
@@ -131,6 +138,7 @@ void create(SqlConnection& db)
     createNodeParentIndex(db);
     createRebarItemsTable(db);
     createRebarIndexes(db);
+    createRebarFiguresIndex(db);
 }
 
 void upgrade(SqlConnection& db, int oldVersion)

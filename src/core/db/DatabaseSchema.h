@@ -15,6 +15,10 @@ void createRebarIndexes(SqlConnection& db);
 // every deleted node scans the whole node table. Added to files of every version when opened.
 inline constexpr const char* kNodeParentIndex = "idx_project_nodes_parent";
 void createNodeParentIndex(SqlConnection& db);
+// The dashboard's per-project row count, weight and latest change read from this index alone,
+// without visiting the rows. Added to files of every version when opened.
+inline constexpr const char* kRebarFiguresIndex = "idx_rebar_items_project_updated_weight";
+void createRebarFiguresIndex(SqlConnection& db);
 
 // A new, empty file.
 void create(SqlConnection& db);

@@ -132,12 +132,19 @@ void KelvaraDatabase::addMissingIndexes(SqlConnection& connection)
 {
     // Indexes that only make things faster; older programs read and write the file as before. A
     // failure (a read-only file, another program's write lock) leaves it for the next opening.
-    if (connection.queryOne(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                            {sqlArg(schema::kNodeParentIndex)}))
-        return;
-    try {
-        schema::createNodeParentIndex(connection);
-    } catch (const SQLite::Exception&) {
+    const std::pair<const char*, void (*)(SqlConnection&)> indexes[] = {
+        {schema::kNodeParentIndex, &schema::createNodeParentIndex},
+        {schema::kRebarFiguresIndex, &schema::createRebarFiguresIndex},
+    };
+    for (const auto& [name, create] : indexes) {
+        if (connection.queryOne(
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                {sqlArg(name)}))
+            continue;
+        try {
+            create(connection);
+        } catch (const SQLite::Exception&) {
+        }
     }
 }
 

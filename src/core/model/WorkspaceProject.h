@@ -16,8 +16,6 @@ struct WorkspaceProject {
     // The latest of the project's own update, its newest rebar row's update and its creation; the
     // local epoch when none of them is a readable date.
     QDateTime lastTouchedAt;
-    // Already normalised for searching: name, employer, node names and rebar texts.
-    QString searchText;
 
     bool operator==(const WorkspaceProject&) const = default;
 };

@@ -32,6 +32,7 @@ void WorkspaceController::load()
             m_loadedStamp.reset();
             m_data = m_repository.load();
             m_loadedStamp = stamp;
+            dropSearchTexts();
         }
         completeLoad();
     } catch (const std::exception&) {
@@ -79,6 +80,7 @@ void WorkspaceController::nextStep(int generation,
         m_loadedStamp.reset();
         m_data = m_repository.finishLoad(*pending);
         m_loadedStamp = stamp;
+        dropSearchTexts();
         completeLoad();
     } catch (const std::exception&) {
         m_loading = false;
@@ -101,6 +103,52 @@ void WorkspaceController::completeLoad()
     std::stable_sort(activities.begin(), activities.end(),
                      [](const WorkspaceActivity& a, const WorkspaceActivity& b) { return a.time > b.time; });
     m_recentActivities = activities.mid(0, kRecentActivities);
+}
+
+void WorkspaceController::dropSearchTexts()
+{
+    const int generation = ++m_textsGeneration;
+    m_searchTexts.reset();
+    m_pendingTexts.reset();
+    if (!m_data || m_data->projects.isEmpty())
+        return;
+    QTimer::singleShot(kSearchTextsDelayMs, this, [this, generation] { nextSearchTextsStep(generation); });
+}
+
+void WorkspaceController::nextSearchTextsStep(int generation)
+{
+    if (generation != m_textsGeneration || m_searchTexts)
+        return;
+    try {
+        if (!m_pendingTexts)
+            m_pendingTexts = m_repository.beginSearchTexts(m_data->projects);
+        else if (!m_repository.continueSearchTexts(*m_pendingTexts))
+            m_searchTexts = WorkspaceStatsRepository::finishSearchTexts(*m_pendingTexts);
+    } catch (const std::exception&) {
+        // Left for the first search to read again.
+        m_pendingTexts.reset();
+        return;
+    }
+    if (m_searchTexts) {
+        m_pendingTexts.reset();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, generation] { nextSearchTextsStep(generation); });
+}
+
+const WorkspaceStatsRepository::SearchTexts& WorkspaceController::searchTexts() const
+{
+    if (!m_searchTexts) {
+        if (m_pendingTexts) {
+            while (m_repository.continueSearchTexts(*m_pendingTexts)) {
+            }
+            m_searchTexts = WorkspaceStatsRepository::finishSearchTexts(*m_pendingTexts);
+        } else {
+            m_searchTexts = m_repository.searchTexts(m_data->projects);
+        }
+        m_pendingTexts.reset();
+    }
+    return *m_searchTexts;
 }
 
 void WorkspaceController::selectProject(qint64 projectId)
@@ -167,10 +215,24 @@ QList<WorkspaceProject> WorkspaceController::matches(const QString& text, qsizet
     const QString q = fa::normalizeForSearch(text);
     if (q.isEmpty() || !m_data)
         return found;
+    const WorkspaceStatsRepository::SearchTexts* texts = nullptr;
+    try {
+        texts = &searchTexts();
+    } catch (const std::exception&) {
+        // Unreadable node and rebar texts: the names and employers are still searched.
+        m_pendingTexts.reset();
+    }
+    const auto folded = [texts](const WorkspaceProject& project) {
+        if (texts) {
+            if (const auto text = texts->find(project.id); text != texts->end())
+                return text->second;
+        }
+        return fa::normalizeForSearch(project.name + QStringLiteral(" ") + project.employer);
+    };
     for (const WorkspaceProject& project : m_data->projects) {
         if (limit >= 0 && found.size() >= limit)
             break;
-        if (project.searchText.contains(q))
+        if (folded(project).contains(q))
             found.append(project);
     }
     return found;

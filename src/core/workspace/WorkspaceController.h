@@ -46,7 +46,8 @@ public:
     std::optional<qint64> currentProjectId() const;
     QList<WorkspaceProject> projects() const;
 
-    // At most kSuggestions matches, in recency order.
+    // At most kSuggestions matches, in recency order. The texts searched are read after a load that
+    // brought new data, in slices once the dashboard has had time to show, or at the first search.
     QList<WorkspaceProject> search(const QString& text) const;
     QList<WorkspaceProject> searchAll(const QString& text) const;
     bool isSearching() const { return !m_query.trimmed().isEmpty(); }
@@ -66,6 +67,8 @@ public:
     static constexpr int kSuggestions = 8;
     static constexpr int kRecentProjects = 5;
     static constexpr int kRecentActivities = 3;
+    // How long after a load the search texts start being read, so the dashboard paints first.
+    static constexpr int kSearchTextsDelayMs = 200;
 
 Q_SIGNALS:
     void changed();
@@ -77,8 +80,14 @@ private:
     void nextStep(int generation, std::shared_ptr<WorkspaceStatsRepository::PendingLoad> pending,
                   WorkspaceStatsRepository::ChangeStamp stamp);
     QList<WorkspaceProject> matches(const QString& text, qsizetype limit) const;
+    // New data makes the texts read for the previous data useless.
+    void dropSearchTexts();
+    void nextSearchTextsStep(int generation);
+    // The texts of every loaded project, read now if the slices have not finished.
+    const WorkspaceStatsRepository::SearchTexts& searchTexts() const;
 
-    WorkspaceStatsRepository m_repository;
+    // Holds no state; search reads its texts through it from const calls.
+    mutable WorkspaceStatsRepository m_repository;
     BackupActivitySource m_backupActivities;
     std::optional<QString> m_errorText;
     int m_generation = 0;
@@ -90,6 +99,10 @@ private:
     QString m_query;
     std::optional<qint64> m_selectedProjectId;
     std::optional<WorkspaceContinue> m_selected;
+    // Read for the current data on demand, from const calls.
+    mutable std::optional<WorkspaceStatsRepository::SearchTexts> m_searchTexts;
+    mutable std::shared_ptr<WorkspaceStatsRepository::PendingTexts> m_pendingTexts;
+    int m_textsGeneration = 0;
 };
 
 } // namespace kelvara

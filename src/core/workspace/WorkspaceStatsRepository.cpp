@@ -47,11 +47,29 @@ QString textFor(const std::unordered_map<qint64, QString>& texts, qint64 id)
 // What a load taken in steps has read so far.
 struct WorkspaceStatsRepository::PendingLoad {
     std::vector<SqlRow> projectRows;
-    std::unordered_map<qint64, QString> nodeTexts;
     std::unordered_map<qint64, SqlRow> rebarByProject;
     std::vector<std::pair<qint64, qint64>> slices; // project id ranges, inclusive
     size_t nextSlice = 0;
 };
+
+// What a reading of the search texts taken in steps has read so far.
+struct WorkspaceStatsRepository::PendingTexts {
+    QList<WorkspaceProject> projects;
+    std::unordered_map<qint64, QString> nodeTexts;
+    std::unordered_map<qint64, QString> rebarTexts;
+    std::vector<std::pair<qint64, qint64>> slices; // project id ranges, inclusive
+    size_t nextSlice = 0;
+};
+
+std::vector<std::pair<qint64, qint64>> WorkspaceStatsRepository::slicesOf(std::vector<qint64> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::pair<qint64, qint64>> slices;
+    const size_t per = (ids.size() + kSlices - 1) / kSlices;
+    for (size_t first = 0; first < ids.size(); first += per)
+        slices.emplace_back(ids[first], ids[std::min(ids.size(), first + per) - 1]);
+    return slices;
+}
 
 WorkspaceData WorkspaceStatsRepository::load()
 {
@@ -65,10 +83,11 @@ std::shared_ptr<WorkspaceStatsRepository::PendingLoad> WorkspaceStatsRepository:
 {
     SqlConnection& db = m_database.database();
     auto pending = std::make_shared<PendingLoad>();
+    // The newest row of each project is one step in the figures index, not a comparison per row.
     pending->projectRows = db.query(
-        QStringLiteral("SELECT id, name, employer, created_at, updated_at FROM projects ORDER BY id"));
-    pending->nodeTexts = textsByProject(db.query(QStringLiteral(
-        "SELECT project_id, group_concat(name, ' ') AS texts FROM project_nodes GROUP BY project_id")));
+        QStringLiteral("SELECT id, name, employer, created_at, updated_at, (SELECT MAX(updated_at) FROM"
+                       " rebar_items WHERE project_id = projects.id) AS last_rebar_update FROM projects"
+                       " ORDER BY id"));
     // The rebar rows are read in at most kSlices ranges of projects, the same number of projects in
     // each.
     std::vector<qint64> ids;
@@ -77,9 +96,7 @@ std::shared_ptr<WorkspaceStatsRepository::PendingLoad> WorkspaceStatsRepository:
         if (const auto id = sqlInt(row.at(0)))
             ids.push_back(*id);
     }
-    const size_t per = (ids.size() + kSlices - 1) / kSlices;
-    for (size_t first = 0; first < ids.size(); first += per)
-        pending->slices.emplace_back(ids[first], ids[std::min(ids.size(), first + per) - 1]);
+    pending->slices = slicesOf(std::move(ids));
     return pending;
 }
 
@@ -88,14 +105,10 @@ bool WorkspaceStatsRepository::continueLoad(PendingLoad& pending)
     if (pending.nextSlice >= pending.slices.size())
         return false;
     const auto [from, to] = pending.slices[pending.nextSlice++];
-    // One pass over the slice's rows gives every per-project figure and the texts to search. Usages
-    // and descriptions repeat across a project's rows: each distinct one is enough to find it, and
-    // keeps the text to normalise small on large projects.
+    // Every column it needs is in the figures index: the rows themselves are not read.
     for (SqlRow& row : m_database.database().query(
-             QStringLiteral("SELECT project_id, COUNT(*) AS row_count, TOTAL(total_weight) AS weight_kg,"
-                            " MAX(updated_at) AS last_rebar_update, group_concat(DISTINCT usage) AS usages,"
-                            " group_concat(DISTINCT description) AS descriptions FROM rebar_items"
-                            " WHERE project_id BETWEEN ? AND ? GROUP BY project_id"),
+             QStringLiteral("SELECT project_id, COUNT(*) AS row_count, TOTAL(total_weight) AS weight_kg"
+                            " FROM rebar_items WHERE project_id BETWEEN ? AND ? GROUP BY project_id"),
              {sqlArg(from), sqlArg(to)})) {
         if (const auto id = sqlInt(row.at(0)))
             pending.rebarByProject.emplace(*id, std::move(row));
@@ -107,7 +120,6 @@ WorkspaceData WorkspaceStatsRepository::finishLoad(PendingLoad& pending)
 {
     SqlConnection& db = m_database.database();
     const std::vector<SqlRow>& projectRows = pending.projectRows;
-    const auto& nodeTexts = pending.nodeTexts;
     const auto& rebarByProject = pending.rebarByProject;
 
     const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0);
@@ -115,7 +127,6 @@ WorkspaceData WorkspaceStatsRepository::finishLoad(PendingLoad& pending)
     data.projects.reserve(qsizetype(projectRows.size()));
     const SqlRow noRows;
     QList<WorkspaceActivity> activities;
-    const QString space = QStringLiteral(" ");
     for (const SqlRow& row : projectRows) {
         WorkspaceProject project;
         project.id = sqlInt(row.at(0)).value_or(0);
@@ -125,7 +136,7 @@ WorkspaceData WorkspaceStatsRepository::finishLoad(PendingLoad& pending)
         const SqlRow& rebar = found == rebarByProject.end() ? noRows : found->second;
         const std::optional<QDateTime> createdAt = readTime(row.at(3));
         const std::optional<QDateTime> updatedAt = readTime(row.at(4));
-        const std::optional<QDateTime> lastRebarUpdate = readTime(rebar.value(u"last_rebar_update"));
+        const std::optional<QDateTime> lastRebarUpdate = readTime(row.at(5));
 
         std::optional<QDateTime> touched;
         for (const auto* candidate : {&updatedAt, &lastRebarUpdate, &createdAt}) {
@@ -135,9 +146,6 @@ WorkspaceData WorkspaceStatsRepository::finishLoad(PendingLoad& pending)
         project.lastTouchedAt = touched.value_or(epoch);
         project.rowCount = int(sqlInt(rebar.value(u"row_count")).value_or(0));
         project.weightKg = sqlReal(rebar.value(u"weight_kg")).value_or(0);
-        project.searchText = fa::normalizeForSearch(
-            project.name + space + project.employer + space + textFor(nodeTexts, project.id) + space +
-            textOrEmpty(rebar.value(u"usages")) + space + textOrEmpty(rebar.value(u"descriptions")));
 
         if (lastRebarUpdate) {
             activities.append({QStringLiteral("وزن میلگرد پروژه ") + project.name +
@@ -177,6 +185,64 @@ WorkspaceStatsRepository::ChangeStamp WorkspaceStatsRepository::changeStamp()
     stamp.dataVersion = sqlInt(db.scalar(QStringLiteral("PRAGMA data_version"))).value_or(-1);
     stamp.schemaVersion = sqlInt(db.scalar(QStringLiteral("PRAGMA schema_version"))).value_or(-1);
     return stamp;
+}
+
+std::shared_ptr<WorkspaceStatsRepository::PendingTexts>
+WorkspaceStatsRepository::beginSearchTexts(const QList<WorkspaceProject>& projects)
+{
+    auto pending = std::make_shared<PendingTexts>();
+    pending->projects = projects;
+    pending->nodeTexts = textsByProject(m_database.database().query(QStringLiteral(
+        "SELECT project_id, group_concat(name, ' ') AS texts FROM project_nodes GROUP BY project_id")));
+    std::vector<qint64> ids;
+    ids.reserve(size_t(projects.size()));
+    for (const WorkspaceProject& project : projects)
+        ids.push_back(project.id);
+    pending->slices = slicesOf(std::move(ids));
+    return pending;
+}
+
+bool WorkspaceStatsRepository::continueSearchTexts(PendingTexts& pending)
+{
+    if (pending.nextSlice >= pending.slices.size())
+        return false;
+    const auto [from, to] = pending.slices[pending.nextSlice++];
+    // Usages and descriptions repeat across a project's rows: each distinct one is enough to find
+    // it, and keeps the text to fold small on large projects.
+    for (const SqlRow& row : m_database.database().query(
+             QStringLiteral("SELECT project_id, coalesce(group_concat(DISTINCT usage), '') || ' ' ||"
+                            " coalesce(group_concat(DISTINCT description), '') AS texts FROM rebar_items"
+                            " WHERE project_id BETWEEN ? AND ? GROUP BY project_id"),
+             {sqlArg(from), sqlArg(to)})) {
+        if (const auto id = sqlInt(row.at(0)))
+            pending.rebarTexts[*id] = textOrEmpty(row.at(1));
+    }
+    return pending.nextSlice < pending.slices.size();
+}
+
+WorkspaceStatsRepository::SearchTexts WorkspaceStatsRepository::finishSearchTexts(PendingTexts& pending)
+{
+    const QString space = QStringLiteral(" ");
+    SearchTexts texts;
+    texts.reserve(size_t(pending.projects.size()));
+    for (const WorkspaceProject& project : pending.projects) {
+        QString rebarTexts = textFor(pending.rebarTexts, project.id);
+        if (rebarTexts.isEmpty())
+            rebarTexts = space; // a project without rows folds to the same text as before
+        texts[project.id] =
+            fa::normalizeForSearch(project.name + space + project.employer + space +
+                                   textFor(pending.nodeTexts, project.id) + space + rebarTexts);
+    }
+    return texts;
+}
+
+WorkspaceStatsRepository::SearchTexts
+WorkspaceStatsRepository::searchTexts(const QList<WorkspaceProject>& projects)
+{
+    const std::shared_ptr<PendingTexts> pending = beginSearchTexts(projects);
+    while (continueSearchTexts(*pending)) {
+    }
+    return finishSearchTexts(*pending);
 }
 
 QStringList WorkspaceStatsRepository::nodePathFor(qint64 projectId)

@@ -4,6 +4,9 @@
 #include "core/workspace/WorkspaceRecords.h"
 
 #include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace kelvara {
 
@@ -19,8 +22,9 @@ public:
     WorkspaceData load();
 
     // The same load in steps, so a caller can let the window respond in between: beginLoad reads
-    // the projects and node names, each continueLoad the rebar rows of one range of projects
-    // (false once every range is read), finishLoad puts the data together.
+    // the projects with the time of their newest rebar row, each continueLoad the row counts and
+    // weights of one range of projects (false once every range is read), finishLoad puts the data
+    // together. The texts searched are not part of it: see beginSearchTexts.
     struct PendingLoad;
     std::shared_ptr<PendingLoad> beginLoad();
     bool continueLoad(PendingLoad& pending);
@@ -34,6 +38,17 @@ public:
         bool operator==(const ChangeStamp&) const = default;
     };
     ChangeStamp changeStamp();
+
+    // What search looks through, read apart from the figures since the dashboard shows without it:
+    // project id → name, employer, node names, rebar usages and descriptions, folded for searching.
+    // beginSearchTexts reads the node names, each continueSearchTexts the rebar texts of one range of
+    // the given projects (false once every range is read), finishSearchTexts folds them.
+    using SearchTexts = std::unordered_map<qint64, QString>;
+    struct PendingTexts;
+    std::shared_ptr<PendingTexts> beginSearchTexts(const QList<WorkspaceProject>& projects);
+    bool continueSearchTexts(PendingTexts& pending);
+    static SearchTexts finishSearchTexts(PendingTexts& pending);
+    SearchTexts searchTexts(const QList<WorkspaceProject>& projects);
     // The node names above the project's most recently changed rebar row, without the top-level
     // node: from the level below it down to the row's node. At most kMaxPathDepth names.
     QStringList nodePathFor(qint64 projectId);
@@ -48,6 +63,9 @@ public:
     static constexpr qint64 kEditAfterCreateSeconds = 5;
 
 private:
+    // Project id ranges (inclusive) of about the same number of projects, at most kSlices.
+    static std::vector<std::pair<qint64, qint64>> slicesOf(std::vector<qint64> ids);
+
     KelvaraDatabase& m_database;
 };
 
