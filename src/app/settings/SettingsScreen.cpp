@@ -7,6 +7,7 @@
 #include "app/widgets/BusyIndicator.h"
 #include "app/widgets/DesktopPageFrame.h"
 #include "app/widgets/KitStyle.h"
+#include "app/widgets/LineIcon.h"
 #include "app/widgets/Notices.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/DornikaAuthController.h"
@@ -254,8 +255,8 @@ QWidget* SettingsScreen::buildProfileForm()
     column->addStretch(1);
 
     m_saveProfile = new ActionButton(QStringLiteral("ذخیره تغییرات"),
-                                     SettingsParts::icon(QStringLiteral("save"), Qt::white, 18),
-                                     KitStyle::navy(), true, content);
+                                     LineIcon::icon(QStringLiteral("save"), Qt::white, 18), KitStyle::navy(),
+                                     true, content);
     m_saveProfile->button()->setObjectName(QStringLiteral("saveProfileButton"));
     connect(m_saveProfile, &ActionButton::clicked, this, &SettingsScreen::saveProfile);
     auto* buttons = new QHBoxLayout;
@@ -309,7 +310,7 @@ QWidget* SettingsScreen::buildPasswordForm()
     column->addStretch(1);
 
     m_changePassword = new ActionButton(QStringLiteral("تغییر رمز عبور"),
-                                        SettingsParts::icon(QStringLiteral("key"), Qt::white, 18),
+                                        LineIcon::icon(QStringLiteral("key"), Qt::white, 18),
                                         KitStyle::navy(), true, content);
     m_changePassword->button()->setObjectName(QStringLiteral("changePasswordButton"));
     connect(m_changePassword, &ActionButton::clicked, this, &SettingsScreen::changePassword);
@@ -350,7 +351,7 @@ QWidget* SettingsScreen::buildAbout()
     m_openSite = KitStyle::button(QStringLiteral("باز کردن سایت دورنیکا"), KitStyle::ButtonKind::outlined,
                                   KitStyle::navy(), content);
     m_openSite->setObjectName(QStringLiteral("openSiteButton"));
-    m_openSite->setIcon(SettingsParts::icon(QStringLiteral("open"), KitStyle::navy(), 18));
+    m_openSite->setIcon(LineIcon::icon(QStringLiteral("open"), KitStyle::navy(), 18));
     m_openSite->setIconSize(QSize(18, 18));
     m_openSite->setMinimumHeight(44);
     m_openSite->setToolTip(m_siteUrl);
@@ -503,8 +504,8 @@ void SettingsScreen::toggleShowPasswords()
         m_fields[int(f)]->setHidden(!m_showPasswords);
     // An open eye while hidden (press to show), crossed out while shown.
     const QString tip = m_showPasswords ? kHide : kShow;
-    m_toggle->setIcon(SettingsParts::icon(m_showPasswords ? QStringLiteral("eye-off") : QStringLiteral("eye"),
-                                          argb(0xFF5B6B82), 20));
+    m_toggle->setIcon(LineIcon::icon(m_showPasswords ? QStringLiteral("eye-off") : QStringLiteral("eye"),
+                                     argb(0xFF5B6B82), 20));
     m_toggle->setToolTip(tip);
     m_toggle->setAccessibleName(tip);
 }
