@@ -1,5 +1,6 @@
 #include "app/settings/SettingsParts.h"
 
+#include "app/projects/ProjectListCommon.h"
 #include "app/theme/KelvaraFonts.h"
 #include "app/widgets/BusyIndicator.h"
 #include "app/widgets/DesktopPanel.h"
@@ -21,21 +22,7 @@ namespace kelvara {
 
 using KelvaraTheme::argb;
 
-namespace {
-
-QLabel* plain(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
+using ProjectScreens::plainLabel;
 
 namespace SettingsParts {
 
@@ -59,11 +46,11 @@ QWidget* panel(const QString& iconName, const QString& title, const QString& sub
     head->addWidget(tile, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
-    QLabel* titleLabel = plain(title, KitStyle::font(16, QFont::ExtraBold), KitStyle::ink(), inner);
+    QLabel* titleLabel = plainLabel(title, KitStyle::font(16, QFont::ExtraBold), KitStyle::ink(), inner);
     titleLabel->setObjectName(QStringLiteral("panelTitle"));
     titles->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
-        QLabel* subtitleLabel = plain(subtitle, KitStyle::font(12), argb(0xFF7A8699), inner);
+        QLabel* subtitleLabel = plainLabel(subtitle, KitStyle::font(12), argb(0xFF7A8699), inner);
         subtitleLabel->setObjectName(QStringLiteral("panelSubtitle"));
         subtitleLabel->setWordWrap(true);
         titles->addWidget(subtitleLabel);
@@ -85,10 +72,10 @@ QWidget* keyValue(const QString& key, const QString& valueText, QLabel** value, 
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(10);
-    QLabel* keyLabel = plain(key, KitStyle::font(13), argb(0xFF64748B), row);
+    QLabel* keyLabel = plainLabel(key, KitStyle::font(13), argb(0xFF64748B), row);
     keyLabel->setFixedWidth(130);
     layout->addWidget(keyLabel);
-    QLabel* valueLabel = plain(valueText, KitStyle::font(13, QFont::Bold), KitStyle::ink(), row);
+    QLabel* valueLabel = plainLabel(valueText, KitStyle::font(13, QFont::Bold), KitStyle::ink(), row);
     // At the start of the line also when the value is Latin text (a host name, a version).
     valueLabel->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -101,7 +88,7 @@ QWidget* keyValue(const QString& key, const QString& valueText, QLabel** value, 
 
 QLabel* errorLabel(QWidget* parent)
 {
-    QLabel* label = plain(QString(), KitStyle::font(12.5, QFont::DemiBold), KitStyle::danger(), parent);
+    QLabel* label = plainLabel(QString(), KitStyle::font(12.5, QFont::DemiBold), KitStyle::danger(), parent);
     label->setWordWrap(true);
     label->hide();
     return label;
@@ -154,7 +141,7 @@ void ActionButton::setBusy(bool busy)
 
 SettingsField::SettingsField(const QString& label, bool leftToRight, QWidget* parent)
     : QWidget(parent)
-    , m_label(plain(label, KitStyle::font(13, QFont::Bold), KitStyle::navy(), this))
+    , m_label(plainLabel(label, KitStyle::font(13, QFont::Bold), KitStyle::navy(), this))
     , m_box(new QFrame(this))
     , m_edit(new QLineEdit(m_box))
 {
@@ -284,9 +271,9 @@ private:
 
 ProfileHeader::ProfileHeader(QWidget* parent)
     : QWidget(parent)
-    , m_name(plain(QString(), KitStyle::font(22, QFont::ExtraBold), Qt::white, this))
-    , m_username(plain(QString(), KelvaraFonts::faNum(13), argb(0xFFD6E6FA), this))
-    , m_mobile(plain(QString(), KelvaraFonts::faNum(13), argb(0xFFD6E6FA), this))
+    , m_name(plainLabel(QString(), KitStyle::font(22, QFont::ExtraBold), Qt::white, this))
+    , m_username(plainLabel(QString(), KelvaraFonts::faNum(13), argb(0xFFD6E6FA), this))
+    , m_mobile(plainLabel(QString(), KelvaraFonts::faNum(13), argb(0xFFD6E6FA), this))
 {
     setObjectName(QStringLiteral("profileHeader"));
     setMinimumHeight(132);
