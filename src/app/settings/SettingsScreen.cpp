@@ -1,6 +1,6 @@
 #include "app/settings/SettingsScreen.h"
 
-#include "app/projects/ProjectListCommon.h"
+#include "app/projects/CentredScrollPage.h"
 #include "app/settings/SettingsParts.h"
 #include "app/shell/Navigator.h"
 #include "app/widgets/AppIcon.h"
@@ -151,17 +151,7 @@ void SettingsScreen::build()
     waitingLayout->addWidget(ring, 0, Qt::AlignCenter);
     m_pages->addWidget(waiting);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("settingsScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ProjectScreens::styleScrollArea(m_scroll);
-    auto* page = new QWidget;
-    page->setAutoFillBackground(false);
-    auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(26, 26, 26, 26);
-    auto* content = new QWidget(page);
-    content->setMaximumWidth(kMaxContentWidth);
+    auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
@@ -195,12 +185,8 @@ void SettingsScreen::build()
     column->addLayout(lastLine);
     column->addStretch(1);
 
-    centre->addStretch(1);
-    centre->addWidget(content, 1000);
-    centre->addStretch(1);
-    m_scroll->setWidget(page);
-    // setWidget() fills the page; the frame's background shows through instead.
-    page->setAutoFillBackground(false);
+    m_scroll = ProjectScreens::centredScrollPage(QStringLiteral("settingsScroll"), content, kMaxContentWidth,
+                                                 QMargins(26, 26, 26, 26));
     m_scroll->viewport()->installEventFilter(this);
     m_pages->addWidget(m_scroll);
     arrange(1280);
