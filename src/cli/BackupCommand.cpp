@@ -1,7 +1,7 @@
 #include "cli/CliCommands.h"
+#include "cli/CliDatabase.h"
 
 #include "core/backup/KelvaraBackupService.h"
-#include "core/config/AppPaths.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/repo/ProjectRepository.h"
 #include "core/util/Clock.h"
@@ -43,21 +43,9 @@ int runBackup(const QStringList& args, Streams& io)
     if (ids.empty())
         throw UsageError(QStringLiteral("at least one --project ID is needed"));
 
-    std::optional<KelvaraDatabase> explicitFile;
-    KelvaraDatabase* database = nullptr;
-    if (options.contains(QStringLiteral("db"))) {
-        const QFileInfo file(options.value(QStringLiteral("db")));
-        // Backing up never creates a database.
-        if (!file.exists())
-            throw KelvaraError(QStringLiteral("پایگاه داده پیدا نشد: %1").arg(file.absoluteFilePath()));
-        explicitFile.emplace(file.absoluteFilePath());
-        database = &*explicitFile;
-    } else {
-        const QString problem = AppPaths::ensureWritableDir(AppPaths::dataDir());
-        if (!problem.isEmpty())
-            throw KelvaraError(problem);
-        database = &KelvaraDatabase::instance();
-    }
+    // Backing up never creates a database.
+    CliDatabase opened(options, CliDatabase::Missing::refuse);
+    KelvaraDatabase* database = &opened.get();
 
     std::vector<KelvaraProject> projects;
     ProjectRepository repository(*database);

@@ -7,10 +7,13 @@
 
 namespace kelvara::cli {
 
-CliDatabase::CliDatabase(const QHash<QString, QString>& options)
+CliDatabase::CliDatabase(const QHash<QString, QString>& options, Missing missing)
 {
     if (options.contains(QStringLiteral("db"))) {
-        m_explicit.emplace(QFileInfo(options.value(QStringLiteral("db"))).absoluteFilePath());
+        const QFileInfo file(options.value(QStringLiteral("db")));
+        if (missing == Missing::refuse && !file.exists())
+            throw KelvaraError(QStringLiteral("پایگاه داده پیدا نشد: %1").arg(file.absoluteFilePath()));
+        m_explicit.emplace(file.absoluteFilePath());
         m_database = &*m_explicit;
         return;
     }

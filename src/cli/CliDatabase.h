@@ -12,7 +12,10 @@ namespace kelvara::cli {
 // its data folder (created when missing).
 class CliDatabase {
 public:
-    explicit CliDatabase(const QHash<QString, QString>& options);
+    // Whether a --db file that does not exist yet is created or refused.
+    enum class Missing { create, refuse };
+
+    explicit CliDatabase(const QHash<QString, QString>& options, Missing missing = Missing::create);
     KelvaraDatabase& get() { return *m_database; }
 
 private:

@@ -1,13 +1,12 @@
 #include "cli/CliCommands.h"
+#include "cli/CliDatabase.h"
 
-#include "core/config/AppPaths.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/util/Errors.h"
 
 #include <QFileInfo>
 #include <SQLiteCpp/Exception.h>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <ostream>
 
 namespace kelvara::cli {
@@ -16,20 +15,11 @@ int runInfo(const QStringList& args, Streams& io)
 {
     const auto options = parseOptions(args, {{QStringLiteral("db"), true}});
 
-    std::optional<KelvaraDatabase> explicitFile;
-    KelvaraDatabase* database = nullptr;
-    if (options.contains(QStringLiteral("db"))) {
-        explicitFile.emplace(QFileInfo(options.value(QStringLiteral("db"))).absoluteFilePath());
-        database = &*explicitFile;
-    } else {
-        // The program's own database: its folder may not exist yet on a fresh machine.
-        const QString problem = AppPaths::ensureWritableDir(AppPaths::dataDir());
-        if (!problem.isEmpty())
-            throw KelvaraError(problem);
-        database = &KelvaraDatabase::instance();
-        // No window to keep answering: wait for another program's lock as long as usual.
-        database->setBusyTimeout(SqlConnection::kDefaultBusyTimeoutMs);
-    }
+    CliDatabase opened(options);
+    KelvaraDatabase* database = &opened.get();
+    // No window to keep answering: wait for another program's lock as long as usual (a --db file
+    // already does).
+    database->setBusyTimeout(SqlConnection::kDefaultBusyTimeoutMs);
 
     try {
         SqlConnection& db = database->database();

@@ -1,13 +1,11 @@
 #include "cli/CliCommands.h"
+#include "cli/CliDatabase.h"
 
 #include "core/backup/KelvaraRestoreService.h"
-#include "core/config/AppPaths.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/util/Errors.h"
 
-#include <QFileInfo>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <ostream>
 
 namespace kelvara::cli {
@@ -19,21 +17,11 @@ int runRestore(const QStringList& args, Streams& io)
     const QString file = args.front();
     const auto options = parseOptions(args.mid(1), {{QStringLiteral("db"), true}});
 
-    std::optional<KelvaraDatabase> explicitFile;
-    KelvaraDatabase* database = nullptr;
-    if (options.contains(QStringLiteral("db"))) {
-        explicitFile.emplace(QFileInfo(options.value(QStringLiteral("db"))).absoluteFilePath());
-        database = &*explicitFile;
-    } else {
-        const QString problem = AppPaths::ensureWritableDir(AppPaths::dataDir());
-        if (!problem.isEmpty())
-            throw KelvaraError(problem);
-        database = &KelvaraDatabase::instance();
-    }
+    CliDatabase database(options);
 
     KelvaraRestoreResult result;
     try {
-        result = KelvaraRestoreService(*database).restoreFile(file);
+        result = KelvaraRestoreService(database.get()).restoreFile(file);
     } catch (const RefusedFileError& error) {
         io.err << error.message().toStdString() << '\n';
         return kExitUsage;

@@ -3,6 +3,7 @@
 // which the old password is refused, a token the server no longer knows, and signing out. With
 // KELVARA_SCREENSHOT_DIR set, the screenshots test writes pictures of the screen there.
 
+#include "AccountServerProcess.h"
 #include "GuiTestSupport.h"
 #include "app/auth/LoginScreen.h"
 #include "app/settings/SettingsParts.h"
@@ -124,16 +125,7 @@ void TestSettingsScreen::initTestCase()
 
     m_db = m_dir.filePath(QStringLiteral("accounts.db"));
     addUser({QStringLiteral("first"), {}, {}, {}});
-    m_server.start(kServer,
-                   {QStringLiteral("--db"), m_db, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
-    QVERIFY(m_server.waitForStarted(10000));
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_server.canReadLine() && timer.elapsed() < 15000)
-        m_server.waitForReadyRead(200);
-    const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
-    QVERIFY2(line.startsWith(QLatin1String("listening on 127.0.0.1:")), qPrintable(line));
-    m_baseUrl = QStringLiteral("http://") + line.section(QLatin1Char(' '), 2);
+    startAccountServer(m_server, m_db, &m_baseUrl);
 }
 
 void TestSettingsScreen::cleanupTestCase()

@@ -2,6 +2,7 @@
 // on 127.0.0.1: sign in online, restore, change profile and password, sign out, and sign in offline
 // once the server is gone.
 
+#include "AccountServerProcess.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/DornikaAuthController.h"
 #include "core/auth/QtHttpTransport.h"
@@ -72,16 +73,7 @@ void TestAccountIntegration::initTestCase()
     QVERIFY(add.waitForFinished(30000));
     QCOMPARE(add.exitCode(), 0);
 
-    m_server.start(kServer,
-                   {QStringLiteral("--db"), db, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
-    QVERIFY(m_server.waitForStarted(10000));
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_server.canReadLine() && timer.elapsed() < 15000)
-        m_server.waitForReadyRead(200);
-    const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
-    QVERIFY2(line.startsWith(QLatin1String("listening on 127.0.0.1:")), qPrintable(line));
-    m_baseUrl = QStringLiteral("http://") + line.section(QLatin1Char(' '), 2);
+    startAccountServer(m_server, db, &m_baseUrl);
 }
 
 void TestAccountIntegration::cleanupTestCase()

@@ -1,5 +1,7 @@
 // Drives the real account server process over HTTP, the way the desktop program does.
 
+#include "AccountServerProcess.h"
+
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -269,17 +271,9 @@ void AccountServerTest::initTestCase()
     QVERIFY2(QFile::exists(kServer), qPrintable(kServer));
     m_dbPath = m_dir.filePath(QStringLiteral("accounts.db"));
 
-    m_server.start(kServer, {QStringLiteral("--db"), m_dbPath, QStringLiteral("--listen"),
-                             QStringLiteral("127.0.0.1:0")});
-    QVERIFY(m_server.waitForStarted(10000));
-    QDeadlineTimer deadline(15000);
-    while (!m_server.canReadLine() && !deadline.hasExpired() && m_server.state() == QProcess::Running)
-        m_server.waitForReadyRead(200);
-    const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
-    QVERIFY2(line.startsWith(QLatin1String("listening on 127.0.0.1:")), qPrintable(line));
-    const int port = line.section(QLatin1Char(':'), -1).toInt();
-    QVERIFY(port > 0);
-    m_base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    startAccountServer(m_server, m_dbPath, &m_base);
+    if (QTest::currentTestFailed())
+        return;
 
     // Added while the server runs: it reads the file afresh for every request.
     QVERIFY(addUser({QStringLiteral("Sara"), QStringLiteral("--name"), QStringLiteral("سارا"),

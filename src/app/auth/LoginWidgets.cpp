@@ -4,6 +4,7 @@
 #include "app/theme/KelvaraTheme.h"
 #include "app/widgets/DepthLogo.h"
 #include "app/widgets/KitLineEdit.h"
+#include "app/widgets/LineIcon.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,34 +43,6 @@ QWidget* chip(const QString& text, QWidget* parent)
 }
 
 } // namespace
-
-QIcon loginIcon(const QString& name, const QColor& color, int size)
-{
-    static const QHash<QString, QString> shapes = {
-        {QStringLiteral("person"),
-         QStringLiteral(
-             "<circle cx='12' cy='8' r='3.8'/><path d='M4.5 20c.8-3.6 3.8-5.6 7.5-5.6s6.7 2 7.5 5.6'/>")},
-        {QStringLiteral("eye"),
-         QStringLiteral("<path d='M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 "
-                        "12 2.5 12z'/><circle cx='12' cy='12' r='3'/>")},
-        {QStringLiteral("eye-off"),
-         QStringLiteral("<path d='M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 12 2.5 12z'/>"
-                        "<circle cx='12' cy='12' r='3'/><path d='M4 4l16 16'/>")},
-    };
-    const QString svg =
-        QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
-                       "stroke='%1' stroke-width='1.7' stroke-linecap='round' "
-                       "stroke-linejoin='round'>%2</svg>")
-            .arg(color.name(), shapes.value(name));
-    QSvgRenderer renderer(svg.toUtf8());
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    pixmap.setDevicePixelRatio(2);
-    return QIcon(pixmap);
-}
 
 LoginField::LoginField(const QString& label, const QString& hint, Icon icon, QWidget* parent)
     : QWidget(parent)
@@ -107,7 +79,7 @@ LoginField::LoginField(const QString& label, const QString& hint, Icon icon, QWi
         // Only a picture: nothing to press.
         auto* person = new QLabel(m_box);
         person->setObjectName(QStringLiteral("loginFieldIcon"));
-        person->setPixmap(loginIcon(QStringLiteral("person"), argb(0xFF7C8BA1), 20).pixmap(20, 20));
+        person->setPixmap(LineIcon::icon(QStringLiteral("person"), argb(0xFF7C8BA1), 20).pixmap(20, 20));
         person->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
         row->addWidget(person);
     } else {
@@ -139,7 +111,7 @@ void LoginField::setObscured(bool obscured)
         return;
     // An open eye while the password is hidden (press to show it), crossed out while it shows.
     m_icon->setIcon(
-        loginIcon(obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"), argb(0xFF5B6B82), 20));
+        LineIcon::icon(obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"), argb(0xFF5B6B82), 20));
 }
 
 bool LoginField::eventFilter(QObject* watched, QEvent* event)

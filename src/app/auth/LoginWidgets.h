@@ -63,7 +63,4 @@ private:
     bool m_compact = false;
 };
 
-// Small line drawings the shared icon set does not have.
-QIcon loginIcon(const QString& name, const QColor& color, int size);
-
 } // namespace kelvara

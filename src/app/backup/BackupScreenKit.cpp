@@ -1,7 +1,11 @@
 #include "app/backup/BackupScreenKit.h"
 
+#include "app/projects/ProjectListCommon.h"
 #include "app/widgets/AppIcon.h"
+#include "app/widgets/DesktopFileExport.h"
+#include "app/widgets/DesktopPanel.h"
 #include "app/widgets/KitStyle.h"
+#include "app/widgets/Notices.h"
 #include "core/format/FaFormat.h"
 #include "core/format/JalaliDate.h"
 #include "core/util/Errors.h"
@@ -9,8 +13,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QThread>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
@@ -157,6 +164,78 @@ void setProgress(QProgressBar* bar, qint64 done, qint64 total)
     }
     bar->setRange(0, 1000);
     bar->setValue(int(std::clamp<qint64>(done * 1000 / total, 0, 1000)));
+}
+
+QWidget* centredPanel(QWidget* content, int maxWidth)
+{
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(40, 40, 40, 40);
+    auto* panel = new DesktopPanel(content, 26);
+    panel->setMaximumWidth(maxWidth);
+    column->addWidget(panel, 0, Qt::AlignHCenter | Qt::AlignTop);
+    column->addStretch(1);
+    return holder;
+}
+
+QScrollArea* listScrollArea()
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ProjectScreens::styleScrollArea(scroll);
+    return scroll;
+}
+
+QToolButton* newRefreshButton()
+{
+    QToolButton* refresh = iconButton(QString(), QStringLiteral("به‌روزرسانی"), KitStyle::navy());
+    refresh->setIcon(ProjectScreens::refreshIcon(20, KitStyle::navy()));
+    refresh->setToolTip(QStringLiteral("به‌روزرسانی (F5)"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    return refresh;
+}
+
+QWidget* actionBar(const QString& objectName, QPushButton* action, QProgressBar** progress)
+{
+    auto* bar = new QWidget;
+    bar->setObjectName(objectName);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(
+        QStringLiteral("#%1 { background: white; border-top: 1px solid #E2E8F0; }").arg(objectName));
+    auto* barLayout = new QVBoxLayout(bar);
+    barLayout->setContentsMargins(24, 12, 24, 14);
+    barLayout->setSpacing(8);
+    *progress = progressBar(bar);
+    barLayout->addWidget(*progress);
+    action->setParent(bar);
+    action->setMinimumHeight(46);
+    barLayout->addWidget(action);
+    return bar;
+}
+
+bool saveCopyWithFeedback(QWidget* screen, const QString& path, const QString& failure)
+{
+    QPointer<QWidget> self(screen);
+    try {
+        const DesktopFileSaveResult result = saveFileWithDialog(screen, path);
+        if (!self)
+            return false;
+        if (result == DesktopFileSaveResult::saved)
+            KelvaraFeedback::show(
+                screen,
+                QStringLiteral(
+                    "فایل پشتیبان در مسیر انتخاب‌شده ذخیره شد."),
+                KelvaraFeedbackType::success);
+        else
+            KelvaraFeedback::show(screen, QStringLiteral("ذخیره لغو شد. فایل همچنان در برنامه باقی است."),
+                                  KelvaraFeedbackType::info);
+    } catch (const std::exception&) {
+        if (!self)
+            return false;
+        KelvaraFeedback::show(screen, failure, KelvaraFeedbackType::error);
+    }
+    return true;
 }
 
 } // namespace kelvara::BackupScreens

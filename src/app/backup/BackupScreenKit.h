@@ -10,6 +10,8 @@
 class QLabel;
 class QObject;
 class QProgressBar;
+class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QWidget;
 
@@ -43,6 +45,18 @@ QToolButton* iconButton(const QString& icon, const QString& tip, const QColor& c
 // A thin progress bar; an unknown total shows a moving bar.
 QProgressBar* progressBar(QWidget* parent = nullptr);
 void setProgress(QProgressBar* bar, qint64 done, qint64 total);
+
+// `content` in a padded panel at the top centre of an empty page (error and empty states).
+QWidget* centredPanel(QWidget* content, int maxWidth = 600);
+// The scroll area a screen's list of cards lives in.
+QScrollArea* listScrollArea();
+// The toolbar's refresh button (F5); the caller connects it.
+QToolButton* newRefreshButton();
+// The white bar along the bottom holding a progress bar (returned in `progress`) above `action`.
+QWidget* actionBar(const QString& objectName, QPushButton* action, QProgressBar** progress);
+// Offers to save a copy of the file at `path` where the user wants and says how it went; `failure`
+// is shown when the copy cannot be made. False when `screen` was closed meanwhile.
+bool saveCopyWithFeedback(QWidget* screen, const QString& path, const QString& failure);
 
 } // namespace BackupScreens
 } // namespace kelvara

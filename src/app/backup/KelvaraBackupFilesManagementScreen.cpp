@@ -1,12 +1,10 @@
 #include "app/backup/KelvaraBackupFilesManagementScreen.h"
 
 #include "app/backup/BackupScreenKit.h"
-#include "app/projects/ProjectListCommon.h"
 #include "app/theme/KelvaraTheme.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/BusyIndicator.h"
 #include "app/widgets/DesktopDialogs.h"
-#include "app/widgets/DesktopFileExport.h"
 #include "app/widgets/DesktopPageFrame.h"
 #include "app/widgets/DesktopPanel.h"
 #include "app/widgets/KitStyle.h"
@@ -34,18 +32,6 @@ using fa::toFaDigits;
 namespace {
 
 constexpr int kMaxColumnWidth = 1100;
-
-QWidget* centredPanel(QWidget* content)
-{
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(40, 40, 40, 40);
-    auto* panel = new DesktopPanel(content, 26);
-    panel->setMaximumWidth(600);
-    column->addWidget(panel, 0, Qt::AlignHCenter | Qt::AlignTop);
-    column->addStretch(1);
-    return holder;
-}
 
 QWidget* statTile(const QString& label, const QString& value, const QString& name)
 {
@@ -118,17 +104,10 @@ void KelvaraBackupFilesManagementScreen::build()
     m_emptyPage = centredPanel(emptyBox);
     m_pages->addWidget(m_emptyPage);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ProjectScreens::styleScrollArea(scroll);
-    m_listPage = scroll;
+    m_listPage = listScrollArea();
     m_pages->addWidget(m_listPage);
 
-    m_refresh = iconButton(QString(), QStringLiteral("به‌روزرسانی"), KitStyle::navy());
-    m_refresh->setIcon(ProjectScreens::refreshIcon(20, KitStyle::navy()));
-    m_refresh->setToolTip(QStringLiteral("به‌روزرسانی (F5)"));
-    m_refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    m_refresh = newRefreshButton();
     connect(m_refresh, &QToolButton::clicked, this, &KelvaraBackupFilesManagementScreen::loadFiles);
 
     m_frame =
@@ -306,29 +285,11 @@ void KelvaraBackupFilesManagementScreen::shareFile(const KelvaraBackupFile& file
     m_working = file.path;
     rebuildList();
     showState();
-    QPointer<KelvaraBackupFilesManagementScreen> self(this);
-    try {
-        const DesktopFileSaveResult result = saveFileWithDialog(this, file.path);
-        if (!self)
-            return;
-        if (result == DesktopFileSaveResult::saved)
-            KelvaraFeedback::show(
-                this,
-                QStringLiteral(
-                    "فایل پشتیبان در مسیر انتخاب‌شده ذخیره شد."),
-                KelvaraFeedbackType::success);
-        else
-            KelvaraFeedback::show(this, QStringLiteral("ذخیره لغو شد. فایل همچنان در برنامه باقی است."),
-                                  KelvaraFeedbackType::info);
-    } catch (const std::exception&) {
-        if (!self)
-            return;
-        KelvaraFeedback::show(
-            this,
+    if (!saveCopyWithFeedback(
+            this, file.path,
             QStringLiteral(
-                "آماده‌سازی فایل برای اشتراک‌گذاری انجام نشد."),
-            KelvaraFeedbackType::error);
-    }
+                "آماده‌سازی فایل برای اشتراک‌گذاری انجام نشد.")))
+        return;
     m_working.clear();
     rebuildList();
     showState();

@@ -1,10 +1,8 @@
 #include "app/backup/KelvaraBackupProjectSelectionScreen.h"
 
 #include "app/backup/BackupScreenKit.h"
-#include "app/projects/ProjectListCommon.h"
 #include "app/theme/KelvaraTheme.h"
 #include "app/widgets/AppIcon.h"
-#include "app/widgets/DesktopFileExport.h"
 #include "app/widgets/DesktopPageFrame.h"
 #include "app/widgets/DesktopPanel.h"
 #include "app/widgets/KitStyle.h"
@@ -16,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -66,33 +63,14 @@ void KelvaraBackupProjectSelectionScreen::build()
             textLabel(QStringLiteral("ابتدا یک پروژه ایجاد کنید و سپس برای تهیه فایل پشتیبان دوباره "
                                      "وارد این بخش شوید."),
                       13, QFont::Normal, KitStyle::grey()));
-        auto* holder = new QWidget;
-        auto* centre = new QVBoxLayout(holder);
-        centre->setContentsMargins(40, 40, 40, 40);
-        auto* panel = new DesktopPanel(note, 26);
-        panel->setMaximumWidth(560);
-        centre->addWidget(panel, 0, Qt::AlignHCenter | Qt::AlignTop);
-        centre->addStretch(1);
-        column->addWidget(holder, 1);
+        column->addWidget(centredPanel(note, 560), 1);
     } else {
         column->addWidget(buildList(), 1);
-        auto* bar = new QWidget;
-        bar->setObjectName(QStringLiteral("backupBottomBar"));
-        bar->setAttribute(Qt::WA_StyledBackground);
-        bar->setStyleSheet(
-            QStringLiteral("#backupBottomBar { background: white; border-top: 1px solid #E2E8F0; }"));
-        auto* barLayout = new QVBoxLayout(bar);
-        barLayout->setContentsMargins(24, 12, 24, 14);
-        barLayout->setSpacing(8);
-        m_progress = progressBar(bar);
-        barLayout->addWidget(m_progress);
-        m_create = KitStyle::button(QString(), KitStyle::ButtonKind::filled, KitStyle::navy(), bar);
-        m_create->setMinimumHeight(46);
+        m_create = KitStyle::button(QString(), KitStyle::ButtonKind::filled, KitStyle::navy());
         m_create->setToolTip(QStringLiteral("Ctrl+S"));
         m_create->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
         connect(m_create, &QPushButton::clicked, this, &KelvaraBackupProjectSelectionScreen::createBackup);
-        barLayout->addWidget(m_create);
-        column->addWidget(bar);
+        column->addWidget(actionBar(QStringLiteral("backupBottomBar"), m_create, &m_progress));
     }
 
     m_frame = new DesktopPageFrame(
@@ -107,10 +85,7 @@ void KelvaraBackupProjectSelectionScreen::build()
 
 QWidget* KelvaraBackupProjectSelectionScreen::buildList()
 {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ProjectScreens::styleScrollArea(scroll);
+    QScrollArea* scroll = listScrollArea();
     auto* page = new QWidget;
     auto* centre = new QHBoxLayout(page);
     centre->setContentsMargins(8, 22, 8, 0);
@@ -291,25 +266,7 @@ void KelvaraBackupProjectSelectionScreen::createBackup()
 
 void KelvaraBackupProjectSelectionScreen::offerCopy(const QString& path)
 {
-    QPointer<KelvaraBackupProjectSelectionScreen> self(this);
-    try {
-        const DesktopFileSaveResult result = saveFileWithDialog(this, path);
-        if (!self)
-            return;
-        if (result == DesktopFileSaveResult::saved)
-            KelvaraFeedback::show(
-                this,
-                QStringLiteral(
-                    "فایل پشتیبان در مسیر انتخاب‌شده ذخیره شد."),
-                KelvaraFeedbackType::success);
-        else
-            KelvaraFeedback::show(this, QStringLiteral("ذخیره لغو شد. فایل همچنان در برنامه باقی است."),
-                                  KelvaraFeedbackType::info);
-    } catch (const std::exception&) {
-        if (self)
-            KelvaraFeedback::show(this, QStringLiteral("ساخت فایل پشتیبان انجام نشد. لطفاً دوباره تلاش کنید."),
-                                  KelvaraFeedbackType::error);
-    }
+    saveCopyWithFeedback(this, path, QStringLiteral("ساخت فایل پشتیبان انجام نشد. لطفاً دوباره تلاش کنید."));
 }
 
 bool KelvaraBackupProjectSelectionScreen::eventFilter(QObject* watched, QEvent* event)

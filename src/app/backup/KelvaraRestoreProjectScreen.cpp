@@ -34,18 +34,6 @@ using namespace BackupScreens;
 
 namespace {
 
-QWidget* centredBox(QWidget* content)
-{
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(40, 40, 40, 40);
-    auto* panel = new DesktopPanel(content, 26);
-    panel->setMaximumWidth(600);
-    column->addWidget(panel, 0, Qt::AlignHCenter | Qt::AlignTop);
-    column->addStretch(1);
-    return holder;
-}
-
 // A file card: a button holding a layout, so screen readers offer its press action.
 class FileCard : public QAbstractButton {
 public:
@@ -119,7 +107,7 @@ void KelvaraRestoreProjectScreen::build()
     retry->setObjectName(QStringLiteral("retryButton"));
     connect(retry, &QPushButton::clicked, this, &KelvaraRestoreProjectScreen::loadFiles);
     errorLines->addWidget(retry, 0, Qt::AlignLeading);
-    m_errorPage = centredBox(errorBox);
+    m_errorPage = centredPanel(errorBox);
     m_pages->addWidget(m_errorPage);
 
     auto* emptyBox = new QWidget;
@@ -136,43 +124,25 @@ void KelvaraRestoreProjectScreen::build()
                                    KitStyle::navy());
     connect(m_emptyPick, &QPushButton::clicked, this, &KelvaraRestoreProjectScreen::pickExternalFile);
     emptyLines->addWidget(m_emptyPick, 0, Qt::AlignLeading);
-    m_emptyPage = centredBox(emptyBox);
+    m_emptyPage = centredPanel(emptyBox);
     m_pages->addWidget(m_emptyPage);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ProjectScreens::styleScrollArea(scroll);
-    m_listPage = scroll;
+    m_listPage = listScrollArea();
     m_pages->addWidget(m_listPage);
 
-    m_bottomBar = new QWidget;
-    m_bottomBar->setObjectName(QStringLiteral("restoreBottomBar"));
-    m_bottomBar->setAttribute(Qt::WA_StyledBackground);
-    m_bottomBar->setStyleSheet(
-        QStringLiteral("#restoreBottomBar { background: white; border-top: 1px solid #E2E8F0; }"));
-    auto* barLayout = new QVBoxLayout(m_bottomBar);
-    barLayout->setContentsMargins(24, 12, 24, 14);
-    barLayout->setSpacing(8);
-    m_progress = progressBar(m_bottomBar);
-    barLayout->addWidget(m_progress);
-    m_restore = KitStyle::button(QStringLiteral("بازیابی پروژه"), KitStyle::ButtonKind::filled,
-                                 KitStyle::navy(), m_bottomBar);
-    m_restore->setMinimumHeight(46);
+    m_restore =
+        KitStyle::button(QStringLiteral("بازیابی پروژه"), KitStyle::ButtonKind::filled, KitStyle::navy());
     m_restore->setToolTip(QStringLiteral("Ctrl+Enter"));
     m_restore->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
     connect(m_restore, &QPushButton::clicked, this, &KelvaraRestoreProjectScreen::restoreSelectedFile);
-    barLayout->addWidget(m_restore);
+    m_bottomBar = actionBar(QStringLiteral("restoreBottomBar"), m_restore, &m_progress);
     column->addWidget(m_bottomBar);
 
     m_pick = iconButton(QStringLiteral("upload"), QStringLiteral("انتخاب فایل"), KitStyle::navy());
     m_pick->setToolTip(QStringLiteral("انتخاب فایل (Ctrl+O)"));
     m_pick->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     connect(m_pick, &QToolButton::clicked, this, &KelvaraRestoreProjectScreen::pickExternalFile);
-    m_refresh = iconButton(QString(), QStringLiteral("به‌روزرسانی"), KitStyle::navy());
-    m_refresh->setIcon(ProjectScreens::refreshIcon(20, KitStyle::navy()));
-    m_refresh->setToolTip(QStringLiteral("به‌روزرسانی (F5)"));
-    m_refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    m_refresh = newRefreshButton();
     connect(m_refresh, &QToolButton::clicked, this, &KelvaraRestoreProjectScreen::loadFiles);
 
     m_frame = new DesktopPageFrame(QStringLiteral("میز کار"), QStringLiteral("بازیابی / ورود پروژه"),

@@ -1,6 +1,7 @@
 #include "app/help/HelpTopic.h"
 
 #include "app/widgets/AppIcon.h"
+#include "app/widgets/LineIcon.h"
 
 #include <QHash>
 #include <QPainter>
@@ -139,12 +140,7 @@ void HelpTopic::paintIcon(QPainter& painter, const QRectF& target, const QString
         AppSymbol::paint(painter, target, *it, color);
         return;
     }
-    const QString svg =
-        QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
-                       "stroke='%1' stroke-width='1.7' stroke-linecap='round' "
-                       "stroke-linejoin='round'>%2</svg>")
-            .arg(color.name(), own.value(icon));
-    QSvgRenderer renderer(svg.toUtf8());
+    QSvgRenderer renderer(LineIcon::svg(own.value(icon), color).toUtf8());
     renderer.render(&painter, target);
 }
 

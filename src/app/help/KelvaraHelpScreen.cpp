@@ -1,5 +1,6 @@
 #include "app/help/KelvaraHelpScreen.h"
 
+#include "app/projects/CentredScrollPage.h"
 #include "app/projects/ProjectListCommon.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/DesktopPageFrame.h"
@@ -179,29 +180,15 @@ void KelvaraHelpScreen::build()
     m_panePanel = new DesktopPanel(m_pane, 24);
     m_panePanel->setObjectName(QStringLiteral("helpPanePanel"));
 
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("helpScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ProjectScreens::styleScrollArea(m_scroll);
-    auto* page = new QWidget;
-    page->setAutoFillBackground(false);
-    auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(26, 26, 26, 26);
-    auto* content = new QWidget(page);
-    content->setMaximumWidth(kMaxContentWidth);
+    auto* content = new QWidget;
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     m_columns = new QGridLayout;
     m_columns->setContentsMargins(0, 0, 0, 0);
     contentColumn->addLayout(m_columns);
     contentColumn->addStretch(1);
-    centre->addStretch(1);
-    centre->addWidget(content, 1000);
-    centre->addStretch(1);
-    m_scroll->setWidget(page);
-    // setWidget() fills the page; the frame's background shows through instead.
-    page->setAutoFillBackground(false);
+    m_scroll = ProjectScreens::centredScrollPage(QStringLiteral("helpScroll"), content, kMaxContentWidth,
+                                                 QMargins(26, 26, 26, 26));
     m_scroll->viewport()->installEventFilter(this);
     arrange(1280);
 

@@ -1,5 +1,6 @@
 #include "app/projects/KelvaraProjectCreateScreen.h"
 
+#include "app/projects/CentredScrollPage.h"
 #include "app/projects/ProjectListCommon.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/BusyIndicator.h"
@@ -115,18 +116,7 @@ void KelvaraProjectCreateScreen::build()
     setObjectName(QStringLiteral("projectFormScreen"));
     setLayoutDirection(Qt::RightToLeft);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("projectFormScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    styleScrollArea(m_scroll);
-
-    auto* page = new QWidget;
-    page->setAutoFillBackground(false);
-    auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(8, 26, 8, 0);
-    auto* content = new QWidget(page);
-    content->setMaximumWidth(1180 + 2 * 20);
+    auto* content = new QWidget;
     m_columns = new QGridLayout(content);
     // Room for the panels' shadows, which are painted outside them.
     m_columns->setContentsMargins(20, 0, 20, 30);
@@ -134,12 +124,8 @@ void KelvaraProjectCreateScreen::build()
     m_columns->setVerticalSpacing(22);
     m_formPanel = buildForm();
     m_side = buildSide();
-    centre->addStretch(1);
-    centre->addWidget(content, 1000);
-    centre->addStretch(1);
-    m_scroll->setWidget(page);
-    // The page background of the frame shows through.
-    page->setAutoFillBackground(false);
+    m_scroll =
+        centredScrollPage(QStringLiteral("projectFormScroll"), content, 1180 + 2 * 20, QMargins(8, 26, 8, 0));
     m_scroll->viewport()->installEventFilter(this);
     arrange(1280);
 

@@ -1,20 +1,20 @@
 #include "app/settings/SettingsParts.h"
 
+#include "app/projects/ProjectListCommon.h"
 #include "app/theme/KelvaraFonts.h"
 #include "app/widgets/BusyIndicator.h"
 #include "app/widgets/DesktopPanel.h"
 #include "app/widgets/KitStyle.h"
+#include "app/widgets/LineIcon.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,61 +22,9 @@ namespace kelvara {
 
 using KelvaraTheme::argb;
 
-namespace {
-
-QLabel* plain(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
+using ProjectScreens::plainLabel;
 
 namespace SettingsParts {
-
-QIcon icon(const QString& name, const QColor& color, int size)
-{
-    static const QHash<QString, QString> shapes = {
-        {QStringLiteral("person"),
-         QStringLiteral(
-             "<circle cx='12' cy='8' r='3.8'/><path d='M4.5 20c.8-3.6 3.8-5.6 7.5-5.6s6.7 2 7.5 5.6'/>")},
-        {QStringLiteral("key"),
-         QStringLiteral("<circle cx='7.5' cy='15.5' r='3.8'/><path d='M10.2 12.8 19 4M15.6 7.4l2.4 2.4"
-                        "M13.3 9.7l1.9 1.9'/><path d='M14 20h6M18 18l2 2-2 2'/>")},
-        {QStringLiteral("info"),
-         QStringLiteral("<circle cx='12' cy='12' r='9'/><path d='M12 11v6M12 7.6h.01'/>")},
-        {QStringLiteral("save"),
-         QStringLiteral("<path d='M5 4h11l3 3v13H5z'/><path d='M8 4v5h7V4M8 20v-6h8v6'/>")},
-        {QStringLiteral("open"),
-         QStringLiteral("<path d='M14 4h6v6M20 4l-9 9'/><path d='M18 14v4a2 2 0 0 1-2 2H6a2 2 0 0 1-2-2V8"
-                        "a2 2 0 0 1 2-2h4'/>")},
-        {QStringLiteral("eye"),
-         QStringLiteral("<path d='M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 12 2.5 12z'/>"
-                        "<circle cx='12' cy='12' r='3'/>")},
-        {QStringLiteral("eye-off"),
-         QStringLiteral("<path d='M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 12 2.5 12z'/>"
-                        "<circle cx='12' cy='12' r='3'/><path d='M4 4l16 16'/>")},
-    };
-    const QString svg =
-        QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
-                       "stroke='%1' stroke-width='1.7' stroke-linecap='round' "
-                       "stroke-linejoin='round'>%2</svg>")
-            .arg(color.name(), shapes.value(name));
-    QSvgRenderer renderer(svg.toUtf8());
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    pixmap.setDevicePixelRatio(2);
-    return QIcon(pixmap);
-}
 
 QWidget* panel(const QString& iconName, const QString& title, const QString& subtitle, QWidget* content,
                QWidget* parent)
@@ -93,16 +41,16 @@ QWidget* panel(const QString& iconName, const QString& title, const QString& sub
     tile->setObjectName(QStringLiteral("panelTile"));
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(icon(iconName, KitStyle::navy(), 22).pixmap(22, 22));
+    tile->setPixmap(LineIcon::icon(iconName, KitStyle::navy(), 22).pixmap(22, 22));
     tile->setStyleSheet(QStringLiteral("#panelTile { background: #EAF2FB; border-radius: 13px; }"));
     head->addWidget(tile, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
-    QLabel* titleLabel = plain(title, KitStyle::font(16, QFont::ExtraBold), KitStyle::ink(), inner);
+    QLabel* titleLabel = plainLabel(title, KitStyle::font(16, QFont::ExtraBold), KitStyle::ink(), inner);
     titleLabel->setObjectName(QStringLiteral("panelTitle"));
     titles->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
-        QLabel* subtitleLabel = plain(subtitle, KitStyle::font(12), argb(0xFF7A8699), inner);
+        QLabel* subtitleLabel = plainLabel(subtitle, KitStyle::font(12), argb(0xFF7A8699), inner);
         subtitleLabel->setObjectName(QStringLiteral("panelSubtitle"));
         subtitleLabel->setWordWrap(true);
         titles->addWidget(subtitleLabel);
@@ -124,10 +72,10 @@ QWidget* keyValue(const QString& key, const QString& valueText, QLabel** value, 
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(10);
-    QLabel* keyLabel = plain(key, KitStyle::font(13), argb(0xFF64748B), row);
+    QLabel* keyLabel = plainLabel(key, KitStyle::font(13), argb(0xFF64748B), row);
     keyLabel->setFixedWidth(130);
     layout->addWidget(keyLabel);
-    QLabel* valueLabel = plain(valueText, KitStyle::font(13, QFont::Bold), KitStyle::ink(), row);
+    QLabel* valueLabel = plainLabel(valueText, KitStyle::font(13, QFont::Bold), KitStyle::ink(), row);
     // At the start of the line also when the value is Latin text (a host name, a version).
     valueLabel->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -140,7 +88,7 @@ QWidget* keyValue(const QString& key, const QString& valueText, QLabel** value, 
 
 QLabel* errorLabel(QWidget* parent)
 {
-    QLabel* label = plain(QString(), KitStyle::font(12.5, QFont::DemiBold), KitStyle::danger(), parent);
+    QLabel* label = plainLabel(QString(), KitStyle::font(12.5, QFont::DemiBold), KitStyle::danger(), parent);
     label->setWordWrap(true);
     label->hide();
     return label;
@@ -193,7 +141,7 @@ void ActionButton::setBusy(bool busy)
 
 SettingsField::SettingsField(const QString& label, bool leftToRight, QWidget* parent)
     : QWidget(parent)
-    , m_label(plain(label, KitStyle::font(13, QFont::Bold), KitStyle::navy(), this))
+    , m_label(plainLabel(label, KitStyle::font(13, QFont::Bold), KitStyle::navy(), this))
     , m_box(new QFrame(this))
     , m_edit(new QLineEdit(m_box))
 {
@@ -323,9 +271,9 @@ private:
 
 ProfileHeader::ProfileHeader(QWidget* parent)
     : QWidget(parent)
-    , m_name(plain(QString(), KitStyle::font(22, QFont::ExtraBold), Qt::white, this))
-    , m_username(plain(QString(), KelvaraFonts::faNum(13), argb(0xFFD6E6FA), this))
-    , m_mobile(plain(QString(), KelvaraFonts::faNum(13), argb(0xFFD6E6FA), this))
+    , m_name(plainLabel(QString(), KitStyle::font(22, QFont::ExtraBold), Qt::white, this))
+    , m_username(plainLabel(QString(), KelvaraFonts::faNum(13), argb(0xFFD6E6FA), this))
+    , m_mobile(plainLabel(QString(), KelvaraFonts::faNum(13), argb(0xFFD6E6FA), this))
 {
     setObjectName(QStringLiteral("profileHeader"));
     setMinimumHeight(132);

@@ -19,10 +19,6 @@ class BusyIndicator;
 // The pieces the settings screen is built from.
 namespace SettingsParts {
 
-// Line drawings the shared icon set does not have, in its style: "person", "key", "info", "save",
-// "open", "eye", "eye-off". Unknown names draw nothing.
-QIcon icon(const QString& name, const QColor& color, int size);
-
 // A titled panel: the icon in a pale square, the title, an optional subtitle, then `content`.
 QWidget* panel(const QString& iconName, const QString& title, const QString& subtitle, QWidget* content,
                QWidget* parent = nullptr);

@@ -1,12 +1,13 @@
 #include "app/settings/SettingsScreen.h"
 
-#include "app/projects/ProjectListCommon.h"
+#include "app/projects/CentredScrollPage.h"
 #include "app/settings/SettingsParts.h"
 #include "app/shell/Navigator.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/BusyIndicator.h"
 #include "app/widgets/DesktopPageFrame.h"
 #include "app/widgets/KitStyle.h"
+#include "app/widgets/LineIcon.h"
 #include "app/widgets/Notices.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/DornikaAuthController.h"
@@ -150,17 +151,7 @@ void SettingsScreen::build()
     waitingLayout->addWidget(ring, 0, Qt::AlignCenter);
     m_pages->addWidget(waiting);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("settingsScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ProjectScreens::styleScrollArea(m_scroll);
-    auto* page = new QWidget;
-    page->setAutoFillBackground(false);
-    auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(26, 26, 26, 26);
-    auto* content = new QWidget(page);
-    content->setMaximumWidth(kMaxContentWidth);
+    auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
@@ -194,12 +185,8 @@ void SettingsScreen::build()
     column->addLayout(lastLine);
     column->addStretch(1);
 
-    centre->addStretch(1);
-    centre->addWidget(content, 1000);
-    centre->addStretch(1);
-    m_scroll->setWidget(page);
-    // setWidget() fills the page; the frame's background shows through instead.
-    page->setAutoFillBackground(false);
+    m_scroll = ProjectScreens::centredScrollPage(QStringLiteral("settingsScroll"), content, kMaxContentWidth,
+                                                 QMargins(26, 26, 26, 26));
     m_scroll->viewport()->installEventFilter(this);
     m_pages->addWidget(m_scroll);
     arrange(1280);
@@ -254,8 +241,8 @@ QWidget* SettingsScreen::buildProfileForm()
     column->addStretch(1);
 
     m_saveProfile = new ActionButton(QStringLiteral("ذخیره تغییرات"),
-                                     SettingsParts::icon(QStringLiteral("save"), Qt::white, 18),
-                                     KitStyle::navy(), true, content);
+                                     LineIcon::icon(QStringLiteral("save"), Qt::white, 18), KitStyle::navy(),
+                                     true, content);
     m_saveProfile->button()->setObjectName(QStringLiteral("saveProfileButton"));
     connect(m_saveProfile, &ActionButton::clicked, this, &SettingsScreen::saveProfile);
     auto* buttons = new QHBoxLayout;
@@ -309,7 +296,7 @@ QWidget* SettingsScreen::buildPasswordForm()
     column->addStretch(1);
 
     m_changePassword = new ActionButton(QStringLiteral("تغییر رمز عبور"),
-                                        SettingsParts::icon(QStringLiteral("key"), Qt::white, 18),
+                                        LineIcon::icon(QStringLiteral("key"), Qt::white, 18),
                                         KitStyle::navy(), true, content);
     m_changePassword->button()->setObjectName(QStringLiteral("changePasswordButton"));
     connect(m_changePassword, &ActionButton::clicked, this, &SettingsScreen::changePassword);
@@ -350,7 +337,7 @@ QWidget* SettingsScreen::buildAbout()
     m_openSite = KitStyle::button(QStringLiteral("باز کردن سایت دورنیکا"), KitStyle::ButtonKind::outlined,
                                   KitStyle::navy(), content);
     m_openSite->setObjectName(QStringLiteral("openSiteButton"));
-    m_openSite->setIcon(SettingsParts::icon(QStringLiteral("open"), KitStyle::navy(), 18));
+    m_openSite->setIcon(LineIcon::icon(QStringLiteral("open"), KitStyle::navy(), 18));
     m_openSite->setIconSize(QSize(18, 18));
     m_openSite->setMinimumHeight(44);
     m_openSite->setToolTip(m_siteUrl);
@@ -503,8 +490,8 @@ void SettingsScreen::toggleShowPasswords()
         m_fields[int(f)]->setHidden(!m_showPasswords);
     // An open eye while hidden (press to show), crossed out while shown.
     const QString tip = m_showPasswords ? kHide : kShow;
-    m_toggle->setIcon(SettingsParts::icon(m_showPasswords ? QStringLiteral("eye-off") : QStringLiteral("eye"),
-                                          argb(0xFF5B6B82), 20));
+    m_toggle->setIcon(LineIcon::icon(m_showPasswords ? QStringLiteral("eye-off") : QStringLiteral("eye"),
+                                     argb(0xFF5B6B82), 20));
     m_toggle->setToolTip(tip);
     m_toggle->setAccessibleName(tip);
 }
