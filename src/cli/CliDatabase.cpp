@@ -22,6 +22,9 @@ CliDatabase::CliDatabase(const QHash<QString, QString>& options, Missing missing
     if (!problem.isEmpty())
         throw KelvaraError(problem);
     m_database = &KelvaraDatabase::instance();
+    // The program's instance waits only a moment for a lock so its window keeps answering; a command
+    // has no window and waits as long as usual for another program to finish.
+    m_database->setBusyTimeout(SqlConnection::kDefaultBusyTimeoutMs);
 }
 
 } // namespace kelvara::cli

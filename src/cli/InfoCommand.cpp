@@ -17,9 +17,6 @@ int runInfo(const QStringList& args, Streams& io)
 
     CliDatabase opened(options);
     KelvaraDatabase* database = &opened.get();
-    // No window to keep answering: wait for another program's lock as long as usual (a --db file
-    // already does).
-    database->setBusyTimeout(SqlConnection::kDefaultBusyTimeoutMs);
 
     try {
         SqlConnection& db = database->database();
