@@ -192,18 +192,31 @@ QList<RebarShapeLabelPlacement> placeLabels(const QPainter& painter, QSizeF boxS
         if (segment.hasLabel())
             labelled.push_back({segment.label, layout.point(segment.start), layout.point(segment.end)});
     }
-    const auto nearestIsOwn = [&](const QString& letter, QPointF p) {
+    // Whether each labelled segment carries the letter being placed, set once per letter.
+    std::vector<char> isOwn(labelled.size());
+    const auto nearestIsOwn = [&](QPointF p) {
         double own = std::numeric_limits<double>::infinity();
         double other = own;
-        for (const Labelled& segment : labelled) {
-            const double d = squaredDistanceToSegment(p, segment.a, segment.b);
-            if (segment.letter == letter)
+        for (size_t i = 0; i < labelled.size(); ++i) {
+            const double d = squaredDistanceToSegment(p, labelled[i].a, labelled[i].b);
+            if (isOwn[i])
                 own = std::min(own, d);
             else
                 other = std::min(other, d);
         }
         return own <= other;
     };
+    // The turns tried around each anchor, with their cosines and sines.
+    struct Turn {
+        int degrees;
+        double cos;
+        double sin;
+    };
+    std::vector<Turn> turns;
+    for (int turn = -180; turn < 180; turn += 15) {
+        const double a = turn / kDegreesPerRadian;
+        turns.push_back({turn, std::cos(a), std::sin(a)});
+    }
 
     QList<RebarShapeLabelPlacement> placed;
     QList<QRectF> taken;
@@ -248,18 +261,20 @@ QList<RebarShapeLabelPlacement> placeLabels(const QPainter& painter, QSizeF boxS
             double cost;
             QPointF centre;
         };
+        for (size_t i = 0; i < labelled.size(); ++i)
+            isOwn[i] = labelled[i].letter == anchor.letter;
         std::vector<Candidate> candidates;
         for (double t = style.labelDistance; t <= farthest; t += unit) {
-            for (int turn = -180; turn < 180; turn += 15) {
-                const double a = turn / kDegreesPerRadian;
-                const QPointF direction(n.x() * std::cos(a) - n.y() * std::sin(a),
-                                        n.x() * std::sin(a) + n.y() * std::cos(a));
+            for (const Turn& turn : turns) {
+                const QPointF direction(n.x() * turn.cos - n.y() * turn.sin,
+                                        n.x() * turn.sin + n.y() * turn.cos);
                 const QPointF centre = anchor.position + direction * t;
                 // Leaning off the normal costs more than a few units of distance; the opposite side of
                 // the segment is a fair second choice, a spot nearer another letter's segment a poor one.
-                const int lean = std::min(std::abs(turn), 180 - std::abs(turn));
-                const double cost = t + std::sqrt(lean / 90.0) * reach + (std::abs(turn) > 90 ? reach : 0) +
-                                    (nearestIsOwn(anchor.letter, centre) ? 0 : 3 * reach);
+                const int lean = std::min(std::abs(turn.degrees), 180 - std::abs(turn.degrees));
+                const double cost = t + std::sqrt(lean / 90.0) * reach +
+                                    (std::abs(turn.degrees) > 90 ? reach : 0) +
+                                    (nearestIsOwn(centre) ? 0 : 3 * reach);
                 candidates.push_back({cost, centre});
             }
         }
