@@ -1,8 +1,8 @@
 // Times the PDF rebar schedule of a large project: 10,000 rows of every shape with Persian texts across
 // 200 nodes. Prints the medians in milliseconds of reading the report model, laying it out and writing
-// the whole PDF, and the process's peak memory. Budget: 1 s for the whole report, 150 MB peak.
-// Usage: bench_report [ITERATIONS] [OUT.pdf] [KEEP.db]  (KEEP.db: the project database, kept for timing
-// "kelvara report --db KEEP.db --project 1 --out FILE")
+// the whole PDF (also as the writing thread's processor time), and the process's peak memory. Budget: 1 s for
+// the whole report, 150 MB peak. Usage: bench_report [ITERATIONS] [OUT.pdf] [KEEP.db]  (KEEP.db: the project
+// database, kept for timing "kelvara report --db KEEP.db --project 1 --out FILE")
 #include "../tests/support/ReportFixture.h"
 
 #include "core/report/RebarReportDocument.h"
