@@ -6,7 +6,9 @@ namespace kelvara {
 // instead of its default. A long report's pages hold tens of megabytes of drawing commands; the default
 // level spends about a third of the whole report on them for a file about a sixth smaller. What the
 // pages show and the text read back from them are the same at any level. Other threads, and this one
-// once the scope ends, keep the level they ask for.
+// once the scope ends, keep the level they ask for. It works where the core library is linked into the
+// executable (the command-line tool); a program that loads it with a library at run time (the desktop
+// program) keeps zlib's default level, as the writer's zlib is bound before that library is loaded.
 class PdfCompressionScope {
 public:
     PdfCompressionScope();
