@@ -47,8 +47,8 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
     keepWriterMemory();
     const RebarReportDocument document(data);
     QByteArray bytes;
-    // About 8 kB a page; growing the buffer copies it each time.
-    bytes.reserve(qsizetype(document.pageCount()) * 8192 + (1 << 20));
+    // About 8 kB a page at the fast compression level; growing the buffer copies it each time.
+    bytes.reserve(qsizetype(document.pageCount()) * 10240 + (1 << 20));
     {
         const PdfCompressionScope fastCompression;
         QBuffer buffer(&bytes);
