@@ -1,8 +1,8 @@
 // Times the PDF rebar schedule of a large project: 10,000 rows of every shape with Persian texts across
 // 200 nodes. Prints the medians in milliseconds of reading the report model, laying it out and writing
-// the whole PDF, and the process's peak memory. Budget: 1 s for the whole report, 150 MB peak.
-// Usage: bench_report [ITERATIONS] [OUT.pdf] [KEEP.db]  (KEEP.db: the project database, kept for timing
-// "kelvara report --db KEEP.db --project 1 --out FILE")
+// the whole PDF (also as the writing thread's processor time), and the process's peak memory. Budget: 1 s for
+// the whole report, 150 MB peak. Usage: bench_report [ITERATIONS] [OUT.pdf] [KEEP.db]  (KEEP.db: the project
+// database, kept for timing "kelvara report --db KEEP.db --project 1 --out FILE")
 #include "../tests/support/ReportFixture.h"
 
 #include "core/report/RebarReportDocument.h"
@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <vector>
 
 using namespace kelvara;
@@ -37,6 +37,15 @@ double medianMs(std::vector<qint64> nanoseconds)
     return middle / 1e6;
 }
 
+// This thread's processor time: on a busy machine the wall clock also counts the time other programs
+// hold the cores.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 double peakMegabytes()
 {
     rusage usage{};
@@ -50,10 +59,6 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the command-line tool does (see its main): the PDF writer's per-page compressor memory is kept.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    mallopt(M_TOP_PAD, 16 << 20);
     QGuiApplication app(argc, argv);
     const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const QString out = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -71,7 +76,7 @@ int main(int argc, char** argv)
     if (!RebarReportPdfFonts::hasReportFamily())
         std::fprintf(stderr, "report fonts not found; the default font stands in\n");
 
-    std::vector<qint64> model, layout, whole;
+    std::vector<qint64> model, layout, whole, wholeCpu;
     int pages = 0;
     qint64 bytes = 0;
     for (int i = 0; i < iterations; ++i) {
@@ -88,9 +93,11 @@ int main(int argc, char** argv)
         layout.push_back(laying.nsecsElapsed());
 
         timer.restart();
+        const qint64 cpuStart = threadCpuNs();
         const QByteArray pdf = RebarReportPdfBuilder::build(
             RebarReportService(layers, rebars).buildReport(project, std::nullopt));
         whole.push_back(timer.nsecsElapsed());
+        wholeCpu.push_back(threadCpuNs() - cpuStart);
         bytes = pdf.size();
         if (!out.isEmpty() && i == 0) {
             QFile file(out);
@@ -102,6 +109,7 @@ int main(int argc, char** argv)
     std::printf("report model median: %.1f ms\n", medianMs(model));
     std::printf("layout median: %.1f ms\n", medianMs(layout));
     std::printf("model + PDF median: %.1f ms (budget 1000 ms)\n", medianMs(whole));
+    std::printf("model + PDF median, processor time of the writing thread: %.1f ms\n", medianMs(wholeCpu));
     std::printf("peak memory: %.1f MB (budget 150 MB)\n", peakMegabytes());
     return 0;
 }

@@ -3,9 +3,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstring>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <iostream>
 #include <memory>
 
@@ -27,13 +24,6 @@ void dropRuntimeDirNotice(QtMsgType type, const QMessageLogContext& context, con
 
 int main(int argc, char** argv)
 {
-#ifdef __GLIBC__
-    // The PDF writer sets up a compressor for every page, larger than the size above which freed memory
-    // goes back to the system at once; keeping it roughly halves the time of a long report.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    mallopt(M_TOP_PAD, 16 << 20);
-#endif
     // Only drawing (shapes --png, report) needs the graphical application; it must run without a display.
     std::unique_ptr<QCoreApplication> app;
     if (argc > 1 && (std::strcmp(argv[1], "shapes") == 0 || std::strcmp(argv[1], "report") == 0)) {

@@ -192,18 +192,53 @@ QList<RebarShapeLabelPlacement> placeLabels(const QPainter& painter, QSizeF boxS
         if (segment.hasLabel())
             labelled.push_back({segment.label, layout.point(segment.start), layout.point(segment.end)});
     }
-    const auto nearestIsOwn = [&](const QString& letter, QPointF p) {
+    // Whether each labelled segment carries the letter being placed, set once per letter.
+    std::vector<char> isOwn(labelled.size());
+    const auto nearestIsOwn = [&](QPointF p) {
         double own = std::numeric_limits<double>::infinity();
         double other = own;
-        for (const Labelled& segment : labelled) {
-            const double d = squaredDistanceToSegment(p, segment.a, segment.b);
-            if (segment.letter == letter)
+        for (size_t i = 0; i < labelled.size(); ++i) {
+            const double d = squaredDistanceToSegment(p, labelled[i].a, labelled[i].b);
+            if (isOwn[i])
                 own = std::min(own, d);
             else
                 other = std::min(other, d);
         }
         return own <= other;
     };
+    // Candidate spots around an anchor: at each distance, every turn off the segment's normal. Leaning off
+    // the normal costs more than a few units of distance; the opposite side of the segment is a fair
+    // second choice, a spot nearer another letter's segment a poor one. All but the last part of a
+    // spot's cost are the same around every anchor, so the spots are ordered by them once; cheapest
+    // first, equal costs in the order the spots are listed.
+    struct Turn {
+        int degrees;
+        double cos;
+        double sin;
+    };
+    std::vector<Turn> turns;
+    for (int turn = -180; turn < 180; turn += 15) {
+        const double a = turn / kDegreesPerRadian;
+        turns.push_back({turn, std::cos(a), std::sin(a)});
+    }
+    struct Spot {
+        double cost; // without the penalty for another letter's segment
+        int order;
+        double t;
+        int turn;
+    };
+    std::vector<Spot> spots;
+    for (double t = style.labelDistance; t <= farthest; t += unit) {
+        for (int k = 0; k < int(turns.size()); ++k) {
+            const int degrees = std::abs(turns[size_t(k)].degrees);
+            const int lean = std::min(degrees, 180 - degrees);
+            const double cost = t + std::sqrt(lean / 90.0) * reach + (degrees > 90 ? reach : 0);
+            spots.push_back({cost, int(spots.size()), t, k});
+        }
+    }
+    std::stable_sort(spots.begin(), spots.end(),
+                     [](const Spot& x, const Spot& y) { return x.cost < y.cost; });
+    const double penalty = 3 * reach;
 
     QList<RebarShapeLabelPlacement> placed;
     QList<QRectF> taken;
@@ -243,36 +278,53 @@ QList<RebarShapeLabelPlacement> placeLabels(const QPainter& painter, QSizeF boxS
             return clear(label.letterBox) && (label.valueText.isEmpty() || clear(label.valueBox));
         };
 
-        // Candidate spots all around the anchor, cheapest first.
-        struct Candidate {
+        // The spots in order of their whole cost. Those nearer another letter's segment wait in a
+        // heap until nothing cheaper is left, so the nearest segment is only worked out for the spots
+        // looked at, and the search usually ends within the first few.
+        for (size_t i = 0; i < labelled.size(); ++i)
+            isOwn[i] = labelled[i].letter == anchor.letter;
+        struct Deferred {
             double cost;
+            int order;
             QPointF centre;
         };
-        std::vector<Candidate> candidates;
-        for (double t = style.labelDistance; t <= farthest; t += unit) {
-            for (int turn = -180; turn < 180; turn += 15) {
-                const double a = turn / kDegreesPerRadian;
-                const QPointF direction(n.x() * std::cos(a) - n.y() * std::sin(a),
-                                        n.x() * std::sin(a) + n.y() * std::cos(a));
-                const QPointF centre = anchor.position + direction * t;
-                // Leaning off the normal costs more than a few units of distance; the opposite side of
-                // the segment is a fair second choice, a spot nearer another letter's segment a poor one.
-                const int lean = std::min(std::abs(turn), 180 - std::abs(turn));
-                const double cost = t + std::sqrt(lean / 90.0) * reach + (std::abs(turn) > 90 ? reach : 0) +
-                                    (nearestIsOwn(anchor.letter, centre) ? 0 : 3 * reach);
-                candidates.push_back({cost, centre});
+        const auto later = [](const Deferred& x, const Deferred& y) {
+            return x.cost > y.cost || (x.cost == y.cost && x.order > y.order);
+        };
+        std::vector<Deferred> deferred;
+        const auto tryDeferredBefore = [&](double cost, int order) {
+            while (!deferred.empty() && (deferred.front().cost < cost ||
+                                         (deferred.front().cost == cost && deferred.front().order < order))) {
+                setAt(deferred.front().centre);
+                if (fits())
+                    return true;
+                std::pop_heap(deferred.begin(), deferred.end(), later);
+                deferred.pop_back();
             }
-        }
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const Candidate& x, const Candidate& y) { return x.cost < y.cost; });
+            return false;
+        };
         bool found = false;
-        for (const Candidate& candidate : candidates) {
-            setAt(candidate.centre);
+        for (const Spot& spot : spots) {
+            if (tryDeferredBefore(spot.cost, spot.order)) {
+                found = true;
+                break;
+            }
+            const Turn& turn = turns[size_t(spot.turn)];
+            const QPointF direction(n.x() * turn.cos - n.y() * turn.sin, n.x() * turn.sin + n.y() * turn.cos);
+            const QPointF centre = anchor.position + direction * spot.t;
+            if (!nearestIsOwn(centre)) {
+                deferred.push_back({spot.cost + penalty, spot.order, centre});
+                std::push_heap(deferred.begin(), deferred.end(), later);
+                continue;
+            }
+            setAt(centre);
             if (fits()) {
                 found = true;
                 break;
             }
         }
+        if (!found)
+            found = tryDeferredBefore(std::numeric_limits<double>::infinity(), 0);
         if (!found) // crowded: the plain anchor, as the drawing gives it
             setAt(anchor.position + n * style.labelDistance);
         taken << label.letterBox;

@@ -1,5 +1,6 @@
 #include "core/report/RebarReportPdfBuilder.h"
 
+#include "core/report/PdfCompressionScope.h"
 #include "core/report/RebarReportDocument.h"
 #include "core/report/RebarReportPdfFonts.h"
 
@@ -7,6 +8,10 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <mutex>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace kelvara {
 
@@ -17,17 +22,35 @@ void setA4(QPagedPaintDevice& device)
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
 }
 
+// The PDF writer sets up and frees several hundred kilobytes for every page. With the C library's
+// defaults that memory goes back to the system after each page and comes back as fresh pages on the
+// next: a long report then takes more than twice as long. Set once for the whole program, so the
+// desktop program and the command-line tool write as fast.
+void keepWriterMemory()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        mallopt(M_TOP_PAD, 16 << 20);
+    });
+#endif
+}
+
 } // namespace
 
 QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
                                         const std::function<bool(int, int)>& progress)
 {
     RebarReportPdfFonts::ensureLoaded();
+    keepWriterMemory();
     const RebarReportDocument document(data);
     QByteArray bytes;
-    // About 8 kB a page; growing the buffer copies it each time.
-    bytes.reserve(qsizetype(document.pageCount()) * 8192 + (1 << 20));
+    // About 8 kB a page at the fast compression level; growing the buffer copies it each time.
+    bytes.reserve(qsizetype(document.pageCount()) * 10240 + (1 << 20));
     {
+        const PdfCompressionScope fastCompression;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
@@ -52,6 +75,8 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
 void RebarReportPdfBuilder::paint(const RebarReportData& data, QPagedPaintDevice& device)
 {
     RebarReportPdfFonts::ensureLoaded();
+    keepWriterMemory();
+    const PdfCompressionScope fastCompression; // a PDF printer compresses as the writer does
     const RebarReportDocument document(data);
     setA4(device);
     document.paintAll(device);

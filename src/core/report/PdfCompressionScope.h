@@ -1,0 +1,26 @@
+#pragma once
+
+namespace kelvara {
+
+// While one lives, the PDF writer on this thread compresses its page streams at zlib's fastest level
+// instead of its default. A long report's pages hold tens of megabytes of drawing commands; the default
+// level spends about a third of the whole report on them for a file about a sixth smaller. What the
+// pages show and the text read back from them are the same at any level. Other threads, and this one
+// once the scope ends, keep the level they ask for. It works where the core library is linked into the
+// executable (the command-line tool); a program that loads it with a library at run time (the desktop
+// program) keeps zlib's default level, as the writer's zlib is bound before that library is loaded.
+class PdfCompressionScope {
+public:
+    PdfCompressionScope();
+    ~PdfCompressionScope();
+    PdfCompressionScope(const PdfCompressionScope&) = delete;
+    PdfCompressionScope& operator=(const PdfCompressionScope&) = delete;
+
+    // The level a compressor set up now on this thread gets when it asks for `requested`.
+    static int level(int requested);
+
+private:
+    bool m_outer = false;
+};
+
+} // namespace kelvara
