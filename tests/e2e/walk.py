@@ -79,20 +79,25 @@ def find_app(timeout=30):
     raise StepFailed('the program never appeared on the accessibility bus')
 
 
-def walk_tree(node, depth=0, max_depth=60):
+def walk_tree(node, depth=0, max_depth=60, hidden=False):
+    """Visible controls, depth first. Hidden subtrees are skipped (unless asked for) and the child
+    count is read again before each child: Qt's scroll areas answer a child index past their current
+    end with a dangling pointer, and a screen that is going away drops its scroll bars."""
     if node is None or depth > max_depth:
         return
     yield node, depth
-    try:
-        count = node.childCount
-    except Exception:
+    if not hidden and depth > 0 and not showing(node):
         return
-    for i in range(min(count, 2000)):
+    i = 0
+    while True:
         try:
+            if i >= node.childCount:
+                return
             child = node.getChildAtIndex(i)
         except Exception:
-            continue
-        yield from walk_tree(child, depth + 1, max_depth)
+            return
+        yield from walk_tree(child, depth + 1, max_depth, hidden)
+        i += 1
 
 
 def showing(node):
@@ -112,15 +117,24 @@ def dump_tree(name):
                 pass
 
 
-def find(name=None, role=None, timeout=10, contains=False):
+def plain(text):
+    # Names are compared without zero-width joiners, so either spelling of a compound matches.
+    return text.replace('\u200c', '').replace('\u200d', '')
+
+
+def find(name=None, role=None, timeout=10, contains=False, after=None):
     end = time.time() + timeout
     while True:
+        seen = after is None
         for node, _ in walk_tree(APP):
             try:
+                if not seen:
+                    seen = node.getRoleName() == 'label' and plain(node.name or '') == plain(after)
+                    continue
                 if role and node.getRoleName() != role:
                     continue
-                label = node.name or ''
-                if name is not None and not ((name in label) if contains else (label == name)):
+                label = plain(node.name or '')
+                if name is not None and not ((plain(name) in label) if contains else (label == plain(name))):
                     continue
                 if showing(node):
                     return node
@@ -131,16 +145,41 @@ def find(name=None, role=None, timeout=10, contains=False):
         time.sleep(0.25)
 
 
-def press(node):
+def press(node, action_name=None):
+    """Runs the control's press action, or the action of that name."""
     action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in ('press', 'click', 'activate', 'Press', 'SetFocus') and action.getName(i) != 'SetFocus':
-            action.doAction(i)
+    names = [action.getName(i) for i in range(action.nActions)]
+    wanted = [action_name] if action_name else ['press', 'click', 'activate', 'Press']
+    for name in wanted:
+        if name in names:
+            action.doAction(names.index(name))
             return
-    if action.nActions:
+    if not action_name and names and names[0] != 'SetFocus':
         action.doAction(0)
         return
-    raise StepFailed(f'«{node.name}» has no action')
+    raise StepFailed(f'«{node.name}» has no action {action_name or "press"} (has {names})')
+
+
+def wait_for(what, check, timeout=15):
+    end = time.time() + timeout
+    while True:
+        try:
+            result = check()
+        except Exception:
+            result = None
+        if result:
+            return result
+        if time.time() > end:
+            raise StepFailed(f'{what}: not so after {timeout} s')
+        time.sleep(0.25)
+
+
+def query(sql, params=()):
+    db = sqlite3.connect(f'file:{os.path.join(ARGS.out, "data", "kelvara.db")}?mode=ro', uri=True, timeout=5)
+    try:
+        return db.execute(sql, params).fetchall()
+    finally:
+        db.close()
 
 
 def type_into(node, text):
@@ -151,14 +190,110 @@ def type_into(node, text):
 # ---------------------------------------------------------------- the walk
 
 def step_sign_in():
-    login = find('نام کاربری، موبایل یا ایمیل', contains=True, timeout=30)
+    login = find('نام کاربری', role='text', timeout=30)
     type_into(login, ARGS.user)
     password = find('رمز عبور', role='password text')
     type_into(password, ARGS.password)
-    press(find('ورود', role='push button'))
+    press(find('ورود به کلوارا', role='push button'))
 
 
-STEPS = [('sign in', step_sign_in)]
+PROJECT = {
+    'نام پروژه': 'ساختمان اداری گام',
+    'کارفرما': 'شرکت عمران پارس',
+    'مشاور': 'مهندسین مشاور نقش',
+    'پیمانکار': 'سازه‌گستر',
+    'ناظر مقیم': 'مهندس رضایی',
+    'شماره قرارداد': '۱۴۰۵/۱۲۳',
+    'تاریخ قرارداد': '۱۴۰۵/۰۲/۱۵',
+}
+TREE = ['فونداسیون', 'پی نواری', 'محور A']
+
+
+def step_create_project():
+    press(find('پروژه جدید', role='push button'))
+    for label, value in PROJECT.items():
+        type_into(find(label, role='text'), value)
+    press(find('ذخیره و ادامه', role='push button'))
+    row = wait_for('the project in the database', lambda: query(
+        'SELECT name, employer, consultant, contractor, resident_supervisor, contract_number, contract_date '
+        'FROM projects'))
+    expected = tuple(PROJECT.values())
+    if row != [expected]:
+        raise StepFailed(f'the database holds {row}, not {expected}')
+    find('بخش اصلی', role='push button', timeout=15)
+
+
+def add_node(name, parent=None):
+    if parent is None:
+        press(find('بخش اصلی', role='push button'))
+    else:
+        press(find(parent, contains=True), 'addChild')
+    type_into(find('نام بخش', role='text'), name)
+    press(find('تأیید', role='push button'))
+    wait_for(f'the node «{name}» in the database', lambda: query(
+        'SELECT id FROM project_nodes WHERE name = ?', (name,)))
+
+
+def step_build_tree():
+    parent = None
+    for name in TREE:
+        add_node(name, parent)
+        parent = name
+    rows = query('SELECT n.name, p.name FROM project_nodes n LEFT JOIN project_nodes p ON n.parent_id = p.id '
+                 'ORDER BY n.id')
+    expected = [(TREE[0], None), (TREE[1], TREE[0]), (TREE[2], TREE[1])]
+    if rows != expected:
+        raise StepFailed(f'the tree in the database is {rows}, not {expected}')
+
+
+def choose(combo, steps):
+    """Opens a drop-down through its accessible action and picks the entry `steps` below the first
+    with the keyboard, as a user without a mouse does (the open list holds the keyboard)."""
+    press(combo, 'ShowMenu')
+    wait_for(f'the list of «{combo.name}»', lambda: showing(combo.getChildAtIndex(0)), 5)
+    for key in [0xff50] + [0xff54] * steps + [0xff0d]:  # Home, Down…, Return
+        pyatspi.Registry.generateKeyboardEvent(key, None, pyatspi.KEY_SYM)
+        time.sleep(0.05)
+    wait_for(f'the list of «{combo.name}» closed', lambda: not showing(combo.getChildAtIndex(0)), 5)
+
+
+# (usage, shape steps down the shape list, dimensions in cm, diameter steps, quantity), with Persian digits.
+ROWS = [
+    ('میلگرد طولی پایین', 0, ['۱۲۰۰'], 4, '۱۲'),
+    ('انتظار ستون', 1, ['۲۵۰', '۴۰'], 5, '۸'),
+    ('خاموت ستون', 2, ['۱۰', '۴۰', '۴۰', '۴۰', '۱۰'], 1, '۲۴'),
+]
+
+
+def step_enter_rows():
+    press(find(TREE[-1], role='table cell'))
+    press(find('ورود اطلاعات لیستوفر', role='push button'))
+    add = find('ردیف جدید', role='push button', timeout=15)
+    for usage, shape, dimensions, diameter, quantity in ROWS:
+        press(add)
+        type_into(find('محل مصرف', role='text'), usage)
+        choose(find(None, role='combo box', timeout=5, after='نوع شکل'), shape)
+        for letter, value in zip('ABCDEFGHI', dimensions):
+            type_into(find(f'{letter} (cm)', role='text'), value)
+        choose(find('قطر (mm)', role='combo box'), diameter)
+        type_into(find('تعداد', role='text'), quantity)
+    press(find('ثبت اطلاعات میلگرد', role='push button'))
+    rows = wait_for('the rows in the database', lambda: (lambda r: r if len(r) == len(ROWS) else None)(query(
+        'SELECT usage, quantity, diameter, shape_data, total_weight FROM rebar_items ORDER BY id')))
+    digits = str.maketrans('۰۱۲۳۴۵۶۷۸۹', '0123456789')
+    for row, (usage, _, _, _, quantity) in zip(rows, ROWS):
+        if row[0] != usage or row[1] != int(quantity.translate(digits)) or row[4] <= 0:
+            raise StepFailed(f'the database holds the row {row} for «{usage}»')
+    if len({row[3] for row in rows}) != len(ROWS):
+        raise StepFailed(f'the rows do not keep three shapes: {[row[3] for row in rows]}')
+
+
+STEPS = [
+    ('sign in', step_sign_in),
+    ('create project', step_create_project),
+    ('build tree', step_build_tree),
+    ('enter rows', step_enter_rows),
+]
 
 
 def main():
