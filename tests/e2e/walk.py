@@ -12,6 +12,7 @@ import subprocess
 import sys
 import time
 import traceback
+import unicodedata
 import zlib
 
 import pyatspi
@@ -122,11 +123,11 @@ def plain(text):
     return text.replace('\u200c', '').replace('\u200d', '')
 
 
-def find(name=None, role=None, timeout=10, contains=False, after=None):
+def find(name=None, role=None, timeout=10, contains=False, after=None, root=None):
     end = time.time() + timeout
     while True:
         seen = after is None
-        for node, _ in walk_tree(APP):
+        for node, _ in walk_tree(root or APP):
             try:
                 if not seen:
                     seen = node.getRoleName() == 'label' and plain(node.name or '') == plain(after)
@@ -269,6 +270,9 @@ def step_enter_rows():
     press(find(TREE[-1], role='table cell'))
     press(find('ورود اطلاعات لیستوفر', role='push button'))
     add = find('ردیف جدید', role='push button', timeout=15)
+    node = find(None, role='combo box', after='زیرشاخه پروژه')
+    choose(node, len(TREE) - 1)
+    wait_for(f'«{TREE[-1]}» chosen for entry', lambda: plain(node.name).endswith(plain(TREE[-1])), 5)
     for usage, shape, dimensions, diameter, quantity in ROWS:
         press(add)
         type_into(find('محل مصرف', role='text'), usage)
@@ -279,7 +283,8 @@ def step_enter_rows():
         type_into(find('تعداد', role='text'), quantity)
     press(find('ثبت اطلاعات میلگرد', role='push button'))
     rows = wait_for('the rows in the database', lambda: (lambda r: r if len(r) == len(ROWS) else None)(query(
-        'SELECT usage, quantity, diameter, shape_data, total_weight FROM rebar_items ORDER BY id')))
+        'SELECT r.usage, r.quantity, r.diameter, r.shape_data, r.total_weight FROM rebar_items r '
+        'JOIN project_nodes n ON n.id = r.node_id WHERE n.name = ? ORDER BY r.id', (TREE[-1],))))
     digits = str.maketrans('۰۱۲۳۴۵۶۷۸۹', '0123456789')
     for row, (usage, _, _, _, quantity) in zip(rows, ROWS):
         if row[0] != usage or row[1] != int(quantity.translate(digits)) or row[4] <= 0:
@@ -288,11 +293,40 @@ def step_enter_rows():
         raise StepFailed(f'the rows do not keep three shapes: {[row[3] for row in rows]}')
 
 
+def through_file_dialog(title, path, accept):
+    """Qt's own file dialog (no platform theme under Xvfb): the path into its file-name field, then
+    its accept button."""
+    dialog = find(title, role='dialog', timeout=15)
+    type_into(find('نام پرونده:', role='text', root=dialog), path)
+    press(find(accept, role='push button', root=dialog))
+
+
+def pdf_text(path):
+    """The PDF's text as words: pdftotext gives Arabic presentation forms and direction marks."""
+    text = subprocess.run(['pdftotext', path, '-'], capture_output=True, check=True, text=True).stdout
+    text = unicodedata.normalize('NFKC', text)
+    return ''.join(c for c in text if unicodedata.category(c) != 'Cf')
+
+
+def step_report():
+    press(find('خروجی PDF لیستوفر', role='push button'))
+    press(find('ساخت گزارش PDF', role='push button', contains=True, timeout=15))
+    press(find('خروجی لیستوفر: انتخاب مسیر و ذخیره PDF', role='push button', timeout=30))
+    path = os.path.join(ARGS.out, 'documents', 'walk-schedule.pdf')
+    through_file_dialog('ذخیره به عنوان', path, 'ذخیره')
+    wait_for('the PDF on disk', lambda: os.path.getsize(path) > 1000, 30)
+    text = plain(pdf_text(path))
+    for expected in [PROJECT['نام پروژه'], PROJECT['کارفرما'], PROJECT['شماره قرارداد'], TREE[-1]] + [row[0] for row in ROWS]:
+        if plain(expected) not in text:
+            raise StepFailed(f'the PDF does not show «{expected}»')
+
+
 STEPS = [
     ('sign in', step_sign_in),
     ('create project', step_create_project),
     ('build tree', step_build_tree),
     ('enter rows', step_enter_rows),
+    ('report', step_report),
 ]
 
 
