@@ -296,7 +296,7 @@ def step_enter_rows():
 def through_file_dialog(title, path, accept):
     """Qt's own file dialog (no platform theme under Xvfb): the path into its file-name field, then
     its accept button."""
-    dialog = find(title, role='dialog', timeout=15)
+    dialog = find(title, role='dialog', timeout=15, contains=title is None)
     type_into(find('نام پرونده:', role='text', root=dialog), path)
     press(find(accept, role='push button', root=dialog))
 
@@ -321,12 +321,83 @@ def step_report():
             raise StepFailed(f'the PDF does not show «{expected}»')
 
 
+def back_to_hub():
+    """The back button until the dashboard's quick actions show."""
+    for _ in range(6):
+        try:
+            return find('دسترسی سریع', role='label', timeout=1)
+        except StepFailed:
+            press(find('بازگشت', role='push button', timeout=5))
+    return find('دسترسی سریع', role='label', timeout=5)
+
+
+def kelvara(*args):
+    result = subprocess.run([os.path.join(ARGS.bin, 'kelvara'), *args], capture_output=True, text=True,
+                            env=dict(os.environ, KELVARA_DATA_DIR=os.path.join(ARGS.out, 'data')))
+    if result.returncode != 0:
+        raise StepFailed(f'kelvara {args[0]}: {result.stderr.strip()}')
+    return json.loads(result.stdout)
+
+
+BACKUP = None
+
+
+def step_backup():
+    global BACKUP
+    back_to_hub()
+    press(find('پشتیبان‌گیری', role='push button'))
+    press(find(PROJECT['نام پروژه'], role='check box', timeout=15))
+    press(find('ساخت و انتقال فایل پشتیبان', role='push button'))
+    BACKUP = os.path.join(ARGS.out, 'documents', 'walk-backup.kvb')
+    through_file_dialog('ذخیره به عنوان', BACKUP, 'ذخیره')
+    wait_for('the backup file on disk', lambda: os.path.getsize(BACKUP) > 0, 30)
+    summary = kelvara('inspect', BACKUP)
+    text = json.dumps(summary, ensure_ascii=False)
+    if PROJECT['نام پروژه'] not in text:
+        raise StepFailed(f'the backup file does not hold the project: {text}')
+
+
+def step_restore():
+    back_to_hub()
+    press(find('بازیابی', role='push button'))
+    press(find('انتخاب فایل از دستگاه', role='push button', timeout=15))
+    through_file_dialog(None, BACKUP, 'بازکردن')
+    press(find('بازیابی پروژه', role='push button', timeout=15))
+    dialog = find('تأیید بازیابی پروژه', role='label', timeout=10)
+    press(find('بازیابی پروژه', role='push button', root=dialog.parent))
+    projects = wait_for('the restored project in the database', lambda: (lambda r: r if len(r) == 2 else None)(
+        query('SELECT id, name, employer, contract_number FROM projects ORDER BY id')), 30)
+    restored = projects[1]
+    if restored[2:] != (PROJECT['کارفرما'], PROJECT['شماره قرارداد']) or PROJECT['نام پروژه'] not in restored[1]:
+        raise StepFailed(f'the restored project is {restored}')
+    counts = query('SELECT (SELECT count(*) FROM project_nodes WHERE project_id = ?), '
+                   '(SELECT count(*) FROM rebar_items WHERE project_id = ?)', (restored[0], restored[0]))[0]
+    if counts != (len(TREE), len(ROWS)):
+        raise StepFailed(f'the restored project has {counts[0]} nodes and {counts[1]} rows')
+
+
+def step_search():
+    back_to_hub()
+    type_into(find('جست‌وجوی پروژه', role='text'), 'عمران پارس')
+    press(find('جست‌وجو', role='push button'))
+    results = find('نتایج جست‌وجو', timeout=10)
+    found = wait_for('two projects found', lambda: (lambda n: n if len(n) >= 2 else None)(
+        [node for node, _ in walk_tree(results) if plain(PROJECT['نام پروژه']) in plain(node.name or '')]), 10)
+    if not found:
+        raise StepFailed('the search found nothing')
+    pyatspi.Registry.generateKeyboardEvent(0xff1b, None, pyatspi.KEY_SYM)  # Escape closes the results
+    wait_for('the results closed', lambda: not showing(results), 5)
+
+
 STEPS = [
     ('sign in', step_sign_in),
     ('create project', step_create_project),
     ('build tree', step_build_tree),
     ('enter rows', step_enter_rows),
     ('report', step_report),
+    ('backup', step_backup),
+    ('restore', step_restore),
+    ('search', step_search),
 ]
 
 
