@@ -273,8 +273,11 @@ def step_enter_rows():
     node = find(None, role='combo box', after='زیرشاخه پروژه')
     choose(node, len(TREE) - 1)
     wait_for(f'«{TREE[-1]}» chosen for entry', lambda: plain(node.name).endswith(plain(TREE[-1])), 5)
+    table = find('ردیف‌های میلگرد', role='table').queryTable()
     for usage, shape, dimensions, diameter, quantity in ROWS:
+        heading = f'ویرایش ردیف {table.nRows + 1}'
         press(add)
+        find(heading, role='label')  # the editor is on the new row
         type_into(find('محل مصرف', role='text'), usage)
         choose(find(None, role='combo box', timeout=5, after='نوع شکل'), shape)
         for letter, value in zip('ABCDEFGHI', dimensions):
@@ -389,6 +392,45 @@ def step_search():
     wait_for('the results closed', lambda: not showing(results), 5)
 
 
+NEW_PASSWORD = 'Walk-Pass2!'
+
+
+def server_login(password):
+    """The account server's answer to a sign-in with this password: its HTTP status."""
+    import urllib.error
+    import urllib.request
+    request = urllib.request.Request(
+        ARGS.server + '/api/auth/login', method='POST',
+        data=json.dumps({'login': ARGS.user, 'password': password}).encode(),
+        headers={'Content-Type': 'application/json', 'Accept': 'application/json'})
+    try:
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return answer.status
+    except urllib.error.HTTPError as error:
+        return error.code
+
+
+def step_change_password():
+    back_to_hub()
+    press(find('تنظیمات', role='push button'))
+    type_into(find('رمز عبور فعلی', role='password text', timeout=15), ARGS.password)
+    type_into(find('رمز عبور جدید', role='password text'), NEW_PASSWORD)
+    type_into(find('تکرار رمز عبور جدید', role='password text'), NEW_PASSWORD)
+    press(find('تغییر رمز عبور', role='push button'))
+    find('رمز عبور با موفقیت تغییر کرد.', timeout=15)
+    if server_login(NEW_PASSWORD) != 200:
+        raise StepFailed('the server refuses the new password')
+    if server_login(ARGS.password) != 422:
+        raise StepFailed('the server still takes the old password')
+
+
+def step_sign_out():
+    back_to_hub()
+    press(find('خروج از حساب', role='push button'))
+    find('ورود به کلوارا', role='push button', timeout=15)
+    find('نام کاربری', role='text')
+
+
 STEPS = [
     ('sign in', step_sign_in),
     ('create project', step_create_project),
@@ -398,6 +440,8 @@ STEPS = [
     ('backup', step_backup),
     ('restore', step_restore),
     ('search', step_search),
+    ('change password', step_change_password),
+    ('sign out', step_sign_out),
 ]
 
 
