@@ -388,6 +388,7 @@ def step_search():
         [node for node, _ in walk_tree(results) if plain(PROJECT['نام پروژه']) in plain(node.name or '')]), 10)
     if not found:
         raise StepFailed('the search found nothing')
+    screenshot('08-search-results')
     pyatspi.Registry.generateKeyboardEvent(0xff1b, None, pyatspi.KEY_SYM)  # Escape closes the results
     wait_for('the results closed', lambda: not showing(results), 5)
 
