@@ -129,7 +129,11 @@ QWidget* KelvaraBackupProjectSelectionScreen::buildList()
         auto* check = new QCheckBox(card);
         check->setAccessibleName(name);
         check->setEnabled(project.id.has_value());
-        connect(check, &QCheckBox::clicked, this, [this, project] { toggleProject(project); });
+        // toggled, not clicked: the accessibility toggle action changes the box without a click.
+        connect(check, &QCheckBox::toggled, this, [this, project](bool on) {
+            if (project.id && on != m_selected.contains(*project.id))
+                toggleProject(project);
+        });
         row->addWidget(check, 0, Qt::AlignVCenter);
         row->addWidget(AppIconWidget::symbol(QStringLiteral("folder"), 24, KitStyle::navy(), card), 0,
                        Qt::AlignVCenter);

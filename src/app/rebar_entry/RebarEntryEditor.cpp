@@ -118,7 +118,12 @@ QLineEdit* RebarEntryEditor::makeField(const QString& label, const QString& hint
     field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     caption->setBuddy(field);
     field->installEventFilter(this);
-    connect(field, &QLineEdit::textEdited, this, &RebarEntryEditor::edited);
+    // textChanged, not textEdited: text set through the accessibility interface (a screen reader,
+    // voice input) counts as typed; the editor's own setRow() is held off by m_loading.
+    connect(field, &QLineEdit::textChanged, this, [this] {
+        if (!m_loading)
+            edited();
+    });
     column->addWidget(field);
     if (labelOut)
         *labelOut = caption;
@@ -370,6 +375,7 @@ void RebarEntryEditor::setRow(const RebarEntryRow* row, int position)
         return;
     }
     m_row = *row;
+    m_loading = true;
     m_heading->setText(QStringLiteral("ویرایش ردیف ") + QString::number(position + 1));
     m_usage->setText(m_row.usage);
     m_shape->setCurrentIndex(m_shape->findData(int(m_row.shape)));
@@ -379,6 +385,7 @@ void RebarEntryEditor::setRow(const RebarEntryRow* row, int position)
     fillDiameters(m_row.diameter);
     m_spacing->setText(m_row.spacing);
     m_quantity->setText(m_row.quantity);
+    m_loading = false;
     placeDimensionFields();
     refreshResults();
     m_stack->setCurrentIndex(1);

@@ -75,6 +75,7 @@ private:
 
     RebarEntryRow m_row;
     bool m_hasRow = false;
+    bool m_loading = false;
     bool m_saving = false;
 
     QStackedWidget* m_stack = nullptr;
