@@ -79,17 +79,6 @@ std::string_view trimmed(std::string_view bytes)
     return bytes;
 }
 
-Json fromValue(const SqlValue& value)
-{
-    if (const auto* i = std::get_if<qint64>(&value))
-        return Json(std::int64_t(*i));
-    if (const auto* d = std::get_if<double>(&value))
-        return Json(*d);
-    if (const auto* s = std::get_if<QString>(&value))
-        return Json(s->toStdString());
-    return Json(nullptr);
-}
-
 SqlValue toValue(const Json& value)
 {
     switch (value.type()) {
@@ -115,36 +104,6 @@ SqlValue toValue(const Json& value)
     default:
         return SqlValue();
     }
-}
-
-Json fromRow(const SqlRow& row)
-{
-    Json object = Json::object();
-    for (int i = 0; i < row.size(); ++i)
-        object.emplace(row.name(i).toStdString(), fromValue(row.at(i)));
-    return object;
-}
-
-Json fromRows(const std::vector<SqlRow>& rows)
-{
-    Json array = Json::array();
-    if (rows.empty())
-        return array;
-    // The column names are made once for all rows.
-    std::vector<std::string> keys;
-    for (int i = 0; i < rows.front().size(); ++i)
-        keys.push_back(rows.front().name(i).toStdString());
-    auto& elements = array.get_ref<Json::array_t&>();
-    elements.reserve(rows.size());
-    for (const SqlRow& row : rows) {
-        Json object = Json::object();
-        auto& members = object.get_ref<Json::object_t&>();
-        members.reserve(keys.size());
-        for (int i = 0; i < row.size(); ++i)
-            members.emplace_back(keys[size_t(i)], fromValue(row.at(i)));
-        elements.push_back(std::move(object));
-    }
-    return array;
 }
 
 const Json* member(const Json& object, const char* key)
