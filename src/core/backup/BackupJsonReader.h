@@ -34,6 +34,8 @@ private:
 
     const char* m_p;
     const char* m_end;
+    // Members of the object read last, to size the next one.
+    size_t m_lastObjectSize = 0;
 };
 
 } // namespace kelvara

@@ -1,6 +1,4 @@
 #include "core/backup/KelvaraBackupService.h"
-#include <QElapsedTimer>
-#include <cstdio>
 
 #include "core/backup/BackupJsonWriter.h"
 #include "core/config/AppPaths.h"
@@ -136,12 +134,9 @@ std::string KelvaraBackupService::buildDocument(const std::vector<KelvaraProject
             db.query(QStringLiteral(
                          "SELECT * FROM project_nodes WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
                      {sqlArg(*project.id)});
-        QElapsedTimer T;
-        T.start();
         const std::vector<SqlRow> rebars = db.query(
             QStringLiteral("SELECT * FROM rebar_items WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
             {sqlArg(*project.id)});
-        fprintf(stderr, "TIMING query %lld\n", T.restart());
         // About the final size at once instead of growing step by step.
         text.reserve(text.size() + (nodes.size() + rebars.size()) * 640 + 4096);
 
@@ -178,10 +173,7 @@ QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>
 {
     // One moment gives both the header's time and the file name.
     const QDateTime now = Clock::current().now();
-    QElapsedTimer T;
-    T.start();
     const std::string bytes = buildDocument(projects, now, progress);
-    fprintf(stderr, "TIMING build %lld\n", T.restart());
 
     QStringList names;
     for (const KelvaraProject& project : projects)
@@ -196,7 +188,6 @@ QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>
         throw KelvaraError(QStringLiteral("فایل پشتیبان نوشته نشد:\n%1\n%2")
                                .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
-    fprintf(stderr, "TIMING write %lld\n", T.restart());
     if (progress)
         progress(qint64(projects.size()) + 1, qint64(projects.size()) + 1);
     return path;
