@@ -238,6 +238,11 @@ void TestBackup::reader_data()
         R"([9223372036854775807,-9223372036854775808,18446744073709551615,18446744073709551616])", true);
     row("escapes", R"(["\"\\\/\b\f\n\r\t\u0041\u06f0\ud83d\ude00"])", true);
     row("repeated member, last counts", R"({"a":1,"b":2,"a":3})", true);
+    row("Persian and four-byte UTF-8",
+        "[\"\xd8\xa2\xd8\xb1\xd9\x85\xd8\xa7\xd8\xaa\xd9\x88\xd8\xb1 \xf0\x9f\x98\x80\"]", true);
+    row("stray continuation byte in a string", "[\"a\x80\"]", false);
+    row("surrogate encoded in UTF-8", "[\"\xed\xa0\x80\"]", false);
+    row("truncated sequence at the end", "[\"\xd8", false);
     row("nested and empty", R"({"a":[[],{},[{"b":null}]],"c":true,"d":false})", true);
     row("blanks around", " \t\r\n {} \n", true);
     row("leading zero", "[01]", false);
@@ -885,6 +890,11 @@ void TestBackup::hostileFiles_data()
                                     << QStringLiteral(
                                            "کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 "
                                            "ذخیره شده باشد.");
+    // Broken JSON before the bad byte still gets the encoding refusal.
+    QTest::newRow("not UTF-8 after broken JSON")
+        << QByteArray("{\"a\" 1, \"b\": \"\xff\"}")
+        << QStringLiteral("کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 "
+                          "ذخیره شده باشد.");
     QTest::newRow("only a byte-order mark and blanks")
         << QByteArray("\xEF\xBB\xBF \n\t ") << QStringLiteral("فایل پشتیبان خالی است.");
     QTest::newRow("array") << QByteArray("[1,2]")

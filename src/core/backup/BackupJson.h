@@ -21,6 +21,8 @@ using Json = nlohmann::ordered_json;
 constexpr int kMaxDepth = 64;
 
 bool isValidUtf8(std::string_view bytes);
+// The length of the UTF-8 sequence at `p` (1 for ASCII), or 0 when no valid one starts there.
+int utf8SequenceLength(const unsigned char* p, const unsigned char* end);
 // `bytes` without surrounding white space and a leading byte-order mark.
 std::string_view trimmed(std::string_view bytes);
 

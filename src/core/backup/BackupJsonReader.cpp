@@ -213,10 +213,23 @@ bool BackupJsonReader::string(std::string& out)
 {
     ++m_p; // '"'
     while (true) {
-        // Plain characters in one go.
+        // Plain characters in one go, UTF-8 checked on the way.
         const char* start = m_p;
-        while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20)
+        while (m_p < m_end) {
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c >= 0x80) {
+                const int length =
+                    BackupJson::utf8SequenceLength(reinterpret_cast<const unsigned char*>(m_p),
+                                                   reinterpret_cast<const unsigned char*>(m_end));
+                if (!length)
+                    return false;
+                m_p += length;
+                continue;
+            }
+            if (c == '"' || c == '\\' || c < 0x20)
+                break;
             ++m_p;
+        }
         out.append(start, size_t(m_p - start));
         if (m_p >= m_end)
             return false;

@@ -162,18 +162,19 @@ QByteArray KelvaraRestoreService::readBackupBytes(const QString& path)
 
 Json KelvaraRestoreService::decodeBackup(std::string_view bytes)
 {
-    if (!BackupJson::isValidUtf8(bytes)) {
-        refuse(
-            QStringLiteral("کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 ذخیره شده باشد."));
-    }
+    const QString notUtf8 =
+        QStringLiteral("کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 ذخیره شده باشد.");
+    // Only blanks and a byte-order mark are trimmed, all of them UTF-8.
     const std::string_view text = BackupJson::trimmed(bytes);
     if (text.empty())
         refuse(QStringLiteral("فایل پشتیبان خالی است."));
     const QString notJson =
         QStringLiteral("ساختار فایل پشتیبان معتبر نیست. این فایل احتمالاً یک فایل KVB دورنیکا نیست.");
+    // The reader checks UTF-8 as it reads, so the bytes are gone over once; which refusal a
+    // failure gets is decided only then.
     std::optional<Json> parsed = BackupJsonReader::parse(text);
     if (!parsed)
-        refuse(notJson);
+        refuse(BackupJson::isValidUtf8(bytes) ? notJson : notUtf8);
     Json root = std::move(*parsed);
     if (!root.is_object()) {
         refuse(QStringLiteral("ساختار فایل پشتیبان معتبر نیست. قالب KVB دورنیکا باید شامل اطلاعات "
