@@ -1,5 +1,6 @@
 #include "core/backup/BackupJson.h"
 #include "core/backup/BackupJsonReader.h"
+#include "core/backup/BackupJsonWriter.h"
 #include "core/backup/KelvaraBackupService.h"
 #include "core/backup/KelvaraProjectImportService.h"
 #include "core/backup/KelvaraRestoreService.h"
@@ -15,7 +16,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace kelvara;
@@ -23,6 +26,7 @@ using Json = BackupJson::Json;
 
 using Mutation = std::function<void(Json&)>;
 Q_DECLARE_METATYPE(Mutation)
+Q_DECLARE_METATYPE(kelvara::SqlValue)
 
 namespace {
 
@@ -119,6 +123,8 @@ private Q_SLOTS:
     void reader_data();
     void reader();
     void readerTakesLinearTime();
+    void writerMatchesDump_data();
+    void writerMatchesDump();
     void writerLayout();
     void fileNames_data();
     void fileNames();
@@ -232,6 +238,11 @@ void TestBackup::reader_data()
         R"([9223372036854775807,-9223372036854775808,18446744073709551615,18446744073709551616])", true);
     row("escapes", R"(["\"\\\/\b\f\n\r\t\u0041\u06f0\ud83d\ude00"])", true);
     row("repeated member, last counts", R"({"a":1,"b":2,"a":3})", true);
+    row("Persian and four-byte UTF-8",
+        "[\"\xd8\xa2\xd8\xb1\xd9\x85\xd8\xa7\xd8\xaa\xd9\x88\xd8\xb1 \xf0\x9f\x98\x80\"]", true);
+    row("stray continuation byte in a string", "[\"a\x80\"]", false);
+    row("surrogate encoded in UTF-8", "[\"\xed\xa0\x80\"]", false);
+    row("truncated sequence at the end", "[\"\xd8", false);
     row("nested and empty", R"({"a":[[],{},[{"b":null}]],"c":true,"d":false})", true);
     row("blanks around", " \t\r\n {} \n", true);
     row("leading zero", "[01]", false);
@@ -288,6 +299,66 @@ void TestBackup::readerTakesLinearTime()
     QCOMPARE(read->size(), size_t(200000));
     QCOMPARE((*read)["k7"].get<int>(), 200007);
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestBackup::writerMatchesDump_data()
+{
+    QTest::addColumn<SqlValue>("value");
+    const auto text = [](const char16_t* s) { return SqlValue(QString::fromUtf16(s)); };
+    QTest::newRow("null") << sqlNull();
+    QTest::newRow("integers") << SqlValue(std::numeric_limits<qint64>::min());
+    QTest::newRow("largest integer") << SqlValue(std::numeric_limits<qint64>::max());
+    QTest::newRow("whole REAL") << SqlValue(12.0);
+    QTest::newRow("negative zero") << SqlValue(-0.0);
+    QTest::newRow("tiny") << SqlValue(1e-7);
+    QTest::newRow("huge") << SqlValue(1e21);
+    QTest::newRow("subnormal") << SqlValue(5e-324);
+    QTest::newRow("rounding") << SqlValue(0.1 + 0.2);
+    QTest::newRow("not a number") << SqlValue(std::nan(""));
+    QTest::newRow("infinity") << SqlValue(-std::numeric_limits<double>::infinity());
+    QTest::newRow("empty text") << SqlValue(QString());
+    QTest::newRow("control characters") << text(u"a\x01\x1f\b\f\r\n\t\x7f\"\\/");
+    QTest::newRow("Persian and emoji") << text(u"آرماتور ۱۲ «الف» \U0001F600");
+    QTest::newRow("lone surrogate") << text(u"a\xD800b");
+}
+
+// The streaming writer and a dumped ordered_json document give the same bytes for every value.
+void TestBackup::writerMatchesDump()
+{
+    QFETCH(SqlValue, value);
+    Json element;
+    if (const auto* i = std::get_if<qint64>(&value))
+        element = std::int64_t(*i);
+    else if (const auto* d = std::get_if<double>(&value))
+        element = *d;
+    else if (const auto* s = std::get_if<QString>(&value))
+        element = s->toStdString();
+    Json document = Json::object();
+    document["a\"key\n"] = element;
+    document["list"] = Json::array({element, Json::object(), Json::array(), Json::array({element})});
+    document["empty"] = Json::object();
+
+    std::string written;
+    BackupJsonWriter writer(written);
+    writer.beginObject();
+    writer.key("a\"key\n");
+    writer.value(value);
+    writer.key("list");
+    writer.beginArray();
+    writer.value(value);
+    writer.beginObject();
+    writer.endObject();
+    writer.beginArray();
+    writer.endArray();
+    writer.beginArray();
+    writer.value(value);
+    writer.endArray();
+    writer.endArray();
+    writer.key("empty");
+    writer.beginObject();
+    writer.endObject();
+    writer.endObject();
+    QCOMPARE(QByteArray::fromStdString(written), QByteArray::fromStdString(document.dump(2)));
 }
 
 void TestBackup::writerLayout()
@@ -819,6 +890,11 @@ void TestBackup::hostileFiles_data()
                                     << QStringLiteral(
                                            "کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 "
                                            "ذخیره شده باشد.");
+    // Broken JSON before the bad byte still gets the encoding refusal.
+    QTest::newRow("not UTF-8 after broken JSON")
+        << QByteArray("{\"a\" 1, \"b\": \"\xff\"}")
+        << QStringLiteral("کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 "
+                          "ذخیره شده باشد.");
     QTest::newRow("only a byte-order mark and blanks")
         << QByteArray("\xEF\xBB\xBF \n\t ") << QStringLiteral("فایل پشتیبان خالی است.");
     QTest::newRow("array") << QByteArray("[1,2]")

@@ -9,6 +9,42 @@
 
 namespace kelvara::BackupJson {
 
+int utf8SequenceLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char c = *p;
+    if (c < 0x80)
+        return 1;
+    int length = 0;
+    char32_t min = 0;
+    char32_t code = 0;
+    if ((c & 0xE0) == 0xC0) {
+        length = 2;
+        min = 0x80;
+        code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3;
+        min = 0x800;
+        code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        length = 4;
+        min = 0x10000;
+        code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (end - p < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past Unicode's end are not UTF-8.
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
 bool isValidUtf8(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -24,38 +60,8 @@ bool isValidUtf8(std::string_view bytes)
         }
         if (p >= end)
             break;
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int length = 0;
-        char32_t min = 0;
-        char32_t code = 0;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            min = 0x80;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            min = 0x800;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            min = 0x10000;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p < length)
-            return false;
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past Unicode's end are not UTF-8.
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        const int length = utf8SequenceLength(p, end);
+        if (!length)
             return false;
         p += length;
     }
@@ -77,17 +83,6 @@ std::string_view trimmed(std::string_view bytes)
     while (!bytes.empty() && isSpace(bytes.back()))
         bytes.remove_suffix(1);
     return bytes;
-}
-
-Json fromValue(const SqlValue& value)
-{
-    if (const auto* i = std::get_if<qint64>(&value))
-        return Json(std::int64_t(*i));
-    if (const auto* d = std::get_if<double>(&value))
-        return Json(*d);
-    if (const auto* s = std::get_if<QString>(&value))
-        return Json(s->toStdString());
-    return Json(nullptr);
 }
 
 SqlValue toValue(const Json& value)
@@ -115,36 +110,6 @@ SqlValue toValue(const Json& value)
     default:
         return SqlValue();
     }
-}
-
-Json fromRow(const SqlRow& row)
-{
-    Json object = Json::object();
-    for (int i = 0; i < row.size(); ++i)
-        object.emplace(row.name(i).toStdString(), fromValue(row.at(i)));
-    return object;
-}
-
-Json fromRows(const std::vector<SqlRow>& rows)
-{
-    Json array = Json::array();
-    if (rows.empty())
-        return array;
-    // The column names are made once for all rows.
-    std::vector<std::string> keys;
-    for (int i = 0; i < rows.front().size(); ++i)
-        keys.push_back(rows.front().name(i).toStdString());
-    auto& elements = array.get_ref<Json::array_t&>();
-    elements.reserve(rows.size());
-    for (const SqlRow& row : rows) {
-        Json object = Json::object();
-        auto& members = object.get_ref<Json::object_t&>();
-        members.reserve(keys.size());
-        for (int i = 0; i < row.size(); ++i)
-            members.emplace_back(keys[size_t(i)], fromValue(row.at(i)));
-        elements.push_back(std::move(object));
-    }
-    return array;
 }
 
 const Json* member(const Json& object, const char* key)

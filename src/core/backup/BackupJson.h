@@ -21,17 +21,13 @@ using Json = nlohmann::ordered_json;
 constexpr int kMaxDepth = 64;
 
 bool isValidUtf8(std::string_view bytes);
+// The length of the UTF-8 sequence at `p` (1 for ASCII), or 0 when no valid one starts there.
+int utf8SequenceLength(const unsigned char* p, const unsigned char* end);
 // `bytes` without surrounding white space and a leading byte-order mark.
 std::string_view trimmed(std::string_view bytes);
 
-// A stored value as the file writes it: integers as integers, REAL values with a decimal point.
-Json fromValue(const SqlValue& value);
 // A value of the file as it would be bound for an insert.
 SqlValue toValue(const Json& value);
-// A row of a table as an object, members in the row's column order.
-Json fromRow(const SqlRow& row);
-// Rows of one query (all with the same columns) as an array of objects.
-Json fromRows(const std::vector<SqlRow>& rows);
 
 // The member `key` of `object`, or nullptr when `object` is no object or lacks it.
 const Json* member(const Json& object, const char* key);

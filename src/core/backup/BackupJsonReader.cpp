@@ -1,5 +1,6 @@
 #include "core/backup/BackupJsonReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -110,15 +111,16 @@ bool BackupJsonReader::object(Json& out, int depth)
     if (depth > BackupJson::kMaxDepth)
         return false;
     ++m_p; // '{'
-    // Members are gathered first so the object is allocated once at its final size.
-    std::vector<std::pair<std::string, Json>> members;
+    out = Json::object();
+    auto& members = out.get_ref<Json::object_t&>();
     std::unordered_map<std::string, size_t> index;
     skipSpace();
     if (m_p < m_end && *m_p == '}') {
         ++m_p;
-        out = Json::object();
         return true;
     }
+    // Rows of one table have the same members: room for as many as the last object had.
+    members.reserve(std::min(m_lastObjectSize, kLinearMembers));
     while (true) {
         skipSpace();
         if (m_p >= m_end || *m_p != '"')
@@ -139,7 +141,7 @@ bool BackupJsonReader::object(Json& out, int depth)
         size_t found = members.size();
         if (members.size() < kLinearMembers) {
             for (size_t i = 0; i < members.size(); ++i) {
-                if (members[i].first == key) {
+                if (members.begin()[qsizetype(i)].first == key) {
                     found = i;
                     break;
                 }
@@ -147,7 +149,7 @@ bool BackupJsonReader::object(Json& out, int depth)
         } else {
             if (index.empty()) {
                 for (size_t i = 0; i < members.size(); ++i)
-                    index.emplace(members[i].first, i);
+                    index.emplace(members.begin()[qsizetype(i)].first, i);
             }
             const auto it = index.find(key);
             if (it != index.end())
@@ -156,7 +158,7 @@ bool BackupJsonReader::object(Json& out, int depth)
                 index.emplace(key, members.size());
         }
         if (found < members.size())
-            members[found].second = std::move(member);
+            members.begin()[qsizetype(found)].second = std::move(member);
         else
             members.emplace_back(std::move(key), std::move(member));
 
@@ -170,11 +172,7 @@ bool BackupJsonReader::object(Json& out, int depth)
         if (*m_p != '}')
             return false;
         ++m_p;
-        out = Json::object();
-        auto& object = out.get_ref<Json::object_t&>();
-        object.reserve(members.size());
-        for (auto& [name, value] : members)
-            object.emplace_back(std::move(name), std::move(value));
+        m_lastObjectSize = members.size();
         return true;
     }
 }
@@ -215,10 +213,23 @@ bool BackupJsonReader::string(std::string& out)
 {
     ++m_p; // '"'
     while (true) {
-        // Plain characters in one go.
+        // Plain characters in one go, UTF-8 checked on the way.
         const char* start = m_p;
-        while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20)
+        while (m_p < m_end) {
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c >= 0x80) {
+                const int length =
+                    BackupJson::utf8SequenceLength(reinterpret_cast<const unsigned char*>(m_p),
+                                                   reinterpret_cast<const unsigned char*>(m_end));
+                if (!length)
+                    return false;
+                m_p += length;
+                continue;
+            }
+            if (c == '"' || c == '\\' || c < 0x20)
+                break;
             ++m_p;
+        }
         out.append(start, size_t(m_p - start));
         if (m_p >= m_end)
             return false;

@@ -11,7 +11,7 @@ namespace kelvara {
 // straight from the bytes, keeps integers and floating-point numbers apart, refuses nesting deeper
 // than BackupJson::kMaxDepth, numbers past the range of a double and lone surrogates, and takes
 // time linear in the input also for objects with very many members (a repeated member: the last
-// one counts). The bytes must be valid UTF-8 already.
+// one counts). Text that is not UTF-8 is refused too: a document read is valid UTF-8 throughout.
 class BackupJsonReader {
 public:
     // The document, or nothing when `text` is not one JSON value.
@@ -34,6 +34,8 @@ private:
 
     const char* m_p;
     const char* m_end;
+    // Members of the object read last, to size the next one.
+    size_t m_lastObjectSize = 0;
 };
 
 } // namespace kelvara

@@ -1,6 +1,6 @@
 #include "core/backup/KelvaraBackupService.h"
 
-#include "core/backup/BackupJson.h"
+#include "core/backup/BackupJsonWriter.h"
 #include "core/config/AppPaths.h"
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
@@ -91,16 +91,36 @@ std::optional<SqlRow> KelvaraBackupService::loadProject(SqlConnection& db, qint6
     return db.queryOne(QStringLiteral("SELECT * FROM projects WHERE id = ? LIMIT 1"), {sqlArg(projectId)});
 }
 
-BackupJson::Json KelvaraBackupService::buildDocument(const std::vector<KelvaraProject>& projects,
-                                                     const QDateTime& time, const BackupProgress& progress)
+std::string KelvaraBackupService::buildDocument(const std::vector<KelvaraProject>& projects,
+                                                const QDateTime& time, const BackupProgress& progress)
 {
-    using BackupJson::Json;
     if (projects.empty())
         throw InvalidArgumentError(QStringLiteral("حداقل یک پروژه برای تهیه پشتیبان لازم است."));
 
+    // Written straight into the file's bytes as the rows are read: no tree of values in between.
+    std::string text;
+    BackupJsonWriter writer(text);
+    writer.beginObject();
+    writer.key("format");
+    writer.value(std::string_view(kFormat));
+    writer.key("file_signature");
+    writer.value(std::string_view(kSignature));
+    writer.key("format_version");
+    writer.value(std::int64_t(kFormatVersion));
+    writer.key("created_at");
+    writer.value(IsoTime::format(time));
+    writer.key("application");
+    writer.value(std::string_view(kApplication));
+    writer.key("module");
+    writer.value(std::string_view(kModule));
+    writer.key("project_count");
+    writer.value(std::int64_t(projects.size()));
+    writer.key("projects");
+    writer.beginArray();
+
     SqlConnection& db = m_database.database();
     const qint64 total = qint64(projects.size()) + 1;
-    Json entries = Json::array();
+    qint64 done = 0;
     for (const KelvaraProject& project : projects) {
         if (!project.id)
             throw InvalidArgumentError(
@@ -110,60 +130,42 @@ BackupJson::Json KelvaraBackupService::buildDocument(const std::vector<KelvaraPr
             throw InvalidArgumentError(QStringLiteral("پروژه «") + project.name +
                                        QStringLiteral("» در پایگاه داده پیدا نشد."));
         }
-        Json nodes = BackupJson::fromRows(
+        const std::vector<SqlRow> nodes =
             db.query(QStringLiteral(
                          "SELECT * FROM project_nodes WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
-                     {sqlArg(*project.id)}));
-        Json rebars = BackupJson::fromRows(db.query(
+                     {sqlArg(*project.id)});
+        const std::vector<SqlRow> rebars = db.query(
             QStringLiteral("SELECT * FROM rebar_items WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
-            {sqlArg(*project.id)}));
+            {sqlArg(*project.id)});
+        // About the final size at once instead of growing step by step.
+        text.reserve(text.size() + (nodes.size() + rebars.size()) * 640 + 4096);
 
-        Json entry = Json::object();
-        entry["project"] = BackupJson::fromRow(*row);
-        entry["nodes"] = std::move(nodes);
-        entry["rebars"] = std::move(rebars);
-        entries.push_back(std::move(entry));
+        writer.beginObject();
+        writer.key("project");
+        writer.beginObject();
+        for (int i = 0; i < row->size(); ++i) {
+            writer.key(row->name(i).toStdString());
+            writer.value(row->at(i));
+        }
+        writer.endObject();
+        writer.key("nodes");
+        writer.rows(nodes);
+        writer.key("rebars");
+        writer.rows(rebars);
+        writer.endObject();
         if (progress)
-            progress(qint64(entries.size()), total);
+            progress(++done, total);
     }
-
-    Json root = Json::object();
-    root["format"] = kFormat;
-    root["file_signature"] = kSignature;
-    root["format_version"] = kFormatVersion;
-    root["created_at"] = IsoTime::format(time).toStdString();
-    root["application"] = kApplication;
-    root["module"] = kModule;
-    root["project_count"] = std::int64_t(entries.size());
-    root["projects"] = std::move(entries);
-    return root;
+    writer.endArray();
+    writer.endObject();
+    return text;
 }
 
 QByteArray KelvaraBackupService::buildBackup(const std::vector<KelvaraProject>& projects,
                                              const QDateTime& time, const BackupProgress& progress)
 {
-    const std::string text = serialize(buildDocument(projects, time, progress));
+    const std::string text = buildDocument(projects, time, progress);
     return QByteArray(text.data(), qsizetype(text.size()));
-}
-
-std::string KelvaraBackupService::serialize(const BackupJson::Json& document)
-{
-    // Written into one buffer of about the final size instead of growing it step by step.
-    std::string text;
-    std::size_t rows = 0;
-    if (const auto* projects = BackupJson::member(document, "projects")) {
-        for (const auto& entry : *projects) {
-            for (const char* section : {"nodes", "rebars"}) {
-                if (const auto* list = BackupJson::member(entry, section))
-                    rows += list->size();
-            }
-        }
-    }
-    text.reserve(rows * 640 + 4096);
-    nlohmann::detail::serializer<BackupJson::Json> serializer(nlohmann::detail::output_adapter<char>(text),
-                                                              ' ');
-    serializer.dump(document, true, false, 2);
-    return text;
 }
 
 QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>& projects,
@@ -171,7 +173,7 @@ QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>
 {
     // One moment gives both the header's time and the file name.
     const QDateTime now = Clock::current().now();
-    const std::string bytes = serialize(buildDocument(projects, now, progress));
+    const std::string bytes = buildDocument(projects, now, progress);
 
     QStringList names;
     for (const KelvaraProject& project : projects)

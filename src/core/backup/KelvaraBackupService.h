@@ -47,9 +47,9 @@ public:
     static QString clean(const QString& name);
 
 private:
-    BackupJson::Json buildDocument(const std::vector<KelvaraProject>& projects, const QDateTime& time,
-                                   const BackupProgress& progress);
-    static std::string serialize(const BackupJson::Json& document);
+    // The whole file's bytes.
+    std::string buildDocument(const std::vector<KelvaraProject>& projects, const QDateTime& time,
+                              const BackupProgress& progress);
     std::optional<SqlRow> loadProject(SqlConnection& db, qint64 projectId);
 
     KelvaraDatabase& m_database;

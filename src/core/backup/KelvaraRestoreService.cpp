@@ -3,7 +3,6 @@
 #include "core/backup/BackupJsonReader.h"
 #include "core/backup/KelvaraBackupService.h"
 #include "core/model/KelvaraRebarItem.h"
-#include "core/repo/RebarRepository.h"
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
 #include "core/util/IsoTime.h"
@@ -11,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 
 namespace kelvara {
 
@@ -19,8 +19,8 @@ using BackupJson::member;
 
 namespace {
 
-// Rows handed to the batch insert at a time, so that progress can be told between them.
-constexpr size_t kRebarChunk = 5000;
+// Rows inserted between two reports of progress.
+constexpr size_t kProgressStep = 5000;
 
 [[noreturn]] void refuse(const QString& message)
 {
@@ -41,6 +41,50 @@ bool presentNotNull(const Json* value)
 {
     return value && !value->is_null();
 }
+
+// Finds named members of many objects that mostly list their members in one order: each key is
+// first compared with the key the previous object had at the same place, so a row costs one
+// comparison per member instead of a search for each name.
+class MemberFinder {
+public:
+    explicit MemberFinder(std::vector<std::string> names)
+        : m_names(std::move(names))
+        , m_found(m_names.size())
+    {
+    }
+
+    // Takes the members of `object`, which must be an object.
+    void collect(const Json& object)
+    {
+        std::fill(m_found.begin(), m_found.end(), nullptr);
+        const auto& members = object.get_ref<const Json::object_t&>();
+        if (m_keys.size() < members.size()) {
+            m_keys.resize(members.size());
+            m_slots.resize(members.size(), kNone);
+        }
+        size_t i = 0;
+        for (const auto& [key, value] : members) {
+            if (m_keys[i] != key) {
+                m_keys[i] = key;
+                m_slots[i] = size_t(std::find(m_names.begin(), m_names.end(), key) - m_names.begin());
+            }
+            if (m_slots[i] < m_names.size())
+                m_found[m_slots[i]] = &value;
+            ++i;
+        }
+    }
+
+    // The member called names[i] of the last object taken, or nullptr.
+    const Json* found(size_t i) const { return i < m_found.size() ? m_found[i] : nullptr; }
+
+private:
+    static constexpr size_t kNone = size_t(-1);
+
+    std::vector<std::string> m_names;
+    std::vector<const Json*> m_found;
+    std::vector<std::string> m_keys;
+    std::vector<size_t> m_slots;
+};
 
 } // namespace
 
@@ -118,18 +162,19 @@ QByteArray KelvaraRestoreService::readBackupBytes(const QString& path)
 
 Json KelvaraRestoreService::decodeBackup(std::string_view bytes)
 {
-    if (!BackupJson::isValidUtf8(bytes)) {
-        refuse(
-            QStringLiteral("کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 ذخیره شده باشد."));
-    }
+    const QString notUtf8 =
+        QStringLiteral("کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 ذخیره شده باشد.");
+    // Only blanks and a byte-order mark are trimmed, all of them UTF-8.
     const std::string_view text = BackupJson::trimmed(bytes);
     if (text.empty())
         refuse(QStringLiteral("فایل پشتیبان خالی است."));
     const QString notJson =
         QStringLiteral("ساختار فایل پشتیبان معتبر نیست. این فایل احتمالاً یک فایل KVB دورنیکا نیست.");
+    // The reader checks UTF-8 as it reads, so the bytes are gone over once; which refusal a
+    // failure gets is decided only then.
     std::optional<Json> parsed = BackupJsonReader::parse(text);
     if (!parsed)
-        refuse(notJson);
+        refuse(BackupJson::isValidUtf8(bytes) ? notJson : notUtf8);
     Json root = std::move(*parsed);
     if (!root.is_object()) {
         refuse(QStringLiteral("ساختار فایل پشتیبان معتبر نیست. قالب KVB دورنیکا باید شامل اطلاعات "
@@ -475,67 +520,88 @@ void KelvaraRestoreService::restoreRebars(RestoreContext& context, const Json& r
         if (columns.notNull.contains(column) && !setHere.contains(column))
             checked.append(column);
     }
-    std::vector<std::string> checkedKeys;
-    for (const QString& column : checked)
-        checkedKeys.push_back(column.toStdString());
 
-    std::vector<KelvaraRebarItem> items;
-    std::vector<qint64> fileOrders;
-    items.reserve(rebars.size());
-    fileOrders.reserve(rebars.size());
+    // The members read from each row, in the insert's order after node_id, then the columns that
+    // must not be missing.
+    enum Member : size_t {
+        nodeId,
+        diameter,
+        quantity,
+        length,
+        spacing,
+        usage,
+        description,
+        shapeData,
+        unitWeight,
+        totalLength,
+        totalWeight,
+        sortOrder,
+        memberCount
+    };
+    std::vector<std::string> names = {"node_id",     "diameter",     "quantity",     "length",
+                                      "spacing",     "usage",        "description",  "shape_data",
+                                      "unit_weight", "total_length", "total_weight", "sort_order"};
+    std::vector<size_t> checkedAt;
+    for (const QString& column : checked) {
+        const std::string name = column.toStdString();
+        const auto it = std::find(names.begin(), names.end(), name);
+        checkedAt.push_back(size_t(it - names.begin()));
+        if (it == names.end())
+            names.push_back(name);
+    }
+    MemberFinder members(std::move(names));
+
+    // One statement for every row, in file order, each row keeping its stored order.
+    const QString insert = QStringLiteral(
+        "INSERT INTO rebar_items (project_id, node_id, diameter, quantity, length, spacing, usage,"
+        " description, shape_data, unit_weight, total_length, total_weight, sort_order, created_at,"
+        " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    std::vector<SqlValue> args(15);
+    args[0] = projectId;
+    args[13] = context.now;
+    args[14] = context.now;
+    const auto read = [&](size_t member) {
+        const Json* value = members.found(member);
+        return value ? BackupJson::toValue(*value) : SqlValue();
+    };
+    size_t sinceProgress = 0;
     for (const Json& rebar : rebars) {
-        const std::optional<qint64> fileNode = BackupJson::intValue(member(rebar, "node_id"));
+        members.collect(rebar);
+        const std::optional<qint64> fileNode = BackupJson::intValue(members.found(nodeId));
         if (!fileNode)
             refuse(QStringLiteral(
                 "یکی از اطلاعات میلگرد به هیچ شاخه‌ای متصل نیست."));
         const auto node = nodeIds.constFind(*fileNode);
         if (node == nodeIds.constEnd())
             refuse(QStringLiteral("ارتباط یکی از میلگردهای فایل پشتیبان با ساختار پروژه پیدا نشد."));
-        for (size_t c = 0; c < checkedKeys.size(); ++c) {
-            const Json* value = member(rebar, checkedKeys[c].c_str());
-            if (value ? value->is_null() : !columns.withDefault.contains(checked[qsizetype(c)])) {
-                refuse(QStringLiteral("مقدار «") + checked[qsizetype(c)] +
+        for (qsizetype c = 0; c < checked.size(); ++c) {
+            const Json* value = members.found(checkedAt[size_t(c)]);
+            if (value ? value->is_null() : !columns.withDefault.contains(checked[c])) {
+                refuse(QStringLiteral("مقدار «") + checked[c] +
                        QStringLiteral("» در یکی از اطلاعات میلگرد فایل پشتیبان وجود ندارد."));
             }
         }
-        const auto read = [&](const char* key) {
-            const Json* value = member(rebar, key);
-            return value ? BackupJson::toValue(*value) : SqlValue();
-        };
-        KelvaraRebarItem item;
-        item.projectId = projectId;
-        item.nodeId = *node;
-        item.diameter = toDouble(read("diameter"));
-        item.quantity = toInt(read("quantity"));
-        item.length = toDouble(read("length"));
-        item.spacing = toDouble(read("spacing"));
-        item.usage = toText(read("usage"));
-        item.description = toText(read("description"));
-        item.shapeData = toText(read("shape_data"));
-        item.unitWeight = toDouble(read("unit_weight"));
-        item.totalLength = toDouble(read("total_length"));
-        item.totalWeight = toDouble(read("total_weight"));
-        item.sortOrder = toInt(read("sort_order"));
-        items.push_back(std::move(item));
-    }
-
-    // The batch insert numbers each node's rows 0, 1, 2, … in the order given; rows whose stored
-    // order differs (gaps left by deletions, ties, files in another order) get theirs back.
-    RebarRepository repository(m_database);
-    QHash<qint64, qint64> rowsPerNode;
-    for (size_t first = 0; first < items.size(); first += kRebarChunk) {
-        const size_t last = std::min(items.size(), first + kRebarChunk);
-        const std::vector<qint64> ids = repository.createMany(
-            std::vector<KelvaraRebarItem>(items.begin() + qsizetype(first), items.begin() + qsizetype(last)));
-        for (size_t i = first; i < last; ++i) {
-            const qint64 given = rowsPerNode[items[i].nodeId]++;
-            if (items[i].sortOrder != given) {
-                context.db.execute(QStringLiteral("UPDATE rebar_items SET sort_order = ? WHERE id = ?"),
-                                   {sqlArg(items[i].sortOrder), sqlArg(ids[i - first])});
-            }
+        args[1] = *node;
+        args[2] = toDouble(read(diameter));
+        args[3] = toInt(read(quantity));
+        args[4] = toDouble(read(length));
+        args[5] = toDouble(read(spacing));
+        args[6] = toText(read(usage));
+        args[7] = toText(read(description));
+        args[8] = toText(read(shapeData));
+        args[9] = toDouble(read(unitWeight));
+        args[10] = toDouble(read(totalLength));
+        args[11] = toDouble(read(totalWeight));
+        args[12] = toInt(read(sortOrder));
+        context.db.execute(insert, args);
+        if (++sinceProgress == kProgressStep) {
+            context.advance(qint64(sinceProgress));
+            sinceProgress = 0;
         }
-        context.advance(qint64(last - first));
     }
+    if (sinceProgress)
+        context.advance(qint64(sinceProgress));
+    static_assert(memberCount == 12);
 }
 
 KelvaraRestoreResult KelvaraRestoreService::restoreFile(const QString& path, const BackupProgress& progress)
