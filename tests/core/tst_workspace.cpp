@@ -1,11 +1,15 @@
+#include "core/backup/KelvaraBackupService.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/repo/LayerRepository.h"
 #include "core/repo/ProjectRepository.h"
 #include "core/repo/RebarRepository.h"
 #include "core/util/Clock.h"
 #include "core/util/IsoTime.h"
+#include "core/workspace/BackupLibraryActivities.h"
 #include "core/workspace/WorkspaceController.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -383,6 +387,40 @@ private Q_SLOTS:
         controller.load();
         QCOMPARE(controller.errorText(), std::nullopt);
         QCOMPARE(texts(controller.recentActivities()), QStringList{QStringLiteral("پروژه برج ایجاد شد")});
+    }
+
+    // The library's files give one line each; a damaged file gives none; a file changed on disk is
+    // read again, an unchanged one is not.
+    void backupLibraryLines()
+    {
+        const qint64 id = project(QStringLiteral("برج"), kNow.addDays(-10));
+        const QDir folder(KelvaraBackupService::backupDirectory());
+        for (const QFileInfo& old : folder.entryInfoList(QDir::Files))
+            QFile::remove(old.absoluteFilePath());
+        const QString path =
+            KelvaraBackupService(db()).createBackupFile({*ProjectRepository(db()).getById(id)});
+        QFile junk(folder.filePath(QStringLiteral("junk.kvb")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a backup");
+        junk.close();
+
+        BackupLibraryActivities library(db());
+        QCOMPARE(texts(library()), QStringList{QStringLiteral("پشتیبان پروژه برج ساخته شد")});
+
+        // Remembered by path, size and modification time: junk of the same size with the old time
+        // is not read again; a new time makes it read, and refused.
+        const QDateTime written = QFileInfo(path).lastModified();
+        const qint64 size = QFileInfo(path).size();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(size, 'x'));
+        QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(library().size(), 1);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(written.addSecs(5), QFileDevice::FileModificationTime));
+        file.close();
+        QVERIFY(library().isEmpty());
     }
 
     // Reloads skip reading unchanged statistics; every kind of change must still show.

@@ -19,6 +19,7 @@
 #include "core/config/AppConfig.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/format/FaFormat.h"
+#include "core/workspace/BackupLibraryActivities.h"
 #include "core/workspace/WorkspaceController.h"
 
 #include <QGridLayout>
@@ -49,6 +50,7 @@ WorkspaceScreen::WorkspaceScreen(DornikaAuthController& session, KelvaraDatabase
     , m_controller(std::make_unique<WorkspaceController>(database))
     , m_actions(std::make_unique<WorkspaceActions>(*m_controller, database))
 {
+    m_controller->setBackupActivitySource(BackupLibraryActivities(database));
     build();
     connect(m_controller.get(), &WorkspaceController::changed, this, &WorkspaceScreen::refresh);
     refresh();
