@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -394,9 +395,13 @@ private Q_SLOTS:
     void backupLibraryLines()
     {
         const qint64 id = project(QStringLiteral("برج"), kNow.addDays(-10));
+        // A Documents folder of its own, whoever runs the test.
+        QTemporaryDir documents;
+        const QByteArray before = qgetenv("KELVARA_DOCUMENTS_DIR");
+        qputenv("KELVARA_DOCUMENTS_DIR", documents.path().toUtf8());
+        const auto restore = qScopeGuard([&before] { qputenv("KELVARA_DOCUMENTS_DIR", before); });
         const QDir folder(KelvaraBackupService::backupDirectory());
-        for (const QFileInfo& old : folder.entryInfoList(QDir::Files))
-            QFile::remove(old.absoluteFilePath());
+        QVERIFY(folder.path().startsWith(documents.path()));
         const QString path =
             KelvaraBackupService(db()).createBackupFile({*ProjectRepository(db()).getById(id)});
         QFile junk(folder.filePath(QStringLiteral("junk.kvb")));
@@ -411,15 +416,20 @@ private Q_SLOTS:
         // is not read again; a new time makes it read, and refused.
         const QDateTime written = QFileInfo(path).lastModified();
         const qint64 size = QFileInfo(path).size();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        file.write(QByteArray(size, 'x'));
-        QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
-        file.close();
+        const auto setModified = [&path](const QDateTime& time) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) &&
+                   file.setFileTime(time, QFileDevice::FileModificationTime);
+        };
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(size, 'x'));
+        } // written and closed before its time is set back
+        QVERIFY(setModified(written));
+        QCOMPARE(QFileInfo(path).lastModified(), written);
         QCOMPARE(library().size(), 1);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(written.addSecs(5), QFileDevice::FileModificationTime));
-        file.close();
+        QVERIFY(setModified(written.addSecs(5)));
         QVERIFY(library().isEmpty());
     }
 
