@@ -387,7 +387,7 @@ void TestSharedKit::pickerSearches()
     whenDialogShows([&](OverlayDialog* dialog) {
         auto* search = child<QLineEdit>(dialog, "searchField");
         QTRY_VERIFY(search->hasFocus());
-        QCOMPARE(search->placeholderText(), QStringLiteral("جستوجوی نام پروژه یا کارفرما"));
+        QCOMPARE(search->placeholderText(), QStringLiteral("جست‌وجوی نام پروژه یا کارفرما"));
         typeText(search, query);
 
         QList<qint64> visible;

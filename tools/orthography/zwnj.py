@@ -20,16 +20,14 @@ VERB_STEMS = ('شو|توان|خواه|کن|مان|رو|گذر|گذار|رس|خو
 VERB = re.compile(r'^(بر)?(ن?می)(' + VERB_STEMS + ')')
 PLURAL = re.compile(r'^(.{2,}?)(ها|های|هایی|هایش|هایشان|هاست)$')
 AFTER_HEH = re.compile(r'^(.+ه)(ای|ام|اید|ایم|ایی|بندی|سازی|گذاری|دار)$')
-COMPOUNDS = {
-    'ثبتنام': 'ثبت‌نام', 'پیشنمایش': 'پیش‌نمایش', 'جستوجو': 'جست‌وجو', 'نرمافزار': 'نرم‌افزار',
-    'سختافزار': 'سخت‌افزار', 'پشتیبانگیری': 'پشتیبان‌گیری', 'اطلاعرسانی': 'اطلاع‌رسانی',
-    'راستکلیک': 'راست‌کلیک', 'مرحلهبهمرحله': 'مرحله‌به‌مرحله', 'بهروزرسانی': 'به‌روزرسانی',
-    'بهروز': 'به‌روز', 'پیشفرض': 'پیش‌فرض', 'پسزمینه': 'پس‌زمینه', 'خوشآمدید': 'خوش‌آمدید',
-    'پیشنویس': 'پیش‌نویس',
-}
+# The usual compounds, written correctly; the ZWNJ-less spelling of each is derived from it.
+COMPOUND_WORDS = ['ثبت‌نام', 'پیش‌نمایش', 'جست‌وجو', 'نرم‌افزار', 'سخت‌افزار', 'پشتیبان‌گیری',
+                  'اطلاع‌رسانی', 'راست‌کلیک', 'مرحله‌به‌مرحله', 'به‌روزرسانی', 'به‌روز', 'پیش‌فرض',
+                  'پس‌زمینه', 'خوش‌آمدید', 'پیش‌نویس']
+COMPOUNDS = {word.replace(ZWNJ, ''): word for word in COMPOUND_WORDS}
 # Forms the rules would read two ways, decided by what they mean in this program.
-MANUAL = {'حرفهای': 'حرفه‌ای', 'سازهای': 'سازه‌ای', 'پلهای': 'پله‌ای', 'کردهام': 'کرده‌ام',
-          'آنها': 'آن‌ها', 'اینها': 'این‌ها'}
+MANUAL = {word.replace(ZWNJ, ''): word for word in
+          ['حرفه‌ای', 'سازه‌ای', 'پله‌ای', 'کرده‌ام', 'آن‌ها', 'این‌ها']}
 # Words whose letters only look like a prefix or suffix.
 ALLOW = {'میدان', 'تنها', 'تنهایی', 'بها', 'رها', 'انتها', 'انتهایی', 'نهایی', 'نهایت', 'ابهام',
          'الهام', 'سهام', 'پرهام', 'میان', 'میانه', 'میزان', 'میلگرد', 'میز', 'گواهی'}
@@ -49,8 +47,9 @@ def mend(word):
     tail = word[len(bare):]
     if bare in MANUAL:
         return MANUAL[bare] + tail
-    if bare in COMPOUNDS:
-        return COMPOUNDS[bare] + tail
+    for plain, compound in COMPOUNDS.items():
+        if bare == plain or (bare.startswith(plain) and bare[len(plain):] in ('ی', 'های', 'ها')):
+            return compound + bare[len(plain):] + tail
     if bare in ALLOW:
         return word
     mended = bare
@@ -84,13 +83,13 @@ def files_under(paths):
 
 
 def self_test():
-    cases = {
-        'میشود': 'می‌شود', 'نمیتواند': 'نمی‌تواند', 'برمیگردید': 'برمی‌گردید', 'پروژهها': 'پروژه‌ها',
-        'پروژههای': 'پروژه‌های', 'پروژهای': 'پروژه‌ای', 'بخشها': 'بخش‌ها', 'خروجیهای': 'خروجی‌های',
-        'ثبتنام': 'ثبت‌نام', 'میشوند؛': 'می‌شوند؛', 'می‌شود': 'می‌شود', 'پروژه‌های': 'پروژه‌های',
-        'میلگرد': 'میلگرد', 'میلگردهای': 'میلگردهای', 'کارها': 'کارها', 'میدان': 'میدان', 'تنها': 'تنها', 'نام': 'نام',
-        'نهایی': 'نهایی', 'حرفهای': 'حرفه‌ای', 'ذوزنقهای': 'ذوزنقه‌ای', 'شمارهگذاری': 'شماره‌گذاری',
-    }
+    # Each correct word must come back from its ZWNJ-less spelling, and stay as it is.
+    mended = ['می‌شود', 'نمی‌تواند', 'برمی‌گردید', 'پروژه‌ها', 'پروژه‌های', 'پروژه‌ای', 'بخش‌ها',
+              'خروجی‌های', 'ثبت‌نام', 'می‌شوند؛', 'حرفه‌ای', 'ذوزنقه‌ای', 'شماره‌گذاری', 'جست‌وجوی']
+    cases = {word.replace(ZWNJ, ''): word for word in mended}
+    cases.update({word: word for word in mended})
+    for word in ('میلگرد', 'میلگردهای', 'کارها', 'میدان', 'تنها', 'نام', 'نهایی'):
+        cases[word] = word
     failed = [(w, mend(w), want) for w, want in cases.items() if mend(w) != want]
     for word, got, want in failed:
         print(f'{word}: {got!r} instead of {want!r}')

@@ -259,7 +259,7 @@ public:
 
         m_search = new KitLineEdit(panel());
         m_search->setObjectName(QStringLiteral("searchField"));
-        m_search->setPlaceholderText(QStringLiteral("جستوجوی نام پروژه یا کارفرما"));
+        m_search->setPlaceholderText(QStringLiteral("جست‌وجوی نام پروژه یا کارفرما"));
         m_search->setFont(KitStyle::font(13.5));
         m_search->setMinimumHeight(46);
         m_search->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
