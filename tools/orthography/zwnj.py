@@ -31,7 +31,8 @@ MANUAL = {word.replace(ZWNJ, ''): word for word in
 # Words whose letters only look like a prefix or suffix.
 ALLOW = {'میدان', 'تنها', 'تنهایی', 'بها', 'رها', 'انتها', 'انتهایی', 'نهایی', 'نهایت', 'ابهام',
          'الهام', 'سهام', 'پرهام', 'میان', 'میانه', 'میزان', 'میلگرد', 'میز', 'گواهی'}
-# Nouns ending in ه: "پروژهای" is one of them followed by ای, not "پروژ" followed by های.
+# Nouns ending in ه: the word پروژه followed by ای without its ZWNJ is that noun with ای, not "پروژ"
+# with the plural های.
 HEH_NOUNS = {'پروژه', 'ذوزنقه', 'حرفه', 'سازه', 'پله', 'شاخه', 'زیرشاخه', 'طبقه', 'صفحه', 'دهانه',
              'نقشه', 'مرحله', 'گزینه', 'نسخه', 'برنامه', 'خانه', 'لایه', 'قطعه', 'شماره', 'ستاره',
              'فاصله', 'اندازه', 'نمونه', 'گوشه', 'دسته', 'حلقه', 'تکه', 'پایه', 'کلمه', 'جمله'}
