@@ -59,11 +59,8 @@ KelvaraRestoreFileInfo KelvaraProjectImportService::validateAndInspect(const QSt
 
 std::vector<KelvaraBackupFile> KelvaraProjectImportService::listBackupFiles()
 {
-    const QDir folder(KelvaraBackupService::backupDirectory());
     std::vector<KelvaraBackupFile> files;
-    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden)) {
-        if (!entry.isFile() || entry.isSymLink() || !hasKvbExtension(entry.fileName()))
-            continue;
+    for (const QFileInfo& entry : libraryFiles()) {
         try {
             files.push_back({entry.absoluteFilePath(), validateAndInspect(entry.absoluteFilePath())});
         } catch (const std::exception&) {
@@ -75,6 +72,17 @@ std::vector<KelvaraBackupFile> KelvaraProjectImportService::listBackupFiles()
             return *a.info.createdAt > *b.info.createdAt;
         return a.path > b.path;
     });
+    return files;
+}
+
+QFileInfoList KelvaraProjectImportService::libraryFiles()
+{
+    const QDir folder(KelvaraBackupService::backupDirectory());
+    QFileInfoList files;
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden)) {
+        if (entry.isFile() && !entry.isSymLink() && hasKvbExtension(entry.fileName()))
+            files.append(entry);
+    }
     return files;
 }
 

@@ -3,6 +3,7 @@
 #include "core/backup/KelvaraBackupFile.h"
 #include "core/backup/KelvaraRestoreService.h"
 
+#include <QFileInfoList>
 #include <QString>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
 
     // Valid files only, newest first; files that fail a check are left out without a word.
     std::vector<KelvaraBackupFile> listBackupFiles();
+    // The candidates of the library, unchecked: the ".kvb" files of the backup folder, links left out.
+    static QFileInfoList libraryFiles();
     // Checks the file and copies it into the library under a safe, unused name. The outside file
     // stays where it is.
     KelvaraBackupFile importBackupFile(const QString& path);

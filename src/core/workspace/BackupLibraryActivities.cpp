@@ -1,10 +1,9 @@
 #include "core/workspace/BackupLibraryActivities.h"
 
-#include "core/backup/KelvaraBackupService.h"
+#include "core/backup/KelvaraProjectImportService.h"
 #include "core/backup/KelvaraRestoreService.h"
 #include "core/workspace/WorkspaceController.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace kelvara {
@@ -16,12 +15,9 @@ BackupLibraryActivities::BackupLibraryActivities(KelvaraDatabase& database)
 
 QList<WorkspaceActivity> BackupLibraryActivities::operator()()
 {
-    const QDir folder(KelvaraBackupService::backupDirectory());
     QHash<QString, Entry> seen;
     QList<WorkspaceActivity> activities;
-    for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden)) {
-        if (file.isSymLink() || file.suffix().compare(QStringLiteral("kvb"), Qt::CaseInsensitive) != 0)
-            continue;
+    for (const QFileInfo& file : KelvaraProjectImportService::libraryFiles()) {
         const QString path = file.absoluteFilePath();
         Entry entry = m_seen.value(path);
         if (!m_seen.contains(path) || entry.size != file.size() || entry.modified != file.lastModified()) {
