@@ -1,7 +1,8 @@
 // Times the backup and the restore of a project of 2,000 nodes and 100,000 rebar rows, and a bare
-// SQLiteCpp insert of the same rows into an empty database of the same schema in the same run. Prints
-// medians in milliseconds. Budgets: backup 1 s, restore 1 s and at least half the speed of the bare
-// insert. Usage: bench_backup [ITERATIONS]
+// SQLiteCpp insert of the same rows into an empty database of the same schema in the same run (with
+// SQLite's default page cache, and again with the cache a restore uses). Prints medians in
+// milliseconds. Budgets: backup 1 s, restore 1 s and at least half the speed of the bare insert.
+// Usage: bench_backup [ITERATIONS]
 #include "core/backup/KelvaraBackupService.h"
 #include "core/backup/KelvaraRestoreService.h"
 #include "core/db/KelvaraDatabase.h"
@@ -169,6 +170,7 @@ int main(int argc, char** argv)
         std::vector<qint64> restoreTimes;
         std::vector<qint64> inspectTimes;
         std::vector<qint64> bareTimes;
+        std::vector<qint64> bareCachedTimes;
         qint64 fileSize = 0;
         for (int i = 0; i <= iterations; ++i) {
             QElapsedTimer timer;
@@ -187,12 +189,19 @@ int main(int argc, char** argv)
             KelvaraRestoreService(target).restoreFile(file);
             const qint64 restoreNs = timer.nsecsElapsed();
 
-            const QString barePath = freshDatabase(dir, QStringLiteral("bare.db"));
-            SQLite::Database bare(barePath.toStdString(), SQLite::OPEN_READWRITE);
-            bare.exec("PRAGMA foreign_keys = ON");
-            timer.restart();
-            bareInsert(bare, rows);
-            const qint64 bareNs = timer.nsecsElapsed();
+            const auto timeBare = [&](bool restoreCache) {
+                const QString barePath = freshDatabase(dir, QStringLiteral("bare.db"));
+                SQLite::Database bare(barePath.toStdString(), SQLite::OPEN_READWRITE);
+                bare.exec("PRAGMA foreign_keys = ON");
+                if (restoreCache)
+                    bare.exec("PRAGMA cache_size = " + std::to_string(-KelvaraRestoreService::kCacheKiB));
+                QElapsedTimer bareTimer;
+                bareTimer.start();
+                bareInsert(bare, rows);
+                return bareTimer.nsecsElapsed();
+            };
+            const qint64 bareNs = timeBare(false);
+            const qint64 bareCachedNs = timeBare(true);
 
             QFile::remove(file);
             if (i == 0) // the first run warms up the cache and the files
@@ -201,11 +210,13 @@ int main(int argc, char** argv)
             inspectTimes.push_back(inspectNs);
             restoreTimes.push_back(restoreNs);
             bareTimes.push_back(bareNs);
+            bareCachedTimes.push_back(bareCachedNs);
         }
 
         const double backup = medianMs(backupTimes);
         const double restore = medianMs(restoreTimes);
         const double bare = medianMs(bareTimes);
+        const double bareCached = medianMs(bareCachedTimes);
         std::printf("nodes: %d, rows: %d, file: %.1f MB, iterations: %d\n", kNodes, kRows,
                     double(fileSize) / (1024.0 * 1024.0), iterations);
         std::printf("backup (read, serialise, write): median %.1f ms (budget %.0f ms) %s\n", backup,
@@ -214,8 +225,11 @@ int main(int argc, char** argv)
         std::printf("restore (read, parse, check, insert): median %.1f ms (budget %.0f ms) %s\n", restore,
                     kBudgetMs, restore <= kBudgetMs ? "OK" : "OVER BUDGET");
         std::printf("bare SQLiteCpp insert of the same rows: median %.1f ms\n", bare);
+        std::printf("bare insert with the restore's page cache: median %.1f ms\n", bareCached);
         std::printf("restore speed: %.0f %% of the bare insert (budget >= 50 %%) %s\n",
                     100.0 * bare / restore, bare / restore >= 0.5 ? "OK" : "UNDER BUDGET");
+        std::printf("restore speed: %.0f %% of the bare insert with the same cache (budget >= 50 %%) %s\n",
+                    100.0 * bareCached / restore, bareCached / restore >= 0.5 ? "OK" : "UNDER BUDGET");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "failed: %s\n", error.what());
         return 1;

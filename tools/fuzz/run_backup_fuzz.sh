@@ -23,6 +23,8 @@ sources=(
   "$root/tools/fuzz/fuzz_backup_reader.cpp"
   "$root/src/core/backup/BackupJson.cpp"
   "$root/src/core/backup/BackupJsonReader.cpp"
+  "$root/src/core/backup/BackupStreamReader.cpp"
+  "$root/src/core/backup/BackupRowBatch.cpp"
   "$root/src/core/backup/KelvaraRestoreService.cpp"
   "$root/src/core/backup/KelvaraRestoreFileInfo.cpp"
   "$root/src/core/util/IsoTime.cpp"

@@ -1,7 +1,9 @@
 #include "core/backup/KelvaraRestoreService.h"
 
 #include "core/backup/BackupJsonReader.h"
+#include "core/backup/BackupStreamReader.h"
 #include "core/backup/KelvaraBackupService.h"
+#include "core/db/SqlBulkStatement.h"
 #include "core/model/KelvaraRebarItem.h"
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
@@ -25,6 +27,16 @@ constexpr size_t kProgressStep = 5000;
 [[noreturn]] void refuse(const QString& message)
 {
     throw RefusedFileError(message);
+}
+
+// Ends the one-pass restore without a message of its own: the whole-document restore, which runs
+// next, finds the fault and words the refusal.
+struct OnePassStopped : std::exception {
+};
+
+[[noreturn]] void stopOnePass()
+{
+    throw OnePassStopped();
 }
 
 QString numbered(const char* before, qsizetype n, const char* after)
@@ -102,6 +114,7 @@ struct KelvaraRestoreService::RestoreContext {
     qint64 done = 0;
     qint64 total = 0;
     QHash<QString, Columns> columns;
+    std::shared_ptr<RebarPlan> plan;
 
     const Columns& columnsOf(const QString& table)
     {
@@ -126,6 +139,8 @@ struct KelvaraRestoreService::RestoreContext {
         return *it;
     }
 
+    const RebarPlan& rebarPlan();
+
     void advance(qint64 steps)
     {
         done += steps;
@@ -133,6 +148,79 @@ struct KelvaraRestoreService::RestoreContext {
             progress(done, total);
     }
 };
+
+// How rebar rows are read: the members taken from each row, in the insert's order after project_id
+// (node_id first), then the other columns that must not be missing.
+struct KelvaraRestoreService::RebarPlan {
+    enum Member : size_t {
+        nodeId,
+        diameter,
+        quantity,
+        length,
+        spacing,
+        usage,
+        description,
+        shapeData,
+        unitWeight,
+        totalLength,
+        totalWeight,
+        sortOrder,
+        memberCount
+    };
+
+    std::vector<std::string> names;
+    // NOT NULL columns the file gives (not those the restore sets), and where they are in `names`.
+    QStringList checked;
+    std::vector<size_t> checkedAt;
+    QSet<QString> withDefault;
+
+    static QString insertSql()
+    {
+        return QStringLiteral(
+            "INSERT INTO rebar_items (project_id, node_id, diameter, quantity, length, spacing, usage,"
+            " description, shape_data, unit_weight, total_length, total_weight, sort_order, created_at,"
+            " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    }
+
+    // Refuses a row that leaves out a checked column without a default, or sets one to null.
+    template <class IsMissing, class IsNull> void checkRequired(IsMissing isMissing, IsNull isNullAt) const
+    {
+        for (qsizetype c = 0; c < checked.size(); ++c) {
+            const size_t at = checkedAt[size_t(c)];
+            if (isMissing(at) ? !withDefault.contains(checked[c]) : isNullAt(at)) {
+                refuse(QStringLiteral("مقدار «") + checked[c] +
+                       QStringLiteral("» در یکی از اطلاعات میلگرد فایل پشتیبان وجود ندارد."));
+            }
+        }
+    }
+};
+
+const KelvaraRestoreService::RebarPlan& KelvaraRestoreService::RestoreContext::rebarPlan()
+{
+    if (plan)
+        return *plan;
+    const Columns& table = columnsOf(QStringLiteral("rebar_items"));
+    RebarPlan made;
+    made.names = {"node_id",     "diameter",   "quantity",    "length",       "spacing",      "usage",
+                  "description", "shape_data", "unit_weight", "total_length", "total_weight", "sort_order"};
+    static_assert(RebarPlan::memberCount == 12);
+    static const QSet<QString> setHere = {QStringLiteral("id"), QStringLiteral("project_id"),
+                                          QStringLiteral("node_id"), QStringLiteral("created_at"),
+                                          QStringLiteral("updated_at")};
+    for (const QString& column : table.names) {
+        if (!table.notNull.contains(column) || setHere.contains(column))
+            continue;
+        made.checked.append(column);
+        const std::string name = column.toStdString();
+        const auto it = std::find(made.names.begin(), made.names.end(), name);
+        made.checkedAt.push_back(size_t(it - made.names.begin()));
+        if (it == made.names.end())
+            made.names.push_back(name);
+    }
+    made.withDefault = table.withDefault;
+    plan = std::make_shared<RebarPlan>(std::move(made));
+    return *plan;
+}
 
 void KelvaraRestoreService::validateFilePath(const QString& path)
 {
@@ -187,6 +275,15 @@ Json KelvaraRestoreService::decodeBackup(std::string_view bytes)
 
 void KelvaraRestoreService::validateHeader(const Json& root)
 {
+    validateHeaderMembers(root);
+    const Json* projects = member(root, "projects");
+    if (!projects || !projects->is_array())
+        refuse(QStringLiteral("بخش پروژه‌های فایل پشتیبان معتبر نیست."));
+    validateProjectCount(root, qint64(projects->size()));
+}
+
+void KelvaraRestoreService::validateHeaderMembers(const Json& root)
+{
     using namespace BackupJson;
     if (stringValue(member(root, "format")) != QLatin1String(KelvaraBackupService::kFormat))
         refuse(QStringLiteral("این فایل، فایل پشتیبان معتبر کلوارا نیست."));
@@ -209,17 +306,18 @@ void KelvaraRestoreService::validateHeader(const Json& root)
         refuse(QStringLiteral("فایل متعلق به ماژول کلوارا نیست."));
     if (!stringValue(member(root, "created_at")).isEmpty() && !dateTimeValue(member(root, "created_at")))
         refuse(QStringLiteral("تاریخ ایجاد فایل پشتیبان معتبر نیست."));
-    const Json* projects = member(root, "projects");
-    if (!projects || !projects->is_array())
-        refuse(QStringLiteral("بخش پروژه‌های فایل پشتیبان معتبر نیست."));
-    if (projects->empty())
+}
+
+void KelvaraRestoreService::validateProjectCount(const Json& root, qint64 entries)
+{
+    if (entries == 0)
         refuse(QStringLiteral("فایل پشتیبان هیچ پروژه‌ای ندارد."));
-    if (const std::optional<qint64> count = intValue(member(root, "project_count"))) {
+    if (const std::optional<qint64> count = BackupJson::intValue(member(root, "project_count"))) {
         if (*count < 1)
             refuse(QStringLiteral(
                 "تعداد پروژه‌های اعلام‌شده در فایل پشتیبان معتبر "
                 "نیست."));
-        if (*count != qint64(projects->size()))
+        if (*count != entries)
             refuse(QStringLiteral(
                 "تعداد پروژه‌های فایل پشتیبان با محتوای واقعی آن "
                 "مطابقت "
@@ -511,51 +609,12 @@ void KelvaraRestoreService::restoreRebars(RestoreContext& context, const Json& r
                                           const QHash<qint64, qint64>& nodeIds)
 {
     using namespace LenientRead;
-    const auto& columns = context.columnsOf(QStringLiteral("rebar_items"));
-    QStringList checked;
-    for (const QString& column : columns.names) {
-        static const QSet<QString> setHere = {QStringLiteral("id"), QStringLiteral("project_id"),
-                                              QStringLiteral("node_id"), QStringLiteral("created_at"),
-                                              QStringLiteral("updated_at")};
-        if (columns.notNull.contains(column) && !setHere.contains(column))
-            checked.append(column);
-    }
-
-    // The members read from each row, in the insert's order after node_id, then the columns that
-    // must not be missing.
-    enum Member : size_t {
-        nodeId,
-        diameter,
-        quantity,
-        length,
-        spacing,
-        usage,
-        description,
-        shapeData,
-        unitWeight,
-        totalLength,
-        totalWeight,
-        sortOrder,
-        memberCount
-    };
-    std::vector<std::string> names = {"node_id",     "diameter",     "quantity",     "length",
-                                      "spacing",     "usage",        "description",  "shape_data",
-                                      "unit_weight", "total_length", "total_weight", "sort_order"};
-    std::vector<size_t> checkedAt;
-    for (const QString& column : checked) {
-        const std::string name = column.toStdString();
-        const auto it = std::find(names.begin(), names.end(), name);
-        checkedAt.push_back(size_t(it - names.begin()));
-        if (it == names.end())
-            names.push_back(name);
-    }
-    MemberFinder members(std::move(names));
+    using Plan = RebarPlan;
+    const Plan& plan = context.rebarPlan();
+    MemberFinder members(plan.names);
 
     // One statement for every row, in file order, each row keeping its stored order.
-    const QString insert = QStringLiteral(
-        "INSERT INTO rebar_items (project_id, node_id, diameter, quantity, length, spacing, usage,"
-        " description, shape_data, unit_weight, total_length, total_weight, sort_order, created_at,"
-        " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString insert = Plan::insertSql();
     std::vector<SqlValue> args(15);
     args[0] = projectId;
     args[13] = context.now;
@@ -567,32 +626,27 @@ void KelvaraRestoreService::restoreRebars(RestoreContext& context, const Json& r
     size_t sinceProgress = 0;
     for (const Json& rebar : rebars) {
         members.collect(rebar);
-        const std::optional<qint64> fileNode = BackupJson::intValue(members.found(nodeId));
+        const std::optional<qint64> fileNode = BackupJson::intValue(members.found(Plan::nodeId));
         if (!fileNode)
             refuse(QStringLiteral(
                 "یکی از اطلاعات میلگرد به هیچ شاخه‌ای متصل نیست."));
         const auto node = nodeIds.constFind(*fileNode);
         if (node == nodeIds.constEnd())
             refuse(QStringLiteral("ارتباط یکی از میلگردهای فایل پشتیبان با ساختار پروژه پیدا نشد."));
-        for (qsizetype c = 0; c < checked.size(); ++c) {
-            const Json* value = members.found(checkedAt[size_t(c)]);
-            if (value ? value->is_null() : !columns.withDefault.contains(checked[c])) {
-                refuse(QStringLiteral("مقدار «") + checked[c] +
-                       QStringLiteral("» در یکی از اطلاعات میلگرد فایل پشتیبان وجود ندارد."));
-            }
-        }
+        plan.checkRequired([&](size_t at) { return members.found(at) == nullptr; },
+                           [&](size_t at) { return members.found(at)->is_null(); });
         args[1] = *node;
-        args[2] = toDouble(read(diameter));
-        args[3] = toInt(read(quantity));
-        args[4] = toDouble(read(length));
-        args[5] = toDouble(read(spacing));
-        args[6] = toText(read(usage));
-        args[7] = toText(read(description));
-        args[8] = toText(read(shapeData));
-        args[9] = toDouble(read(unitWeight));
-        args[10] = toDouble(read(totalLength));
-        args[11] = toDouble(read(totalWeight));
-        args[12] = toInt(read(sortOrder));
+        args[2] = toDouble(read(Plan::diameter));
+        args[3] = toInt(read(Plan::quantity));
+        args[4] = toDouble(read(Plan::length));
+        args[5] = toDouble(read(Plan::spacing));
+        args[6] = toText(read(Plan::usage));
+        args[7] = toText(read(Plan::description));
+        args[8] = toText(read(Plan::shapeData));
+        args[9] = toDouble(read(Plan::unitWeight));
+        args[10] = toDouble(read(Plan::totalLength));
+        args[11] = toDouble(read(Plan::totalWeight));
+        args[12] = toInt(read(Plan::sortOrder));
         context.db.execute(insert, args);
         if (++sinceProgress == kProgressStep) {
             context.advance(qint64(sinceProgress));
@@ -601,21 +655,211 @@ void KelvaraRestoreService::restoreRebars(RestoreContext& context, const Json& r
     }
     if (sinceProgress)
         context.advance(qint64(sinceProgress));
-    static_assert(memberCount == 12);
+}
+
+// Takes what the one-pass reader finds and restores it as it comes, with the checks of the
+// whole-document restore; any refusal ends the pass (and its transaction) and leaves the decision
+// to the whole-document restore.
+class KelvaraRestoreService::StreamedRestore : public BackupStreamReader::Sink {
+public:
+    // Progress counts the bytes of the document read so far.
+    StreamedRestore(KelvaraRestoreService& service, RestoreContext& context, KelvaraRestoreResult& result,
+                    BackupProgress progress, qint64 total)
+        : m_service(service)
+        , m_context(context)
+        , m_plan(context.rebarPlan())
+        , m_result(result)
+        , m_now(context.now.toStdString())
+        , m_insert(context.db, RebarPlan::insertSql())
+        , m_progress(std::move(progress))
+        , m_total(total)
+    {
+    }
+
+    // The row members to read: the plan's, then the old row's id, which is only checked.
+    std::vector<std::string> rowMembers() const
+    {
+        std::vector<std::string> names = m_plan.names;
+        names.emplace_back("id");
+        return names;
+    }
+
+    void header(const Json& members) override
+    {
+        m_header = members;
+        validateHeaderMembers(m_header);
+    }
+
+    void beginProject(const Json& project, const Json& nodes) override
+    {
+        if (!isNonEmptyObject(&project))
+            refuse(QStringLiteral("اطلاعات یکی از پروژه‌های فایل پشتیبان معتبر "
+                                  "نیست."));
+        requireMapList(&nodes, QString(), "nodes");
+        validateProjectMap(project);
+        validateNodeMaps(nodes);
+        m_projectId = m_service.restoreProject(m_context, project);
+        m_nodeIds = m_service.restoreNodes(m_context, nodes, m_projectId);
+    }
+
+    void rows(const BackupRowBatch& batch) override
+    {
+        using namespace LenientRead;
+        using Kind = BackupCell::Kind;
+        using Plan = RebarPlan;
+        const size_t idAt = m_plan.names.size();
+        for (size_t r = 0; r < batch.rowCount(); ++r) {
+            const BackupCell* cells = batch.row(r);
+            const BackupCell& id = cells[idAt];
+            if (id.kind != Kind::Missing && id.kind != Kind::Null && !BackupRowBatch::isInteger(id))
+                stopOnePass();
+            const BackupCell& fileNode = cells[Plan::nodeId];
+            if (!BackupRowBatch::isInteger(fileNode))
+                stopOnePass();
+            const std::optional<qint64> nodeId = batch.intValue(fileNode);
+            if (!nodeId)
+                stopOnePass();
+            const auto node = m_nodeIds.constFind(*nodeId);
+            if (node == m_nodeIds.constEnd())
+                stopOnePass();
+            m_plan.checkRequired([&](size_t at) { return cells[at].kind == Kind::Missing; },
+                                 [&](size_t at) { return cells[at].kind == Kind::Null; });
+
+            const auto real = [&](int index, size_t at) {
+                const BackupCell& cell = cells[at];
+                if (cell.kind == Kind::Float)
+                    m_insert.bind(index, cell.floating);
+                else if (cell.kind == Kind::Integer)
+                    m_insert.bind(index, double(cell.integer));
+                else
+                    m_insert.bind(index, toDouble(batch.value(cell)));
+            };
+            const auto integer = [&](int index, size_t at) {
+                const BackupCell& cell = cells[at];
+                m_insert.bind(index,
+                              cell.kind == Kind::Integer ? qint64(cell.integer) : toInt(batch.value(cell)));
+            };
+            const auto text = [&](int index, size_t at) {
+                const BackupCell& cell = cells[at];
+                if (cell.kind == Kind::Text)
+                    m_insert.bindText(index, batch.textOf(cell));
+                else
+                    m_insert.bind(index, SqlValue(toText(batch.value(cell))));
+            };
+            m_insert.bind(1, m_projectId);
+            m_insert.bind(2, *node);
+            real(3, Plan::diameter);
+            integer(4, Plan::quantity);
+            real(5, Plan::length);
+            real(6, Plan::spacing);
+            text(7, Plan::usage);
+            text(8, Plan::description);
+            text(9, Plan::shapeData);
+            real(10, Plan::unitWeight);
+            real(11, Plan::totalLength);
+            real(12, Plan::totalWeight);
+            integer(13, Plan::sortOrder);
+            m_insert.bindText(14, m_now);
+            m_insert.bindText(15, m_now);
+            m_insert.run();
+        }
+        if (m_progress)
+            m_progress(qint64(batch.endOffset), m_total);
+    }
+
+    void endProject() override { m_result.projectIds.push_back(m_projectId); }
+
+    void end(qint64 projectCount) override { validateProjectCount(m_header, projectCount); }
+
+private:
+    KelvaraRestoreService& m_service;
+    RestoreContext& m_context;
+    const RebarPlan& m_plan;
+    KelvaraRestoreResult& m_result;
+    std::string m_now;
+    SqlBulkStatement m_insert;
+    BackupProgress m_progress;
+    qint64 m_total;
+    Json m_header;
+    qint64 m_projectId = 0;
+    QHash<qint64, qint64> m_nodeIds;
+};
+
+namespace {
+
+// A connection setting changed for the span of one restore and put back afterwards.
+class PragmaScope {
+public:
+    PragmaScope(SqlConnection& db, const char* name, qint64 value)
+        : m_db(db)
+        , m_name(QString::fromLatin1(name))
+        , m_old(LenientRead::toInt(db.scalar(QStringLiteral("PRAGMA ") + m_name)))
+    {
+        // PRAGMA takes no bound parameters; name and value are the program's own.
+        m_db.execute(QStringLiteral("PRAGMA %1 = %2").arg(m_name).arg(value));
+    }
+    ~PragmaScope()
+    {
+        try {
+            m_db.execute(QStringLiteral("PRAGMA %1 = %2").arg(m_name).arg(m_old));
+        } catch (const std::exception&) {
+        }
+    }
+
+private:
+    SqlConnection& m_db;
+    QString m_name;
+    qint64 m_old;
+};
+
+} // namespace
+
+std::optional<KelvaraRestoreResult> KelvaraRestoreService::restoreStreamed(std::string_view text,
+                                                                           const BackupProgress& progress)
+{
+    SqlConnection& db = m_database.database();
+    // Inside a caller's transaction a failed pass could not be undone on its own.
+    if (db.inTransaction())
+        return std::nullopt;
+    const std::string_view document = BackupJson::trimmed(text);
+    RestoreContext context{db, IsoTime::format(Clock::current().now()), {}, 0, 0, {}, {}};
+    try {
+        const PragmaScope cache(db, "cache_size", -KelvaraRestoreService::kCacheKiB);
+        KelvaraRestoreResult result;
+        db.transaction([&] {
+            StreamedRestore sink(*this, context, result, progress, qint64(document.size()));
+            BackupStreamReader reader(document, sink.rowMembers());
+            if (!reader.read(sink))
+                stopOnePass();
+        });
+        if (progress)
+            progress(qint64(document.size()), qint64(document.size()));
+        return result;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 KelvaraRestoreResult KelvaraRestoreService::restoreFile(const QString& path, const BackupProgress& progress)
 {
     validateFilePath(path);
+    m_lastRestoreStreamed = false;
     Json root;
     {
         const QByteArray bytes = readBackupBytes(path);
-        root = decodeBackup(std::string_view(bytes.constData(), size_t(bytes.size())));
+        const std::string_view text(bytes.constData(), size_t(bytes.size()));
+        if (m_streamingEnabled) {
+            if (std::optional<KelvaraRestoreResult> result = restoreStreamed(text, progress)) {
+                m_lastRestoreStreamed = true;
+                return std::move(*result);
+            }
+        }
+        root = decodeBackup(text);
     }
     const Json& projects = extractProjects(root);
 
     SqlConnection& db = m_database.database();
-    RestoreContext context{db, IsoTime::format(Clock::current().now()), progress, 0, 0, {}};
+    RestoreContext context{db, IsoTime::format(Clock::current().now()), progress, 0, 0, {}, {}};
     for (const Json& entry : projects) {
         const Json* nodes = member(entry, "nodes");
         const Json* rebars = member(entry, "rebars");
@@ -624,6 +868,7 @@ KelvaraRestoreResult KelvaraRestoreService::restoreFile(const QString& path, con
     }
 
     KelvaraRestoreResult result;
+    const PragmaScope cache(db, "cache_size", -KelvaraRestoreService::kCacheKiB);
     db.transaction([&] {
         for (const Json& entry : projects) {
             const Json* project = member(entry, "project");

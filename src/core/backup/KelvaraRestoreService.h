@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QString>
+#include <optional>
 #include <string_view>
 
 namespace kelvara {
@@ -20,6 +21,9 @@ class KelvaraRestoreService {
 public:
     // Larger files are refused as unreadable instead of being taken into memory.
     static constexpr qint64 kMaxFileSize = qint64(512) * 1024 * 1024;
+    // The page cache a restore may fill (KiB): a large restore writes far more than the usual cache
+    // holds, and spilling it to the file half-way costs more than the rows themselves.
+    static constexpr qint64 kCacheKiB = 64 * 1024;
 
     explicit KelvaraRestoreService(KelvaraDatabase& database = KelvaraDatabase::instance())
         : m_database(database)
@@ -27,7 +31,16 @@ public:
     }
 
     KelvaraRestoreFileInfo inspectFile(const QString& path);
+    // Files in the layout backups are written in are restored in one pass over their text, rows
+    // going into the database as they are read; anything else, and any file the pass cannot take
+    // (every refusal among them), is read as a whole document and checked step by step, so what is
+    // stored and every message stay those of the whole-document restore.
     KelvaraRestoreResult restoreFile(const QString& path, const BackupProgress& progress = {});
+
+    // The one-pass restore can be switched off, to compare the two ways.
+    void setStreamingEnabled(bool enabled) { m_streamingEnabled = enabled; }
+    // Whether the last successful restoreFile took the one-pass way.
+    bool lastRestoreStreamed() const { return m_lastRestoreStreamed; }
 
     // The checks of inspectFile on bytes already read: decoding, the header and every entry.
     static KelvaraRestoreFileInfo inspectBytes(std::string_view bytes, const QString& fileName);
@@ -38,6 +51,9 @@ private:
     static void validateFilePath(const QString& path);
     static QByteArray readBackupBytes(const QString& path);
     static void validateHeader(const BackupJson::Json& root);
+    // The header checks before "projects", and those on the number of entries.
+    static void validateHeaderMembers(const BackupJson::Json& root);
+    static void validateProjectCount(const BackupJson::Json& root, qint64 entries);
     static const BackupJson::Json& extractProjects(const BackupJson::Json& root);
     static const BackupJson::Json& requireMapList(const BackupJson::Json* value, const QString& message,
                                                   const char* section);
@@ -48,6 +64,10 @@ private:
                                                 qint64 size);
 
     struct RestoreContext;
+    struct RebarPlan;
+    class StreamedRestore;
+    std::optional<KelvaraRestoreResult> restoreStreamed(std::string_view text,
+                                                        const BackupProgress& progress);
     qint64 restoreProject(RestoreContext& context, const BackupJson::Json& project);
     QHash<qint64, qint64> restoreNodes(RestoreContext& context, const BackupJson::Json& nodes,
                                        qint64 projectId);
@@ -56,6 +76,8 @@ private:
     SqlValues filterColumns(RestoreContext& context, const QString& table, SqlValues values);
 
     KelvaraDatabase& m_database;
+    bool m_streamingEnabled = true;
+    bool m_lastRestoreStreamed = false;
 };
 
 } // namespace kelvara

@@ -54,6 +54,11 @@ SqlConnection::SqlConnection(const QString& path, int busyTimeoutMs)
 {
 }
 
+sqlite3* SqlConnection::handle() const
+{
+    return m_db->getHandle();
+}
+
 SqlConnection::~SqlConnection()
 {
     // Statements must be finalised before the connection closes.

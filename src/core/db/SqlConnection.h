@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct sqlite3;
+
 namespace SQLite {
 class Database;
 class Statement;
@@ -80,6 +82,9 @@ public:
     void setUserVersion(int version);
     bool tableExists(const QString& table);
     QStringList columnNames(const QString& table);
+
+    // The connection itself, for SqlBulkStatement.
+    sqlite3* handle() const;
 
     // Checks that `name` is a plain SQL identifier; throws std::invalid_argument otherwise.
     static const QString& checkedIdentifier(const QString& name);
