@@ -313,10 +313,18 @@ void TestBackupScreens::restoreAddsProjectsAndCloses()
     dialogs.answer(true);
     QSignalSpy finished(screen, &KelvaraRestoreProjectScreen::restoreFinished);
     QPointer<KelvaraRestoreProjectScreen> alive(screen);
+    // The window goes on reading through its own connection while the restore runs: the restore
+    // writes through another one, and commits once the window's read is over.
+    SqlConnection& windowDb = m_database->database();
+    windowDb.execute(QStringLiteral("BEGIN"));
+    QCOMPARE(projects().size(), size_t(3));
     screen->restoreSelectedFile();
     QVERIFY(dialogs.requests().back().text.contains(QStringLiteral("میلگرد: 6 رکورد")));
     QVERIFY(screen->isRestoring());
     QCOMPARE(screen->restoreButton()->text(), QStringLiteral("در حال بازیابی..."));
+    QTest::qWait(300);
+    QCOMPARE(projects().size(), size_t(3));
+    windowDb.execute(QStringLiteral("COMMIT"));
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.front().front().toBool(), true);
     QCOMPARE(noticeOf(&window), QStringLiteral("3 پروژه با موفقیت بازیابی و وارد شدند."));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/backup/BackupProgress.h"
+#include "core/db/KelvaraDatabase.h"
 
 #include <QDateTime>
 #include <QString>
@@ -26,6 +27,19 @@ namespace BackupScreens {
 void runInBackground(QObject* context, std::function<void(const BackupProgress&)> work,
                      std::function<void(qint64 done, qint64 total)> onProgress,
                      std::function<void(const QString& error)> onDone);
+
+// Runs `work` (on a worker thread) with a connection of its own to the database file `shared` uses:
+// a connection serves one thread, and the window's keeps serving the window meanwhile, its reads
+// waiting at most a moment on the worker's locks. An in-memory database has no second connection;
+// `shared` itself is used then. Capture `shared` on the window's thread; only its path is read here.
+template <class Work>
+decltype(auto) onOwnConnection(KelvaraDatabase& shared, const QString& path, Work&& work)
+{
+    if (path == QLatin1String(":memory:"))
+        return work(shared);
+    KelvaraDatabase own(path);
+    return work(own);
+}
 
 // «1402/12/15» of the local day; "تاریخ نامشخص" without a time.
 QString jalaliDate(const std::optional<QDateTime>& time, bool persianDigits);

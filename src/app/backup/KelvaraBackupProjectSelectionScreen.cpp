@@ -251,8 +251,10 @@ void KelvaraBackupProjectSelectionScreen::createBackup()
     KelvaraDatabase* database = &m_database;
     runInBackground(
         this,
-        [database, selected, path](const BackupProgress& progress) {
-            *path = KelvaraBackupService(*database).createBackupFile(selected, progress);
+        [database, databasePath = m_database.path(), selected, path](const BackupProgress& progress) {
+            *path = onOwnConnection(*database, databasePath, [&](KelvaraDatabase& own) {
+                return KelvaraBackupService(own).createBackupFile(selected, progress);
+            });
         },
         [this](qint64 done, qint64 total) { setProgress(m_progress, done, total); },
         [this, path](const QString& error) {

@@ -399,8 +399,11 @@ void KelvaraRestoreProjectScreen::restoreSelectedFile()
     KelvaraProjectImportService service = m_service;
     runInBackground(
         this,
-        [service, path = file.path, result](const BackupProgress& progress) mutable {
-            *result = service.restoreFile(path, progress);
+        [database = &service.database(), databasePath = service.database().path(), path = file.path,
+         result](const BackupProgress& progress) {
+            *result = onOwnConnection(*database, databasePath, [&](KelvaraDatabase& own) {
+                return KelvaraProjectImportService(KelvaraRestoreService(own)).restoreFile(path, progress);
+            });
         },
         [this](qint64 done, qint64 total) { setProgress(m_progress, done, total); },
         [this, result](const QString& error) {

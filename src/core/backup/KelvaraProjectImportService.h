@@ -28,6 +28,8 @@ public:
     // Removes the file when it exists; projects restored from it stay.
     void deleteBackupFile(const QString& path);
     KelvaraRestoreResult restoreFile(const QString& path, const BackupProgress& progress = {});
+    // The database restored files go into.
+    KelvaraDatabase& database() const { return m_restore.database(); }
 
     // A name that cannot leave the folder or upset a file system, ending in ".kvb".
     static QString safeFileName(const QString& name);

@@ -30,6 +30,8 @@ public:
     {
     }
 
+    KelvaraDatabase& database() const { return m_database; }
+
     KelvaraRestoreFileInfo inspectFile(const QString& path);
     // Files in the layout backups are written in are restored in one pass over their text, rows
     // going into the database as they are read; anything else, and any file the pass cannot take
