@@ -6,6 +6,7 @@
 #include "app/reports/ShowInFolder.h"
 #include "app/widgets/FileDialogSeam.h"
 #include "app/widgets/Notices.h"
+#include "app/widgets/PrintDialogSeam.h"
 #include "core/report/RebarReportPdfFonts.h"
 
 #include <QAbstractButton>
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void projectWithoutNodes();
     void savesAndShowsInFolder();
     void cancelledSaveWritesNothing();
+    void printsWhileTheWindowAnswers();
 
 private:
     std::unique_ptr<KelvaraReportScreen> open(qint64 projectId);
@@ -181,6 +183,59 @@ void ReportScreenTest::cancelledSaveWritesNothing()
     QCOMPARE(NoticeHost::find(screen.get())->currentMessage(),
              QStringLiteral("ذخیره لغو شد؛ فایلی ذخیره نشد."));
     QVERIFY(screen->saveButton()->isEnabled());
+}
+
+// Printing draws the pages on the worker thread: the window answers meanwhile, the button shows the
+// print is under way, and a failure (here an output that cannot be written) is told, not swallowed.
+void ReportScreenTest::printsWhileTheWindowAnswers()
+{
+    auto screen = open(m_filled.projectId);
+    QVERIFY(screen);
+    QSignalSpy ready(screen.get(), &KelvaraReportScreen::previewReady);
+    screen->generateButton()->click();
+    QVERIFY(ready.wait(20000));
+    const int pages = ready.first().first().toInt();
+    QSignalSpy finished(screen.get(), &KelvaraReportScreen::printFinished);
+
+    {
+        PrintDialogSeam cancelled(std::nullopt);
+        screen->printButton()->click();
+        QCOMPARE(cancelled.requests(), 1);
+        QVERIFY(!screen->isPrinting());
+        QVERIFY(screen->printButton()->isEnabled());
+    }
+
+    const QString output = m_dir.filePath(QStringLiteral("printed.pdf"));
+    {
+        PrintDialogSeam seam(output);
+        screen->printButton()->click();
+        QVERIFY(screen->isPrinting());
+        QVERIFY(!screen->printButton()->isEnabled());
+        QVERIFY(screen->printButton()->text().contains(QStringLiteral("در حال چاپ…")));
+        screen->printButton()->click(); // a second press while printing starts nothing
+        QCOMPARE(seam.requests(), 1);
+        QVERIFY(finished.wait(20000));
+    }
+    QCOMPARE(finished.takeFirst().first().toBool(), true);
+    QVERIFY(!screen->isPrinting());
+    QCOMPARE(screen->printButton()->text(), QStringLiteral("چاپ"));
+    QCOMPARE(NoticeHost::find(screen.get())->currentMessage(), QStringLiteral("گزارش برای چاپ فرستاده شد."));
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("%PDF-"));
+    QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page/") +
+                 bytes.count("/Type /Page>"),
+             qsizetype(pages));
+
+    {
+        PrintDialogSeam unwritable(m_dir.filePath(QStringLiteral("missing-folder/printed.pdf")));
+        screen->printButton()->click();
+        QVERIFY(finished.wait(20000));
+    }
+    QCOMPARE(finished.takeFirst().first().toBool(), false);
+    QVERIFY(NoticeHost::find(screen.get())->currentMessage().startsWith(QStringLiteral("چاپ انجام نشد: ")));
+    QVERIFY(screen->printButton()->isEnabled());
 }
 
 QTEST_MAIN(ReportScreenTest)

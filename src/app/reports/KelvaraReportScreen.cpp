@@ -12,7 +12,9 @@
 #include "app/widgets/DesktopPageFrame.h"
 #include "app/widgets/KitStyle.h"
 #include "app/widgets/Notices.h"
+#include "app/widgets/PrintDialogSeam.h"
 #include "core/db/KelvaraDatabase.h"
+#include "core/format/FaFormat.h"
 #include "core/repo/LayerRepository.h"
 #include "core/repo/RebarRepository.h"
 #include "core/report/RebarReportPdfBuilder.h"
@@ -27,7 +29,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
@@ -246,6 +247,20 @@ void KelvaraReportScreen::build()
                               KelvaraFeedbackType::error);
         Q_EMIT saveFinished(QString());
     });
+    connect(m_worker, &ReportRenderWorker::printProgress, this, [this](int done, int total, int request) {
+        if (request == m_printRequest && m_printing)
+            m_print->setText(rightToLeft(QStringLiteral("در حال چاپ… ") +
+                                         fa::toFaDigits(qint64(done) * 100 / std::max(total, 1)) +
+                                         QStringLiteral("٪")));
+    });
+    connect(m_worker, &ReportRenderWorker::printed, this, [this](int request) {
+        if (request == m_printRequest)
+            finishPrint(QString());
+    });
+    connect(m_worker, &ReportRenderWorker::printFailed, this, [this](const QString& message, int request) {
+        if (request == m_printRequest)
+            finishPrint(message.isEmpty() ? QStringLiteral(" ") : message);
+    });
     m_views->setCurrentWidget(m_loadingView);
 }
 
@@ -335,6 +350,10 @@ QWidget* KelvaraReportScreen::buildPreviewView()
     m_print->setObjectName(QStringLiteral("printButton"));
     m_print->setAccessibleName(QStringLiteral("چاپ"));
     m_print->setToolTip(QStringLiteral("چاپ (Ctrl+P)"));
+    // As wide as its longest text, so the band does not shift while a print-out is under way.
+    m_print->setText(rightToLeft(QStringLiteral("در حال چاپ… ۱۰۰٪")));
+    m_print->setMinimumWidth(m_print->sizeHint().width());
+    m_print->setText(QStringLiteral("چاپ"));
     connect(m_print, &QAbstractButton::clicked, this, &KelvaraReportScreen::printReport);
     bandRow->addWidget(m_print);
     column->addWidget(band);
@@ -578,28 +597,43 @@ void KelvaraReportScreen::finishSave(const QByteArray& bytes)
 
 void KelvaraReportScreen::printReport()
 {
+    if (m_printing)
+        return;
     QString error;
     const std::optional<RebarReportData> data = readReport(&error);
     if (!data) {
         KelvaraFeedback::show(this, QStringLiteral("چاپ انجام نشد: ") + error, KelvaraFeedbackType::error);
+        Q_EMIT printFinished(false);
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(pdfFileName());
-    printer.setFullPage(true);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(pdfFileName());
+    printer->setFullPage(true);
     QPointer<KelvaraReportScreen> self(this);
-    QPrintDialog dialog(&printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dialog.exec() != QDialog::Accepted || !self)
+    if (!askForPrinter(*printer, this) || !self)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        RebarReportPdfBuilder::paint(*data, printer);
-    } catch (const std::exception& failure) {
-        KelvaraFeedback::show(this, QStringLiteral("چاپ انجام نشد: ") + errorMessage(failure),
-                              KelvaraFeedbackType::error);
+    // Pages are drawn on the worker thread, so the window keeps answering through a long print-out.
+    const int request = ++m_printRequest;
+    m_printing = true;
+    m_print->setEnabled(false);
+    m_print->setText(rightToLeft(QStringLiteral("در حال چاپ…")));
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, printer, data = *data, request] {
+        worker->print(printer, data, request);
+    });
+}
+
+void KelvaraReportScreen::finishPrint(const QString& error)
+{
+    m_printing = false;
+    m_print->setEnabled(true);
+    m_print->setText(QStringLiteral("چاپ"));
+    if (!error.isEmpty()) {
+        KelvaraFeedback::show(this, QStringLiteral("چاپ انجام نشد: ") + error, KelvaraFeedbackType::error);
+        Q_EMIT printFinished(false);
+        return;
     }
-    QApplication::restoreOverrideCursor();
+    showTimedNotice(this, QStringLiteral("گزارش برای چاپ فرستاده شد."), 4000);
+    Q_EMIT printFinished(true);
 }
 
 void KelvaraReportScreen::goBack()

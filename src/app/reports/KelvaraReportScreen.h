@@ -49,6 +49,7 @@ public:
     QAbstractButton* changeScopeButton() const { return m_changeScope; }
     QAbstractButton* saveButton() const { return m_save; }
     QAbstractButton* printButton() const { return m_print; }
+    bool isPrinting() const { return m_printing; }
     ReportPreview* preview() const { return m_preview; }
     // Pages of the document in the preview; 0 until it is laid out.
     int previewPageCount() const;
@@ -66,12 +67,15 @@ Q_SIGNALS:
     void previewReady(int pages);
     // A save finished: the path written, or an empty text when cancelled or failed.
     void saveFinished(const QString& path);
+    // A print-out went to the printer (true), or failed (false). Not sent when the dialog is cancelled.
+    void printFinished(bool printed);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void build();
+    void finishPrint(const QString& error);
     QWidget* buildScopeView();
     QWidget* buildPreviewView();
     void loadNodes();
@@ -108,6 +112,8 @@ private:
     ReportRenderWorker* m_worker = nullptr;
     int m_generation = 0;
     int m_saveRequest = 0;
+    int m_printRequest = 0;
+    bool m_printing = false;
     int m_previewPages = 0;
 };
 

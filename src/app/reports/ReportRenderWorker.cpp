@@ -55,4 +55,18 @@ void ReportRenderWorker::buildPdf(const RebarReportData& data, int request)
     }
 }
 
+void ReportRenderWorker::print(const std::shared_ptr<QPrinter>& printer, const RebarReportData& data,
+                               int request)
+{
+    try {
+        RebarReportPdfBuilder::paint(data, *printer, [&](int done, int total) {
+            Q_EMIT printProgress(done, total, request);
+            return true;
+        });
+        Q_EMIT printed(request);
+    } catch (const std::exception& error) {
+        Q_EMIT printFailed(errorMessage(error), request);
+    }
+}
+
 } // namespace kelvara

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <QPrinter>
 #include <memory>
 
 namespace kelvara {
@@ -27,6 +28,9 @@ public Q_SLOTS:
     void renderPage(int page, int width, qreal pixelRatio, int generation);
     // Builds the whole PDF file of a report.
     void buildPdf(const kelvara::RebarReportData& data, int request);
+    // Prints a report on a printer the user has set up. A print once begun is finished even when the
+    // screen closes meanwhile: the user asked for the paper.
+    void print(const std::shared_ptr<QPrinter>& printer, const kelvara::RebarReportData& data, int request);
 
 Q_SIGNALS:
     void laidOut(int pageCount, int generation);
@@ -35,6 +39,9 @@ Q_SIGNALS:
     void pdfBuilt(const QByteArray& bytes, int request);
     void failed(const QString& message, int generation);
     void pdfFailed(const QString& message, int request);
+    void printProgress(int done, int total, int request);
+    void printed(int request);
+    void printFailed(const QString& message, int request);
 
 private:
     std::unique_ptr<RebarReportDocument> m_document;

@@ -1157,9 +1157,11 @@ void RebarReportDocument::paintPage(QPainter& painter, int index) const
     painter.restore();
 }
 
-void RebarReportDocument::paintAll(QPagedPaintDevice& device, const std::function<bool(int)>& progress) const
+bool RebarReportDocument::paintAll(QPagedPaintDevice& device, const std::function<bool(int)>& progress) const
 {
     QPainter painter(&device);
+    if (!painter.isActive())
+        return false;
     const double scale = device.logicalDpiX() / 72.0;
     for (int page = 0; page < pageCount(); ++page) {
         if (page > 0)
@@ -1171,7 +1173,7 @@ void RebarReportDocument::paintAll(QPagedPaintDevice& device, const std::functio
         if (progress && !progress(page + 1))
             break;
     }
-    painter.end();
+    return painter.end();
 }
 
 } // namespace kelvara

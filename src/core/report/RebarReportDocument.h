@@ -33,8 +33,9 @@ public:
     void paintPage(QPainter& painter, int index) const;
 
     // Paints every page on the device (A4, no margins), each scaled from points to the device's
-    // resolution. `progress(pagesDone)` after each page; returning false stops early.
-    void paintAll(QPagedPaintDevice& device, const std::function<bool(int)>& progress = {}) const;
+    // resolution. `progress(pagesDone)` after each page; returning false stops early. False when the
+    // device could not be painted on or failed to finish its output.
+    bool paintAll(QPagedPaintDevice& device, const std::function<bool(int)>& progress = {}) const;
 
 private:
     struct Impl;

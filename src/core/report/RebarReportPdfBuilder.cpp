@@ -1,4 +1,5 @@
 #include "core/report/RebarReportPdfBuilder.h"
+#include "core/util/Errors.h"
 
 #include "core/report/PdfCompressionScope.h"
 #include "core/report/RebarReportDocument.h"
@@ -62,24 +63,29 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
         setA4(writer);
         const int pages = document.pageCount();
         bool stopped = false;
-        document.paintAll(writer, [&](int done) {
+        const bool finished = document.paintAll(writer, [&](int done) {
             stopped = progress && !progress(done, pages);
             return !stopped;
         });
         if (stopped)
             return {};
+        if (!finished)
+            throw KelvaraError(QStringLiteral("فایل PDF ساخته نشد."));
     }
     return bytes;
 }
 
-void RebarReportPdfBuilder::paint(const RebarReportData& data, QPagedPaintDevice& device)
+void RebarReportPdfBuilder::paint(const RebarReportData& data, QPagedPaintDevice& device,
+                                  const std::function<bool(int, int)>& progress)
 {
     RebarReportPdfFonts::ensureLoaded();
     keepWriterMemory();
     const PdfCompressionScope fastCompression; // a PDF printer compresses as the writer does
     const RebarReportDocument document(data);
     setA4(device);
-    document.paintAll(device);
+    const int pages = document.pageCount();
+    if (!document.paintAll(device, [&](int done) { return !progress || progress(done, pages); }))
+        throw KelvaraError(QStringLiteral("چاپگر یا فایل خروجی آماده نیست."));
 }
 
 } // namespace kelvara

@@ -18,8 +18,11 @@ public:
     // the build stops and gives no bytes.
     static QByteArray build(const RebarReportData& data, const std::function<bool(int, int)>& progress = {});
 
-    // Paints the report on a printer or any other paged device, set to A4 portrait without margins.
-    static void paint(const RebarReportData& data, QPagedPaintDevice& device);
+    // Paints the report on a printer or any other paged device, set to A4 portrait without margins;
+    // `progress` as for build(). Throws when the device cannot be painted on or fails to finish (a
+    // printer that is gone, an output file that cannot be written).
+    static void paint(const RebarReportData& data, QPagedPaintDevice& device,
+                      const std::function<bool(int, int)>& progress = {});
 };
 
 } // namespace kelvara
