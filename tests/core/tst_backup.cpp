@@ -828,6 +828,20 @@ void TestBackup::oneAndTwoPassRestoresAgree()
         const QStringList before = dumpDatabase(db);
         KelvaraRestoreService service(target);
         service.setStreamingEnabled(oneAndTwoPass);
+        // Inspection takes the same two ways and must end the same.
+        QString inspected;
+        try {
+            const KelvaraRestoreFileInfo info = service.inspectFile(path);
+            inspected = info.projectNames.join(QLatin1Char('|')) + QLatin1Char(' ') +
+                        QString::number(info.projectCount) + QLatin1Char(' ') +
+                        QString::number(info.nodeCount) + QLatin1Char(' ') +
+                        QString::number(info.rebarCount) + QLatin1Char(' ') + QString::number(info.size) +
+                        QLatin1Char(' ') + info.fileName + QLatin1Char(' ') +
+                        (info.createdAt ? info.createdAt->toString(Qt::ISODateWithMs) : QStringLiteral("-"));
+        } catch (const RefusedFileError& error) {
+            inspected = error.message();
+        }
+        dumps << inspected;
         try {
             service.restoreFile(path);
             QVERIFY2(message.isEmpty(), "accepted");
@@ -842,7 +856,8 @@ void TestBackup::oneAndTwoPassRestoresAgree()
         QVERIFY(db.query(QStringLiteral("PRAGMA foreign_key_check")).empty());
         dumps << typedDump(db);
     }
-    QCOMPARE(dumps[0], dumps[1]);
+    QCOMPARE(dumps[0], dumps[2]); // the inspections
+    QCOMPARE(dumps[1], dumps[3]); // the databases
 }
 
 void TestBackup::refusals_data()

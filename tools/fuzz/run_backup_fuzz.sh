@@ -25,6 +25,7 @@ sources=(
   "$root/src/core/backup/BackupJsonReader.cpp"
   "$root/src/core/backup/BackupStreamReader.cpp"
   "$root/src/core/backup/BackupRowBatch.cpp"
+  "$root/src/core/backup/BackupFileBytes.cpp"
   "$root/src/core/backup/KelvaraRestoreService.cpp"
   "$root/src/core/backup/KelvaraRestoreFileInfo.cpp"
   "$root/src/core/util/IsoTime.cpp"

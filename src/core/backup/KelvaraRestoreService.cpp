@@ -31,8 +31,7 @@ constexpr size_t kProgressStep = 5000;
 
 // Ends the one-pass restore without a message of its own: the whole-document restore, which runs
 // next, finds the fault and words the refusal.
-struct OnePassStopped : std::exception {
-};
+struct OnePassStopped : std::exception {};
 
 [[noreturn]] void stopOnePass()
 {
@@ -232,7 +231,7 @@ void KelvaraRestoreService::validateFilePath(const QString& path)
             "هستند."));
 }
 
-QByteArray KelvaraRestoreService::readBackupBytes(const QString& path)
+BackupFileBytes KelvaraRestoreService::readBackupBytes(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -242,8 +241,9 @@ QByteArray KelvaraRestoreService::readBackupBytes(const QString& path)
     QFile file(path);
     if (!info.isFile() || info.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly))
         refuse(QStringLiteral("محتوای فایل پشتیبان قابل خواندن نیست."));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    BackupFileBytes bytes;
+    const qint64 size = file.size(); // the open file's, in case it changed since it was looked at
+    if (size > kMaxFileSize || !bytes.read(file, size))
         refuse(QStringLiteral("محتوای فایل پشتیبان قابل خواندن نیست."));
     return bytes;
 }
@@ -463,8 +463,74 @@ KelvaraRestoreFileInfo KelvaraRestoreService::parseFileInfo(const Json& root, co
     return info;
 }
 
-KelvaraRestoreFileInfo KelvaraRestoreService::inspectBytes(std::string_view bytes, const QString& fileName)
+// Checks a document as parseFileInfo does while the one-pass reader goes through it, collecting
+// the summary; any fault stops the pass and leaves the decision to the whole-document checks.
+class KelvaraRestoreService::StreamedInspection : public BackupStreamReader::Sink {
+public:
+    static std::vector<std::string> rowMembers() { return {"id", "node_id"}; }
+
+    void header(const Json& members) override
+    {
+        m_header = members;
+        validateHeaderMembers(m_header);
+        info.createdAt = BackupJson::dateTimeValue(member(m_header, "created_at"));
+    }
+
+    void beginProject(const Json& project, const Json& nodes) override
+    {
+        if (!isNonEmptyObject(&project))
+            stopOnePass();
+        requireMapList(&nodes, QString(), "nodes");
+        validateProjectMap(project);
+        validateNodeMaps(nodes);
+        const QString name = BackupJson::stringValue(member(project, "name"));
+        info.projectNames.append(name.isEmpty() ? QStringLiteral("پروژه بدون نام") : name);
+        info.nodeCount += qint64(nodes.size());
+    }
+
+    void rows(const BackupRowBatch& batch) override
+    {
+        using Kind = BackupCell::Kind;
+        for (size_t r = 0; r < batch.rowCount(); ++r) {
+            const BackupCell& id = batch.row(r)[0];
+            if (id.kind != Kind::Missing && id.kind != Kind::Null && !BackupRowBatch::isInteger(id))
+                stopOnePass();
+            if (!BackupRowBatch::isInteger(batch.row(r)[1]))
+                stopOnePass();
+        }
+        info.rebarCount += qint64(batch.rowCount());
+    }
+
+    void endProject() override {}
+
+    void end(qint64 projectCount) override
+    {
+        validateProjectCount(m_header, projectCount);
+        info.projectCount = projectCount;
+    }
+
+    KelvaraRestoreFileInfo info;
+
+private:
+    Json m_header;
+};
+
+KelvaraRestoreFileInfo KelvaraRestoreService::inspectBytes(std::string_view bytes, const QString& fileName,
+                                                           bool streaming)
 {
+    if (streaming) {
+        try {
+            StreamedInspection inspection;
+            if (BackupStreamReader(BackupJson::trimmed(bytes), StreamedInspection::rowMembers())
+                    .read(inspection)) {
+                inspection.info.fileName = fileName;
+                inspection.info.size = qint64(bytes.size());
+                return inspection.info;
+            }
+        } catch (const std::exception&) {
+            // decided below
+        }
+    }
     const Json root = decodeBackup(bytes);
     return parseFileInfo(root, fileName, qint64(bytes.size()));
 }
@@ -472,9 +538,8 @@ KelvaraRestoreFileInfo KelvaraRestoreService::inspectBytes(std::string_view byte
 KelvaraRestoreFileInfo KelvaraRestoreService::inspectFile(const QString& path)
 {
     validateFilePath(path);
-    const QByteArray bytes = readBackupBytes(path);
-    return inspectBytes(std::string_view(bytes.constData(), size_t(bytes.size())),
-                        QFileInfo(path).fileName());
+    const BackupFileBytes bytes = readBackupBytes(path);
+    return inspectBytes(bytes.view(), QFileInfo(path).fileName(), m_streamingEnabled);
 }
 
 SqlValues KelvaraRestoreService::filterColumns(RestoreContext& context, const QString& table,
@@ -693,8 +758,9 @@ public:
     void beginProject(const Json& project, const Json& nodes) override
     {
         if (!isNonEmptyObject(&project))
-            refuse(QStringLiteral("اطلاعات یکی از پروژه‌های فایل پشتیبان معتبر "
-                                  "نیست."));
+            refuse(QStringLiteral(
+                "اطلاعات یکی از پروژه‌های فایل پشتیبان معتبر "
+                "نیست."));
         requireMapList(&nodes, QString(), "nodes");
         validateProjectMap(project);
         validateNodeMaps(nodes);
@@ -846,8 +912,8 @@ KelvaraRestoreResult KelvaraRestoreService::restoreFile(const QString& path, con
     m_lastRestoreStreamed = false;
     Json root;
     {
-        const QByteArray bytes = readBackupBytes(path);
-        const std::string_view text(bytes.constData(), size_t(bytes.size()));
+        const BackupFileBytes bytes = readBackupBytes(path);
+        const std::string_view text = bytes.view();
         if (m_streamingEnabled) {
             if (std::optional<KelvaraRestoreResult> result = restoreStreamed(text, progress)) {
                 m_lastRestoreStreamed = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/backup/BackupFileBytes.h"
 #include "core/backup/BackupJson.h"
 #include "core/backup/BackupProgress.h"
 #include "core/backup/KelvaraRestoreFileInfo.h"
@@ -44,14 +45,17 @@ public:
     // Whether the last successful restoreFile took the one-pass way.
     bool lastRestoreStreamed() const { return m_lastRestoreStreamed; }
 
-    // The checks of inspectFile on bytes already read: decoding, the header and every entry.
-    static KelvaraRestoreFileInfo inspectBytes(std::string_view bytes, const QString& fileName);
+    // The checks of inspectFile on bytes already read: decoding, the header and every entry. Like a
+    // restore, files in the written layout are checked in one pass (unless `streaming` is off), and
+    // any file that pass stops on is read as a whole document, which decides.
+    static KelvaraRestoreFileInfo inspectBytes(std::string_view bytes, const QString& fileName,
+                                               bool streaming = true);
     // UTF-8, JSON and the header; returns the document.
     static BackupJson::Json decodeBackup(std::string_view bytes);
 
 private:
     static void validateFilePath(const QString& path);
-    static QByteArray readBackupBytes(const QString& path);
+    static BackupFileBytes readBackupBytes(const QString& path);
     static void validateHeader(const BackupJson::Json& root);
     // The header checks before "projects", and those on the number of entries.
     static void validateHeaderMembers(const BackupJson::Json& root);
@@ -68,6 +72,7 @@ private:
     struct RestoreContext;
     struct RebarPlan;
     class StreamedRestore;
+    class StreamedInspection;
     std::optional<KelvaraRestoreResult> restoreStreamed(std::string_view text,
                                                         const BackupProgress& progress);
     qint64 restoreProject(RestoreContext& context, const BackupJson::Json& project);
