@@ -1,6 +1,7 @@
 #include "core/backup/BackupJson.h"
 #include "core/backup/BackupJsonReader.h"
 #include "core/backup/BackupJsonWriter.h"
+#include "core/backup/BackupReadAhead.h"
 #include "core/backup/KelvaraBackupService.h"
 #include "core/backup/KelvaraProjectImportService.h"
 #include "core/backup/KelvaraRestoreService.h"
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void versionOneAndOtherMemberOrder();
     void oneAndTwoPassRestoresAgree_data();
     void oneAndTwoPassRestoresAgree();
+    void readAheadDeliversInOrderAndStopsWithTheSink();
     void refusals_data();
     void refusals();
     void restoreOnlyRefusals_data();
@@ -858,6 +860,59 @@ void TestBackup::oneAndTwoPassRestoresAgree()
     }
     QCOMPARE(dumps[0], dumps[2]); // the inspections
     QCOMPARE(dumps[1], dumps[3]); // the databases
+}
+
+// The reading thread hands every event over in order, and a sink that fails stops it: the failure
+// reaches the caller and nothing is left running.
+void TestBackup::readAheadDeliversInOrderAndStopsWithTheSink()
+{
+    QByteArray text = R"({"format":"x","projects":[)";
+    for (int project = 0; project < 3; ++project) {
+        text += project ? "," : "";
+        text += R"({"project":{"name":"p"},"nodes":[{"id":1}],"rebars":[)";
+        for (int row = 0; row < 5000; ++row)
+            text += (row ? "," : "") + QByteArray(R"({"node_id":)") + QByteArray::number(row) + "}";
+        text += "]}";
+    }
+    text += "]}";
+    const std::string_view view(text.constData(), size_t(text.size()));
+
+    class Recorder : public BackupStreamReader::Sink {
+    public:
+        void header(const Json&) override { events << QStringLiteral("header"); }
+        void beginProject(const Json&, const Json&) override { events << QStringLiteral("project"); }
+        void rows(BackupRowBatch& batch) override
+        {
+            for (size_t r = 0; r < batch.rowCount(); ++r) {
+                if (batch.intValue(batch.row(r)[0]) != next++ % 5000)
+                    throw std::runtime_error("out of order");
+            }
+            if (failAt && next >= failAt)
+                throw std::runtime_error("sink failed");
+        }
+        void endProject() override { events << QStringLiteral("end project"); }
+        void end(qint64 count) override { events << QStringLiteral("end %1").arg(count); }
+
+        QStringList events;
+        qint64 next = 0;
+        qint64 failAt = 0;
+    };
+
+    Recorder whole;
+    QVERIFY(BackupReadAhead::read(view, {"node_id"}, whole));
+    QCOMPARE(whole.next, qint64(15000));
+    QCOMPARE(whole.events,
+             (QStringList{QStringLiteral("header"), QStringLiteral("project"), QStringLiteral("end project"),
+                          QStringLiteral("project"), QStringLiteral("end project"), QStringLiteral("project"),
+                          QStringLiteral("end project"), QStringLiteral("end 3")}));
+
+    Recorder failing;
+    failing.failAt = 2000;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, BackupReadAhead::read(view, {"node_id"}, failing));
+    QVERIFY(failing.next < 15000);
+
+    Recorder broken;
+    QVERIFY(!BackupReadAhead::read(view.substr(0, view.size() - 3), {"node_id"}, broken));
 }
 
 void TestBackup::refusals_data()

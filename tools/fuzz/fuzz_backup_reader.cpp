@@ -25,7 +25,7 @@ public:
     {
         projects.push_back({project, nodes, Json::array()});
     }
-    void rows(const kelvara::BackupRowBatch& batch) override
+    void rows(kelvara::BackupRowBatch& batch) override
     {
         for (size_t r = 0; r < batch.rowCount(); ++r) {
             Json row = Json::object();

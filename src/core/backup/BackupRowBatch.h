@@ -28,7 +28,8 @@ struct BackupCell {
 // name the reader was asked for, in that order.
 class BackupRowBatch {
 public:
-    explicit BackupRowBatch(size_t width = 0)
+    BackupRowBatch() = default;
+    explicit BackupRowBatch(size_t width)
         : m_width(width)
     {
     }
@@ -67,7 +68,7 @@ public:
     size_t endOffset = 0;
 
 private:
-    size_t m_width;
+    size_t m_width = 0;
 };
 
 } // namespace kelvara

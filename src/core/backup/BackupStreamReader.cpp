@@ -153,6 +153,7 @@ bool BackupStreamReader::rows(Sink& sink)
             batch.endOffset = m_reader.offset();
             sink.rows(batch);
             batch.clear();
+            batch.cells.reserve(m_batchRows * m_members.size());
         }
         const char next = m_reader.peek();
         m_reader.advance();

@@ -23,7 +23,8 @@ public:
         // The root's members that came before "projects".
         virtual void header(const BackupJson::Json& members) = 0;
         virtual void beginProject(const BackupJson::Json& project, const BackupJson::Json& nodes) = 0;
-        virtual void rows(const BackupRowBatch& batch) = 0;
+        // The sink may take the batch's content (move from it); the reader starts a new one after.
+        virtual void rows(BackupRowBatch& batch) = 0;
         virtual void endProject() = 0;
         // The end of a well-formed document with `projectCount` entries in "projects".
         virtual void end(qint64 projectCount) = 0;

@@ -1,6 +1,7 @@
 #include "core/backup/KelvaraRestoreService.h"
 
 #include "core/backup/BackupJsonReader.h"
+#include "core/backup/BackupReadAhead.h"
 #include "core/backup/BackupStreamReader.h"
 #include "core/backup/KelvaraBackupService.h"
 #include "core/db/SqlBulkStatement.h"
@@ -488,7 +489,7 @@ public:
         info.nodeCount += qint64(nodes.size());
     }
 
-    void rows(const BackupRowBatch& batch) override
+    void rows(BackupRowBatch& batch) override
     {
         using Kind = BackupCell::Kind;
         for (size_t r = 0; r < batch.rowCount(); ++r) {
@@ -768,7 +769,7 @@ public:
         m_nodeIds = m_service.restoreNodes(m_context, nodes, m_projectId);
     }
 
-    void rows(const BackupRowBatch& batch) override
+    void rows(BackupRowBatch& batch) override
     {
         using namespace LenientRead;
         using Kind = BackupCell::Kind;
@@ -894,8 +895,7 @@ std::optional<KelvaraRestoreResult> KelvaraRestoreService::restoreStreamed(std::
         KelvaraRestoreResult result;
         db.transaction([&] {
             StreamedRestore sink(*this, context, result, progress, qint64(document.size()));
-            BackupStreamReader reader(document, sink.rowMembers());
-            if (!reader.read(sink))
+            if (!BackupReadAhead::read(document, sink.rowMembers(), sink))
                 stopOnePass();
         });
         if (progress)
