@@ -6,6 +6,7 @@
 #include "core/backup/KelvaraProjectImportService.h"
 #include "core/backup/KelvaraRestoreService.h"
 #include "core/db/KelvaraDatabase.h"
+#include "core/db/SqlBulkStatement.h"
 #include "core/model/KelvaraRebarItem.h"
 #include "core/repo/LayerRepository.h"
 #include "core/repo/ProjectRepository.h"
@@ -148,6 +149,7 @@ private Q_SLOTS:
     void writerMatchesDump_data();
     void writerMatchesDump();
     void writerLayout();
+    void queryRowsAsReadRows();
     void fileNames_data();
     void fileNames();
     void backupRefusals();
@@ -476,6 +478,41 @@ void TestBackup::writerLayout()
     const QByteArray written = readFile(path);
     QCOMPARE(QString::fromUtf8(written), QString::fromUtf8(expected));
     QCOMPARE(written, expected);
+}
+
+// Rows written as a query steps are byte for byte the rows written from values read into SqlRows,
+// texts that are not UTF-8 included: the file stays UTF-8.
+void TestBackup::queryRowsAsReadRows()
+{
+    SqlConnection& connection = db();
+    connection.execute(QStringLiteral("CREATE TABLE odd (a, b)"));
+    const std::string texts[] = {"plain",
+                                 std::string("nul\0inside", 10),
+                                 "\xEF\xBB\xBF"
+                                 "byte-order mark",
+                                 "\xFF\xFE not UTF-8",
+                                 "\xED\xA0\x80 encoded surrogate",
+                                 "\xC0\xAF overlong",
+                                 "\xEF\xBF\xBF noncharacter",
+                                 "آرماتور «۱۲» \"\\ \n\t 😀",
+                                 ""};
+    {
+        SqlBulkStatement insert(connection, QStringLiteral("INSERT INTO odd (a, b) VALUES (?, ?)"));
+        for (const std::string& text : texts) {
+            insert.bindText(1, text);
+            insert.bind(2, qint64(1));
+            insert.run();
+        }
+    }
+    connection.execute(QStringLiteral("INSERT INTO odd (a, b) VALUES (X'FF00C3A9', 2.5), (NULL, -0.0),"
+                                      " (12.0, 9223372036854775807), (1e308, -9223372036854775808)"));
+    std::string fromRows;
+    BackupJsonWriter(fromRows).rows(connection.query(QStringLiteral("SELECT * FROM odd")));
+    std::string fromQuery;
+    SqlBulkStatement query(connection, QStringLiteral("SELECT * FROM odd"));
+    BackupJsonWriter(fromQuery).rows(query);
+    QCOMPARE(QByteArray::fromStdString(fromQuery), QByteArray::fromStdString(fromRows));
+    QVERIFY(BackupJson::isValidUtf8(fromQuery));
 }
 
 void TestBackup::fileNames_data()

@@ -1,5 +1,7 @@
 #include "core/backup/BackupJsonWriter.h"
 
+#include "core/backup/BackupJson.h"
+
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -158,6 +160,49 @@ void BackupJsonWriter::rows(const std::vector<SqlRow>& rows)
             }
             endObject();
         }
+    }
+    endArray();
+}
+
+void BackupJsonWriter::rows(SqlBulkStatement& query, const std::function<void()>& afterRow)
+{
+    using Type = SqlBulkStatement::Type;
+    beginArray();
+    std::vector<std::string> keys;
+    for (int i = 0; i < query.columnCount(); ++i)
+        keys.emplace_back(query.columnName(i));
+    while (query.next()) {
+        beginObject();
+        for (int i = 0; i < int(keys.size()); ++i) {
+            key(keys[std::size_t(i)]);
+            switch (query.type(i)) {
+            case Type::integer:
+                value(std::int64_t(query.integer(i)));
+                break;
+            case Type::real:
+                value(query.real(i));
+                break;
+            case Type::null:
+                null();
+                break;
+            case Type::text:
+            case Type::blob: {
+                // Valid UTF-8 goes in as stored; anything else as the connection reads it into text
+                // (with replacement characters, a leading byte-order mark dropped), so the file
+                // stays UTF-8 throughout and as it always was.
+                const std::string_view bytes = query.bytes(i);
+                if (query.type(i) == Type::text && !bytes.starts_with("\xEF\xBB\xBF") &&
+                    BackupJson::isValidUtf8(bytes))
+                    value(bytes);
+                else
+                    value(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+                break;
+            }
+            }
+        }
+        endObject();
+        if (afterRow)
+            afterRow();
     }
     endArray();
 }

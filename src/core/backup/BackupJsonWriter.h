@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/db/SqlBulkStatement.h"
 #include "core/db/SqlValue.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,9 @@ public:
     void value(const SqlValue& stored);
     // Rows of one query (all with the same columns) as an array of objects, members in column order.
     void rows(const std::vector<SqlRow>& rows);
+    // The same, read from a query as it steps; each row is written as rows() writes it once read
+    // into a SqlRow. `afterRow` runs after each row.
+    void rows(SqlBulkStatement& query, const std::function<void()>& afterRow = {});
 
 private:
     void beginContainer(char open);

@@ -2,6 +2,7 @@
 
 #include "core/backup/BackupJsonWriter.h"
 #include "core/config/AppPaths.h"
+#include "core/db/SqlBulkStatement.h"
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
 #include "core/util/IsoTime.h"
@@ -91,14 +92,23 @@ std::optional<SqlRow> KelvaraBackupService::loadProject(SqlConnection& db, qint6
     return db.queryOne(QStringLiteral("SELECT * FROM projects WHERE id = ? LIMIT 1"), {sqlArg(projectId)});
 }
 
-std::string KelvaraBackupService::buildDocument(const std::vector<KelvaraProject>& projects,
-                                                const QDateTime& time, const BackupProgress& progress)
+void KelvaraBackupService::writeDocument(const std::vector<KelvaraProject>& projects, const QDateTime& time,
+                                         const BackupProgress& progress,
+                                         const std::function<void(std::string&)>& flush)
 {
     if (projects.empty())
         throw InvalidArgumentError(QStringLiteral("حداقل یک پروژه برای تهیه پشتیبان لازم است."));
 
-    // Written straight into the file's bytes as the rows are read: no tree of values in between.
+    // Written straight from the rows as they are read: no tree of values and no copy of the rows in
+    // between. The text goes out in pieces of about kFlushBytes.
     std::string text;
+    text.reserve(kFlushBytes + (1 << 16));
+    const auto flushIfFull = [&] {
+        if (text.size() >= kFlushBytes) {
+            flush(text);
+            text.clear();
+        }
+    };
     BackupJsonWriter writer(text);
     writer.beginObject();
     writer.key("format");
@@ -121,60 +131,62 @@ std::string KelvaraBackupService::buildDocument(const std::vector<KelvaraProject
     SqlConnection& db = m_database.database();
     const qint64 total = qint64(projects.size()) + 1;
     qint64 done = 0;
-    for (const KelvaraProject& project : projects) {
-        if (!project.id)
-            throw InvalidArgumentError(
-                QStringLiteral("شناسه یکی از پروژه‌ها معتبر نیست."));
-        const std::optional<SqlRow> row = loadProject(db, *project.id);
-        if (!row) {
-            throw InvalidArgumentError(QStringLiteral("پروژه «") + project.name +
-                                       QStringLiteral("» در پایگاه داده پیدا نشد."));
-        }
-        const std::vector<SqlRow> nodes =
-            db.query(QStringLiteral(
-                         "SELECT * FROM project_nodes WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
-                     {sqlArg(*project.id)});
-        const std::vector<SqlRow> rebars = db.query(
-            QStringLiteral("SELECT * FROM rebar_items WHERE project_id = ? ORDER BY sort_order ASC, id ASC"),
-            {sqlArg(*project.id)});
-        // About the final size at once instead of growing step by step.
-        text.reserve(text.size() + (nodes.size() + rebars.size()) * 640 + 4096);
-
-        writer.beginObject();
-        writer.key("project");
-        writer.beginObject();
-        for (int i = 0; i < row->size(); ++i) {
-            writer.key(row->name(i).toStdString());
-            writer.value(row->at(i));
-        }
-        writer.endObject();
-        writer.key("nodes");
-        writer.rows(nodes);
-        writer.key("rebars");
-        writer.rows(rebars);
-        writer.endObject();
-        if (progress)
-            progress(++done, total);
-    }
+    // One read transaction: every project as it stood at one moment, even while the window or
+    // another program writes.
+    db.transaction(
+        [&] {
+            for (const KelvaraProject& project : projects) {
+                if (!project.id)
+                    throw InvalidArgumentError(
+                        QStringLiteral("شناسه یکی از پروژه‌ها معتبر نیست."));
+                const std::optional<SqlRow> row = loadProject(db, *project.id);
+                if (!row) {
+                    throw InvalidArgumentError(QStringLiteral("پروژه «") + project.name +
+                                               QStringLiteral("» در پایگاه داده پیدا نشد."));
+                }
+                writer.beginObject();
+                writer.key("project");
+                writer.beginObject();
+                for (int i = 0; i < row->size(); ++i) {
+                    writer.key(row->name(i).toStdString());
+                    writer.value(row->at(i));
+                }
+                writer.endObject();
+                for (const char* table : {"project_nodes", "rebar_items"}) {
+                    SqlBulkStatement rows(db, QStringLiteral("SELECT * FROM %1 WHERE project_id = ?"
+                                                             " ORDER BY sort_order ASC, id ASC")
+                                                  .arg(QLatin1String(table)));
+                    rows.bind(1, *project.id);
+                    writer.key(table == std::string_view("project_nodes") ? "nodes" : "rebars");
+                    writer.rows(rows, flushIfFull);
+                }
+                writer.endObject();
+                if (progress)
+                    progress(++done, total);
+            }
+        },
+        SqlConnection::TransactionKind::Deferred);
     writer.endArray();
     writer.endObject();
-    return text;
+    flush(text);
 }
 
 QByteArray KelvaraBackupService::buildBackup(const std::vector<KelvaraProject>& projects,
                                              const QDateTime& time, const BackupProgress& progress)
 {
-    const std::string text = buildDocument(projects, time, progress);
-    return QByteArray(text.data(), qsizetype(text.size()));
+    QByteArray bytes;
+    writeDocument(projects, time, progress,
+                  [&](std::string& piece) { bytes.append(piece.data(), qsizetype(piece.size())); });
+    return bytes;
 }
 
 QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>& projects,
                                                const BackupProgress& progress)
 {
+    if (projects.empty())
+        throw InvalidArgumentError(QStringLiteral("حداقل یک پروژه برای تهیه پشتیبان لازم است."));
     // One moment gives both the header's time and the file name.
     const QDateTime now = Clock::current().now();
-    const std::string bytes = buildDocument(projects, now, progress);
-
     QStringList names;
     for (const KelvaraProject& project : projects)
         names.append(project.name);
@@ -182,12 +194,20 @@ QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>
     // A second backup within the same second gets its own name instead of replacing the first.
     const QString path = freePath(folder, buildFileName(now, names));
 
+    // The file appears under its name only once it is whole; a failure anywhere leaves nothing.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.commit()) {
-        throw KelvaraError(QStringLiteral("فایل پشتیبان نوشته نشد:\n%1\n%2")
-                               .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
+    const auto failed = [&] {
+        return KelvaraError(QStringLiteral("فایل پشتیبان نوشته نشد:\n%1\n%2")
+                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed();
+    writeDocument(projects, now, progress, [&](std::string& piece) {
+        if (file.write(piece.data(), qint64(piece.size())) != qint64(piece.size()))
+            throw failed();
+    });
+    if (!file.commit())
+        throw failed();
     if (progress)
         progress(qint64(projects.size()) + 1, qint64(projects.size()) + 1);
     return path;

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,7 +32,7 @@ public:
     }
 
     // Reads the projects afresh (only the records' ids and names are used), writes the file
-    // atomically and returns its path. Nothing is written before every project has been read.
+    // atomically and returns its path: the file appears only once it is whole.
     QString createBackupFile(const std::vector<KelvaraProject>& projects,
                              const BackupProgress& progress = {});
 
@@ -47,9 +48,13 @@ public:
     static QString clean(const QString& name);
 
 private:
-    // The whole file's bytes.
-    std::string buildDocument(const std::vector<KelvaraProject>& projects, const QDateTime& time,
-                              const BackupProgress& progress);
+    // Text handed to `flush` at a time (the last piece may be smaller).
+    static constexpr size_t kFlushBytes = size_t(1) << 20;
+
+    // The file's text, handed to `flush` piece by piece in order; `flush` may take the piece's
+    // content.
+    void writeDocument(const std::vector<KelvaraProject>& projects, const QDateTime& time,
+                       const BackupProgress& progress, const std::function<void(std::string&)>& flush);
     std::optional<SqlRow> loadProject(SqlConnection& db, qint64 projectId);
 
     KelvaraDatabase& m_database;

@@ -72,4 +72,59 @@ qint64 SqlBulkStatement::run()
     return sqlite3_last_insert_rowid(m_db);
 }
 
+bool SqlBulkStatement::next()
+{
+    const int result = sqlite3_step(m_statement);
+    if (result == SQLITE_ROW)
+        return true;
+    sqlite3_reset(m_statement);
+    if (result != SQLITE_DONE)
+        throw SQLite::Exception(m_db, sqlite3_extended_errcode(m_db));
+    return false;
+}
+
+int SqlBulkStatement::columnCount() const
+{
+    return sqlite3_column_count(m_statement);
+}
+
+const char* SqlBulkStatement::columnName(int column) const
+{
+    return sqlite3_column_name(m_statement, column);
+}
+
+SqlBulkStatement::Type SqlBulkStatement::type(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return Type::integer;
+    case SQLITE_FLOAT:
+        return Type::real;
+    case SQLITE_TEXT:
+        return Type::text;
+    case SQLITE_BLOB:
+        return Type::blob;
+    default:
+        return Type::null;
+    }
+}
+
+qint64 SqlBulkStatement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double SqlBulkStatement::real(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+std::string_view SqlBulkStatement::bytes(int column) const
+{
+    // The pointer first, then the size, as SQLite asks.
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    const int size = sqlite3_column_bytes(m_statement, column);
+    return data ? std::string_view(data, size_t(size)) : std::string_view();
+}
+
 } // namespace kelvara
