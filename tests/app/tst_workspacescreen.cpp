@@ -31,6 +31,7 @@
 #include "core/auth/AuthService.h"
 #include "core/auth/DornikaAuthController.h"
 #include "core/auth/QtHttpTransport.h"
+#include "core/backup/KelvaraBackupService.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/repo/LayerRepository.h"
 #include "core/repo/ProjectRepository.h"
@@ -45,6 +46,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -106,6 +108,7 @@ private Q_SLOTS:
     void hubCommandsOpenTheirScreens();
     void taglineTypesOut();
     void screenshots();
+    void backupLinesArriveAfterTheirRead();
 
 private:
     qint64 addProject(const QString& name, const QString& employer = QString(), int rows = 0);
@@ -729,6 +732,19 @@ void TestWorkspaceScreen::taglineTypesOut()
 
 // Pictures of a dashboard with a dozen projects for looking at by eye; only when
 // KELVARA_SCREENSHOT_DIR names a folder.
+// The backup library is read on a thread of its own; the dashboard shows its lines once it is done.
+void TestWorkspaceScreen::backupLinesArriveAfterTheirRead()
+{
+    QTemporaryDir documents;
+    const QByteArray before = qgetenv("KELVARA_DOCUMENTS_DIR");
+    qputenv("KELVARA_DOCUMENTS_DIR", documents.path().toUtf8());
+    const auto restore = qScopeGuard([&before] { qputenv("KELVARA_DOCUMENTS_DIR", before); });
+    const qint64 id = addProject(QStringLiteral("برج"));
+    KelvaraBackupService(*m_database).createBackupFile({*ProjectRepository(*m_database).getById(id)});
+    openScreen();
+    QTRY_VERIFY(m_screen->activityCard()->rowTexts().contains(QStringLiteral("پشتیبان پروژه برج ساخته شد")));
+}
+
 void TestWorkspaceScreen::screenshots()
 {
     const QString folder = qEnvironmentVariable("KELVARA_SCREENSHOT_DIR");

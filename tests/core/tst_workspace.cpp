@@ -409,7 +409,13 @@ private Q_SLOTS:
         junk.write("not a backup");
         junk.close();
 
+        // Files are read on a thread of their own; their lines come once that read is done.
         BackupLibraryActivities library(db());
+        QObject context;
+        int reads = 0;
+        library.setOnRead(&context, [&reads] { ++reads; });
+        QVERIFY(library().isEmpty());
+        QTRY_COMPARE(reads, 1);
         QCOMPARE(texts(library()), QStringList{QStringLiteral("پشتیبان پروژه برج ساخته شد")});
 
         // Remembered by path, size and modification time: junk of the same size with the old time
@@ -429,8 +435,14 @@ private Q_SLOTS:
         QVERIFY(setModified(written));
         QCOMPARE(QFileInfo(path).lastModified(), written);
         QCOMPARE(library().size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(reads, 1); // nothing to read again
         QVERIFY(setModified(written.addSecs(5)));
         QVERIFY(library().isEmpty());
+        QTRY_COMPARE(reads, 2);
+        QVERIFY(library().isEmpty()); // read again, and refused
+        QTest::qWait(100);
+        QCOMPARE(reads, 2);
     }
 
     // Reloads skip reading unchanged statistics; every kind of change must still show.

@@ -50,7 +50,10 @@ WorkspaceScreen::WorkspaceScreen(DornikaAuthController& session, KelvaraDatabase
     , m_controller(std::make_unique<WorkspaceController>(database))
     , m_actions(std::make_unique<WorkspaceActions>(*m_controller, database))
 {
-    m_controller->setBackupActivitySource(BackupLibraryActivities(database));
+    BackupLibraryActivities backups(database);
+    backups.setOnRead(m_controller.get(),
+                      [controller = m_controller.get()] { controller->refreshBackupActivities(); });
+    m_controller->setBackupActivitySource(std::move(backups));
     build();
     connect(m_controller.get(), &WorkspaceController::changed, this, &WorkspaceScreen::refresh);
     refresh();

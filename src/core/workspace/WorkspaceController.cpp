@@ -89,6 +89,14 @@ void WorkspaceController::nextStep(int generation,
     Q_EMIT changed();
 }
 
+void WorkspaceController::refreshBackupActivities()
+{
+    if (!m_data)
+        return;
+    completeLoad();
+    Q_EMIT changed();
+}
+
 void WorkspaceController::completeLoad()
 {
     refreshSelected();

@@ -23,6 +23,8 @@ public:
                                  QObject* parent = nullptr);
 
     void setBackupActivitySource(BackupActivitySource source) { m_backupActivities = std::move(source); }
+    // Asks the backup source again (its files were read meanwhile) and tells changed().
+    void refreshBackupActivities();
 
     // Reloads everything. On failure errorText() is set and what was loaded before stays.
     void load();
