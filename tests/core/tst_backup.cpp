@@ -153,6 +153,7 @@ private Q_SLOTS:
     void fileNames_data();
     void fileNames();
     void backupRefusals();
+    void backupProgressFollowsTheRows();
     void sameSecondKeepsBothFiles();
     void roundTrip();
     void versionOneAndOtherMemberOrder();
@@ -565,6 +566,28 @@ void TestBackup::backupRefusals()
              QStringLiteral("پروژه «گم» در پایگاه داده پیدا نشد."));
     // Nothing is written before every project has been read.
     QVERIFY(QDir(backupFolder()).entryList(QDir::Files).isEmpty());
+}
+
+// A single large project moves the bar as its rows are written, not in one step at the end.
+void TestBackup::backupProgressFollowsTheRows()
+{
+    const qint64 project = addProject(QStringLiteral("برج"));
+    const qint64 node = addNode(project, std::nullopt, QStringLiteral("بلوک"), 0);
+    db().transaction([&] {
+        for (int i = 0; i < 5000; ++i)
+            addRebar(project, node, 12, 1, i);
+    });
+    QList<QPair<qint64, qint64>> reports;
+    KelvaraBackupService(*m_database)
+        .createBackupFile({record(project, QString())}, [&](qint64 done, qint64 total) {
+            reports.append({done, total});
+        });
+    QVERIFY(reports.size() >= 3);
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        QCOMPARE(reports[i].second, qint64(5000 + 1 + 1 + 1)); // rows, the node, the project, the file
+        QVERIFY(i == 0 || reports[i].first > reports[i - 1].first);
+    }
+    QCOMPARE(reports.back().first, reports.back().second);
 }
 
 void TestBackup::sameSecondKeepsBothFiles()

@@ -3,6 +3,7 @@
 #include "core/backup/BackupJsonWriter.h"
 #include "core/config/AppPaths.h"
 #include "core/db/SqlBulkStatement.h"
+#include "core/model/KelvaraRebarItem.h"
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
 #include "core/util/IsoTime.h"
@@ -92,9 +93,9 @@ std::optional<SqlRow> KelvaraBackupService::loadProject(SqlConnection& db, qint6
     return db.queryOne(QStringLiteral("SELECT * FROM projects WHERE id = ? LIMIT 1"), {sqlArg(projectId)});
 }
 
-void KelvaraBackupService::writeDocument(const std::vector<KelvaraProject>& projects, const QDateTime& time,
-                                         const BackupProgress& progress,
-                                         const std::function<void(std::string&)>& flush)
+qint64 KelvaraBackupService::writeDocument(const std::vector<KelvaraProject>& projects, const QDateTime& time,
+                                           const BackupProgress& progress,
+                                           const std::function<void(std::string&)>& flush)
 {
     if (projects.empty())
         throw InvalidArgumentError(QStringLiteral("حداقل یک پروژه برای تهیه پشتیبان لازم است."));
@@ -129,12 +130,32 @@ void KelvaraBackupService::writeDocument(const std::vector<KelvaraProject>& proj
     writer.beginArray();
 
     SqlConnection& db = m_database.database();
-    const qint64 total = qint64(projects.size()) + 1;
+    // Progress counts the rows written (one step for each project record and each node and rebar
+    // row), and one more for finishing the file.
+    qint64 total = 1;
     qint64 done = 0;
+    qint64 sinceReport = 0;
+    const auto step = [&](bool report) {
+        ++done;
+        if (progress && (report || ++sinceReport == kProgressRows)) {
+            sinceReport = 0;
+            progress(done, total);
+        }
+    };
     // One read transaction: every project as it stood at one moment, even while the window or
     // another program writes.
     db.transaction(
         [&] {
+            for (const KelvaraProject& project : projects) {
+                if (project.id) {
+                    total +=
+                        1 +
+                        LenientRead::toInt(db.scalar(
+                            QStringLiteral("SELECT (SELECT COUNT(*) FROM project_nodes WHERE project_id = ?)"
+                                           " + (SELECT COUNT(*) FROM rebar_items WHERE project_id = ?)"),
+                            {sqlArg(*project.id), sqlArg(*project.id)}));
+                }
+            }
             for (const KelvaraProject& project : projects) {
                 if (!project.id)
                     throw InvalidArgumentError(
@@ -158,17 +179,20 @@ void KelvaraBackupService::writeDocument(const std::vector<KelvaraProject>& proj
                                                   .arg(QLatin1String(table)));
                     rows.bind(1, *project.id);
                     writer.key(table == std::string_view("project_nodes") ? "nodes" : "rebars");
-                    writer.rows(rows, flushIfFull);
+                    writer.rows(rows, [&] {
+                        flushIfFull();
+                        step(false);
+                    });
                 }
                 writer.endObject();
-                if (progress)
-                    progress(++done, total);
+                step(true);
             }
         },
         SqlConnection::TransactionKind::Deferred);
     writer.endArray();
     writer.endObject();
     flush(text);
+    return total;
 }
 
 QByteArray KelvaraBackupService::buildBackup(const std::vector<KelvaraProject>& projects,
@@ -202,14 +226,14 @@ QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>
     };
     if (!file.open(QIODevice::WriteOnly))
         throw failed();
-    writeDocument(projects, now, progress, [&](std::string& piece) {
+    const qint64 steps = writeDocument(projects, now, progress, [&](std::string& piece) {
         if (file.write(piece.data(), qint64(piece.size())) != qint64(piece.size()))
             throw failed();
     });
     if (!file.commit())
         throw failed();
     if (progress)
-        progress(qint64(projects.size()) + 1, qint64(projects.size()) + 1);
+        progress(steps, steps);
     return path;
 }
 

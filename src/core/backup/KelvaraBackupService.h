@@ -51,10 +51,14 @@ private:
     // Text handed to `flush` at a time (the last piece may be smaller).
     static constexpr size_t kFlushBytes = size_t(1) << 20;
 
+    // Rows written between two reports of progress.
+    static constexpr qint64 kProgressRows = 2048;
+
     // The file's text, handed to `flush` piece by piece in order; `flush` may take the piece's
-    // content.
-    void writeDocument(const std::vector<KelvaraProject>& projects, const QDateTime& time,
-                       const BackupProgress& progress, const std::function<void(std::string&)>& flush);
+    // content. Returns the number of progress steps, the last one (finishing the file) left to the
+    // caller.
+    qint64 writeDocument(const std::vector<KelvaraProject>& projects, const QDateTime& time,
+                         const BackupProgress& progress, const std::function<void(std::string&)>& flush);
     std::optional<SqlRow> loadProject(SqlConnection& db, qint64 projectId);
 
     KelvaraDatabase& m_database;
