@@ -65,6 +65,24 @@ void runInBackground(QObject* context, std::function<void(const BackupProgress&)
     thread->start();
 }
 
+void fetchLibrary(QObject* context, KelvaraProjectImportService service,
+                  std::function<void(std::optional<std::vector<KelvaraBackupFile>>)> onDone)
+{
+    auto files = std::make_shared<std::vector<KelvaraBackupFile>>();
+    runInBackground(
+        context,
+        [service = std::move(service), files](const BackupProgress&) mutable {
+            *files = service.listBackupFiles();
+        },
+        {},
+        [files, onDone = std::move(onDone)](const QString& error) {
+            if (error.isEmpty())
+                onDone(std::move(*files));
+            else
+                onDone(std::nullopt);
+        });
+}
+
 QString jalaliDate(const std::optional<QDateTime>& time, bool persianDigits)
 {
     if (!time || !time->isValid())

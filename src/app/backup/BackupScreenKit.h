@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/backup/BackupProgress.h"
+#include "core/backup/KelvaraProjectImportService.h"
 #include "core/db/KelvaraDatabase.h"
 
 #include <QDateTime>
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QObject;
@@ -27,6 +29,14 @@ namespace BackupScreens {
 void runInBackground(QObject* context, std::function<void(const BackupProgress&)> work,
                      std::function<void(qint64 done, qint64 total)> onProgress,
                      std::function<void(const QString& error)> onDone);
+
+// Lists the library's valid files (newest first) on a worker thread. `onDone` runs on the thread of
+// `context`, while it exists, with the files, or with nothing when they could not be listed
+// (kLibraryUnreadable is the message for that).
+void fetchLibrary(QObject* context, KelvaraProjectImportService service,
+                  std::function<void(std::optional<std::vector<KelvaraBackupFile>> files)> onDone);
+inline const QString kLibraryUnreadable =
+    QStringLiteral("دریافت فایل‌های پشتیبان انجام نشد.");
 
 // Runs `work` (on a worker thread) with a connection of its own to the database file `shared` uses:
 // a connection serves one thread, and the window's keeps serving the window meanwhile, its reads

@@ -145,22 +145,18 @@ void KelvaraBackupFilesManagementScreen::loadFiles()
     m_loading = true;
     m_error.clear();
     showState();
-    auto files = std::make_shared<std::vector<KelvaraBackupFile>>();
-    KelvaraProjectImportService service = m_service;
-    runInBackground(
-        this, [service, files](const BackupProgress&) mutable { *files = service.listBackupFiles(); }, {},
-        [this, files](const QString& error) {
-            m_fetching = false;
-            m_loading = false;
-            if (error.isEmpty())
-                m_files = std::move(*files);
-            else
-                m_error = QStringLiteral("دریافت فایل‌های پشتیبان انجام نشد.");
-            m_errorLabel->setText(m_error);
-            rebuildList();
-            showState();
-            Q_EMIT loaded();
-        });
+    fetchLibrary(this, m_service, [this](std::optional<std::vector<KelvaraBackupFile>> files) {
+        m_fetching = false;
+        m_loading = false;
+        if (files)
+            m_files = std::move(*files);
+        else
+            m_error = kLibraryUnreadable;
+        m_errorLabel->setText(m_error);
+        rebuildList();
+        showState();
+        Q_EMIT loaded();
+    });
 }
 
 QString KelvaraBackupFilesManagementScreen::titleOf(const KelvaraBackupFile& file)

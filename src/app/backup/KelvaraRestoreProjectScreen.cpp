@@ -195,31 +195,27 @@ void KelvaraRestoreProjectScreen::loadFiles()
     m_loading = true;
     m_error.clear();
     showState();
-    auto files = std::make_shared<std::vector<KelvaraBackupFile>>();
-    KelvaraProjectImportService service = m_service;
-    runInBackground(
-        this, [service, files](const BackupProgress&) mutable { *files = service.listBackupFiles(); }, {},
-        [this, files](const QString& error) {
-            m_fetching = false;
-            m_loading = false;
-            if (error.isEmpty()) {
-                m_files = std::move(*files);
-                const QString wanted =
-                    m_selectAfterLoad.isEmpty() && m_selected ? m_selected->path : m_selectAfterLoad;
-                m_selectAfterLoad.clear();
-                m_selected.reset();
-                for (const KelvaraBackupFile& file : m_files) {
-                    if (file.path == wanted)
-                        m_selected = file;
-                }
-            } else {
-                m_error = QStringLiteral("دریافت فایل‌های پشتیبان انجام نشد.");
+    fetchLibrary(this, m_service, [this](std::optional<std::vector<KelvaraBackupFile>> files) {
+        m_fetching = false;
+        m_loading = false;
+        if (files) {
+            m_files = std::move(*files);
+            const QString wanted =
+                m_selectAfterLoad.isEmpty() && m_selected ? m_selected->path : m_selectAfterLoad;
+            m_selectAfterLoad.clear();
+            m_selected.reset();
+            for (const KelvaraBackupFile& file : m_files) {
+                if (file.path == wanted)
+                    m_selected = file;
             }
-            m_errorLabel->setText(m_error);
-            rebuildList();
-            showState();
-            Q_EMIT loaded();
-        });
+        } else {
+            m_error = kLibraryUnreadable;
+        }
+        m_errorLabel->setText(m_error);
+        rebuildList();
+        showState();
+        Q_EMIT loaded();
+    });
 }
 
 void KelvaraRestoreProjectScreen::rebuildList()

@@ -37,13 +37,8 @@ bool BackupStreamReader::read(Sink& sink)
     if (m_reader.peek() == '}')
         return false; // no "projects"
     while (true) {
-        if (m_reader.peek() != '"')
+        if (!memberName())
             return false;
-        m_key.clear();
-        if (!m_reader.string(m_key) || m_reader.peek() != ':')
-            return false;
-        m_reader.advance();
-        m_reader.skipSpace();
         // Members after "projects" could change what the header says; the whole-document reader
         // takes such files.
         if (projectsRead)
@@ -61,11 +56,10 @@ bool BackupStreamReader::read(Sink& sink)
                     if (m_reader.peek() != '{' || !entry(sink))
                         return false;
                     ++projectCount;
-                    const char next = m_reader.peek();
-                    m_reader.advance();
-                    if (next == ']')
+                    const Next next = afterElement(']');
+                    if (next == Next::end)
                         break;
-                    if (next != ',')
+                    if (next == Next::bad)
                         return false;
                 }
             }
@@ -75,11 +69,10 @@ bool BackupStreamReader::read(Sink& sink)
                 return false;
             header[m_key] = std::move(member); // a repeated member: the last one counts
         }
-        const char next = m_reader.peek();
-        m_reader.advance();
-        if (next == '}')
+        const Next next = afterElement('}');
+        if (next == Next::end)
             break;
-        if (next != ',')
+        if (next == Next::bad)
             return false;
     }
     m_reader.skipSpace();
@@ -100,13 +93,8 @@ bool BackupStreamReader::entry(Sink& sink)
     if (m_reader.peek() == '}')
         return false;
     while (true) {
-        if (m_reader.peek() != '"')
+        if (!memberName())
             return false;
-        m_key.clear();
-        if (!m_reader.string(m_key) || m_reader.peek() != ':')
-            return false;
-        m_reader.advance();
-        m_reader.skipSpace();
         if (m_key == "project" || m_key == "nodes") {
             bool& read = m_key == "project" ? projectRead : nodesRead;
             if (read || rowsRead || !m_reader.value(m_key == "project" ? project : nodes, kEntryDepth))
@@ -122,11 +110,10 @@ bool BackupStreamReader::entry(Sink& sink)
         } else if (!m_reader.value(m_scratch, kEntryDepth)) {
             return false;
         }
-        const char next = m_reader.peek();
-        m_reader.advance();
-        if (next == '}')
+        const Next next = afterElement('}');
+        if (next == Next::end)
             break;
-        if (next != ',')
+        if (next == Next::bad)
             return false;
     }
     if (!rowsRead)
@@ -155,11 +142,10 @@ bool BackupStreamReader::rows(Sink& sink)
             batch.clear();
             batch.cells.reserve(m_batchRows * m_members.size());
         }
-        const char next = m_reader.peek();
-        m_reader.advance();
-        if (next == ']')
+        const Next next = afterElement(']');
+        if (next == Next::end)
             break;
-        if (next != ',')
+        if (next == Next::bad)
             return false;
     }
     if (batch.rowCount()) {
@@ -167,6 +153,25 @@ bool BackupStreamReader::rows(Sink& sink)
         sink.rows(batch);
     }
     return true;
+}
+
+bool BackupStreamReader::memberName()
+{
+    if (m_reader.peek() != '"')
+        return false;
+    m_key.clear();
+    if (!m_reader.string(m_key) || m_reader.peek() != ':')
+        return false;
+    m_reader.advance();
+    m_reader.skipSpace();
+    return true;
+}
+
+BackupStreamReader::Next BackupStreamReader::afterElement(char close)
+{
+    const char next = m_reader.peek();
+    m_reader.advance();
+    return next == close ? Next::end : next == ',' ? Next::more : Next::bad;
 }
 
 size_t BackupStreamReader::slotOf(size_t position)
@@ -192,13 +197,8 @@ bool BackupStreamReader::row(BackupRowBatch& batch)
         return true;
     }
     for (size_t position = 0;; ++position) {
-        if (m_reader.peek() != '"')
+        if (!memberName())
             return false;
-        m_key.clear();
-        if (!m_reader.string(m_key) || m_reader.peek() != ':')
-            return false;
-        m_reader.advance();
-        m_reader.skipSpace();
         const size_t slot = slotOf(position);
         if (slot != kNoSlot) {
             // A repeated member: the last one counts.
@@ -212,12 +212,9 @@ bool BackupStreamReader::row(BackupRowBatch& batch)
         } else if (!m_reader.value(m_scratch, kRowDepth)) {
             return false;
         }
-        const char next = m_reader.peek();
-        m_reader.advance();
-        if (next == '}')
-            return true;
-        if (next != ',')
-            return false;
+        const Next next = afterElement('}');
+        if (next != Next::more)
+            return next == Next::end;
     }
 }
 

@@ -42,6 +42,12 @@ private:
     bool row(BackupRowBatch& batch);
     bool cell(BackupRowBatch& batch, BackupCell& cell);
     size_t slotOf(size_t position);
+    // `"name":` read into m_key; the cursor is left at the member's value.
+    bool memberName();
+    // What follows an element of a container that `close` ends: another element, the end, or text
+    // that is not JSON.
+    enum class Next { more, end, bad };
+    Next afterElement(char close);
 
     BackupJsonReader m_reader;
     std::vector<std::string> m_members;

@@ -36,6 +36,12 @@ QString freePath(const QDir& folder, const QString& name)
     return path;
 }
 
+void requireProjects(const std::vector<KelvaraProject>& projects)
+{
+    if (projects.empty())
+        throw InvalidArgumentError(QStringLiteral("حداقل یک پروژه برای تهیه پشتیبان لازم است."));
+}
+
 } // namespace
 
 QString KelvaraBackupService::backupDirectory()
@@ -97,8 +103,7 @@ qint64 KelvaraBackupService::writeDocument(const std::vector<KelvaraProject>& pr
                                            const BackupProgress& progress,
                                            const std::function<void(std::string&)>& flush)
 {
-    if (projects.empty())
-        throw InvalidArgumentError(QStringLiteral("حداقل یک پروژه برای تهیه پشتیبان لازم است."));
+    requireProjects(projects);
 
     // Written straight from the rows as they are read: no tree of values and no copy of the rows in
     // between. The text goes out in pieces of about kFlushBytes.
@@ -207,8 +212,7 @@ QByteArray KelvaraBackupService::buildBackup(const std::vector<KelvaraProject>& 
 QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>& projects,
                                                const BackupProgress& progress)
 {
-    if (projects.empty())
-        throw InvalidArgumentError(QStringLiteral("حداقل یک پروژه برای تهیه پشتیبان لازم است."));
+    requireProjects(projects);
     // One moment gives both the header's time and the file name.
     const QDateTime now = Clock::current().now();
     QStringList names;

@@ -39,6 +39,15 @@ struct OnePassStopped : std::exception {};
     throw OnePassStopped();
 }
 
+// The checks of validateRebarMaps on a row's cells: an id, when given, is an integer; the node id is
+// one.
+bool rebarIdsReadable(const BackupCell& id, const BackupCell& nodeId)
+{
+    using Kind = BackupCell::Kind;
+    return (id.kind == Kind::Missing || id.kind == Kind::Null || BackupRowBatch::isInteger(id)) &&
+           BackupRowBatch::isInteger(nodeId);
+}
+
 QString numbered(const char* before, qsizetype n, const char* after)
 {
     return QString::fromUtf8(before) + QString::number(n) + QString::fromUtf8(after);
@@ -491,12 +500,8 @@ public:
 
     void rows(BackupRowBatch& batch) override
     {
-        using Kind = BackupCell::Kind;
         for (size_t r = 0; r < batch.rowCount(); ++r) {
-            const BackupCell& id = batch.row(r)[0];
-            if (id.kind != Kind::Missing && id.kind != Kind::Null && !BackupRowBatch::isInteger(id))
-                stopOnePass();
-            if (!BackupRowBatch::isInteger(batch.row(r)[1]))
+            if (!rebarIdsReadable(batch.row(r)[0], batch.row(r)[1]))
                 stopOnePass();
         }
         info.rebarCount += qint64(batch.rowCount());
@@ -777,11 +782,8 @@ public:
         const size_t idAt = m_plan.names.size();
         for (size_t r = 0; r < batch.rowCount(); ++r) {
             const BackupCell* cells = batch.row(r);
-            const BackupCell& id = cells[idAt];
-            if (id.kind != Kind::Missing && id.kind != Kind::Null && !BackupRowBatch::isInteger(id))
-                stopOnePass();
             const BackupCell& fileNode = cells[Plan::nodeId];
-            if (!BackupRowBatch::isInteger(fileNode))
+            if (!rebarIdsReadable(cells[idAt], fileNode))
                 stopOnePass();
             const std::optional<qint64> nodeId = batch.intValue(fileNode);
             if (!nodeId)
