@@ -408,6 +408,7 @@ void TestProjectTree::nodeDialogKeepsBlankOpenAndTrims()
         QCOMPARE(field->text(), prefilled);
         QVERIFY(field->hasFocus());
         QCOMPARE(nodeDialog->confirmButton()->text(), QStringLiteral("تأیید"));
+        QCOMPARE(field->maxLength(), 100); // what the store takes
 
         // Blank: neither Enter nor the button closes it.
         field->clear();
@@ -1138,11 +1139,13 @@ void TestProjectTree::screenshots()
     store.node(foundation, QStringLiteral("شناژ و کرسیچینی"));
     const qint64 ground = store.node(north, QStringLiteral("طبقه همکف"));
     store.node(ground, QStringLiteral("ستون‌های C1 تا C12"));
-    const qint64 beams = store.node(
-        ground,
-        QStringLiteral(
-            "تیرهای اصلی و فرعی سقف با دهانه‌های بلند و نام طولانی برای دیدن شکستن متن در دو خط و بریدن باقی "
-            "آن با سه نقطه در پایان خط دوم که دیگر جایی برای آن نمی‌ماند و باز هم ادامه دارد"));
+    const qint64 beams = store.node(ground, QStringLiteral("تیرها"));
+    // A name longer than a new one may be, as older data holds: cut to two lines.
+    store.sql(QStringLiteral("UPDATE project_nodes SET name = '%1' WHERE id = %2")
+                  .arg(QStringLiteral("تیرهای اصلی و فرعی سقف با دهانه‌های بلند و نام طولانی برای دیدن "
+                                      "شکستن متن در دو خط و بریدن باقی آن با سه نقطه در پایان خط دوم که "
+                                      "دیگر جایی برای آن نمی‌ماند و باز هم ادامه دارد"))
+                  .arg(beams));
     store.node(north, QStringLiteral("طبقه اول"));
     const qint64 south = store.node(std::nullopt, QStringLiteral("بلوک جنوبی"));
     store.node(south, QStringLiteral("دیوار حائل"));

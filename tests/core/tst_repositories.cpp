@@ -1,4 +1,5 @@
 #include "core/db/KelvaraDatabase.h"
+#include "core/model/ProjectRules.h"
 #include "core/repo/LayerRepository.h"
 #include "core/repo/ProjectRepository.h"
 #include "core/repo/RebarRepository.h"
@@ -20,6 +21,7 @@ using Refusal = std::function<void(KelvaraDatabase&)>;
 Q_DECLARE_METATYPE(Refusal)
 using Damage = std::function<void(SqlConnection&, qint64 project, qint64 otherProject)>;
 Q_DECLARE_METATYPE(Damage)
+Q_DECLARE_METATYPE(kelvara::ProjectRules::ProjectField)
 
 namespace {
 
@@ -108,6 +110,12 @@ private Q_SLOTS:
     void cloneWithRows();
     void cloneRefusesBrokenStructure_data();
     void cloneRefusesBrokenStructure();
+
+    void projectTextLimits_data();
+    void projectTextLimits();
+    void contractDateMustBeAJalaliDay_data();
+    void contractDateMustBeAJalaliDay();
+    void nodeNameLimit();
 
 private:
     SqlConnection& db() { return m_database->database(); }
@@ -263,6 +271,29 @@ void TestRepositories::refusedBeforeAnyStatement_data()
     QTest::newRow("rebar update without id")
         << Refusal([=](KelvaraDatabase& d) { RebarRepository(d).update(rowWithoutId); })
         << "شناسه میلگرد برای ویرایش الزامی است.";
+
+    const QString nodeTooLong = QStringLiteral("نام بخش نباید بیشتر از ۱۰۰ کاراکتر باشد.");
+    QTest::newRow("node name too long")
+        << Refusal([](KelvaraDatabase& d) { LayerRepository(d).create(1, std::nullopt, QString(101, u'ط')); })
+        << nodeTooLong;
+    QTest::newRow("node rename too long")
+        << Refusal([](KelvaraDatabase& d) { LayerRepository(d).updateName(1, QString(101, u'ط')); })
+        << nodeTooLong;
+    KelvaraProject longName = newProject(QString(151, u'ب'));
+    const QString nameTooLong = QStringLiteral("نام پروژه نباید بیشتر از ۱۵۰ کاراکتر باشد.");
+    QTest::newRow("project name too long")
+        << Refusal([=](KelvaraDatabase& d) { ProjectRepository(d).create(longName); }) << nameTooLong;
+    KelvaraProject longEmployer = newProject("برج");
+    longEmployer.id = 1;
+    longEmployer.employer = QString(151, u'ک');
+    QTest::newRow("employer too long on update")
+        << Refusal([=](KelvaraDatabase& d) { ProjectRepository(d).update(longEmployer); })
+        << QStringLiteral("کارفرما نباید بیشتر از ۱۵۰ کاراکتر باشد.");
+    KelvaraProject withId = newProject("برج");
+    withId.id = 1;
+    QTest::newRow("copy name too long") << Refusal([=](KelvaraDatabase& d) {
+        ProjectRepository(d).cloneDeep(withId, QString(151, u'ب'), true);
+    }) << nameTooLong;
 }
 
 void TestRepositories::refusedBeforeAnyStatement()
@@ -734,6 +765,136 @@ void TestRepositories::cloneRefusesBrokenStructure()
         const qint64 copy = m_projects->cloneDeep(*m_projects->getById(source), "کپی", false);
         QCOMPARE(tree(copy), tree(source));
     }
+}
+
+void TestRepositories::projectTextLimits_data()
+{
+    using F = ProjectRules::ProjectField;
+    QTest::addColumn<F>("field");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("name") << F::name << 150 << QStringLiteral("نام پروژه نباید بیشتر از ۱۵۰ کاراکتر باشد.");
+    QTest::newRow("employer") << F::employer << 150
+                              << QStringLiteral("کارفرما نباید بیشتر از ۱۵۰ کاراکتر باشد.");
+    QTest::newRow("consultant") << F::consultant << 150
+                                << QStringLiteral("مشاور نباید بیشتر از ۱۵۰ کاراکتر باشد.");
+    QTest::newRow("contractor") << F::contractor << 150
+                                << QStringLiteral("پیمانکار نباید بیشتر از ۱۵۰ کاراکتر باشد.");
+    QTest::newRow("resident supervisor")
+        << F::residentSupervisor << 150 << QStringLiteral("ناظر مقیم نباید بیشتر از ۱۵۰ کاراکتر باشد.");
+    QTest::newRow("contract number") << F::contractNumber << 50
+                                     << QStringLiteral("شماره قرارداد نباید بیشتر از ۵۰ کاراکتر باشد.");
+}
+
+// A text of exactly the limit is stored, also with white space around it; one character more is
+// refused with the field's name, by the rules the form shows and by the store, and nothing is written.
+void TestRepositories::projectTextLimits()
+{
+    QFETCH(ProjectRules::ProjectField, field);
+    QFETCH(int, limit);
+    QFETCH(QString, message);
+    QCOMPARE(ProjectRules::maxLength(field), limit);
+    const auto with = [&](const QString& value) {
+        KelvaraProject project = newProject("برج");
+        const_cast<QString&>(ProjectRules::fieldValue(project, field)) = value;
+        return project;
+    };
+    // Persian letters with a non-joiner, as names are written: every UTF-16 unit counts.
+    const QString atLimit = QString(QStringLiteral("می‌") + QString(limit, u'ن')).left(limit);
+
+    const KelvaraProject fits = with(QStringLiteral("  ") + atLimit + QStringLiteral(" \t"));
+    QVERIFY(ProjectRules::check(fits).empty());
+    const qint64 id = m_projects->create(fits);
+    QCOMPARE(ProjectRules::fieldValue(*m_projects->getById(id), field).trimmed(), atLimit);
+
+    KelvaraProject over = with(atLimit + u'ن');
+    const std::vector<ProjectRules::FieldError> errors = ProjectRules::check(over);
+    QCOMPARE(errors.size(), size_t(1));
+    QCOMPARE(errors.front().field, field);
+    QCOMPARE(errors.front().message, message);
+    for (const auto& write : std::initializer_list<std::function<void()>>{[&] { m_projects->create(over); },
+                                                                          [&] {
+                                                                              over.id = id;
+                                                                              m_projects->update(over);
+                                                                          }}) {
+        try {
+            write();
+            QFAIL("a text over the limit was stored");
+        } catch (const InvalidArgumentError& error) {
+            QCOMPARE(error.message(), message);
+        }
+    }
+    QCOMPARE(count(db(), "projects"), qint64(1));
+    QCOMPARE(ProjectRules::fieldValue(*m_projects->getById(id), field).trimmed(), atLimit);
+}
+
+void TestRepositories::contractDateMustBeAJalaliDay_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    const QString shape =
+        QStringLiteral("تاریخ قرارداد باید به شکل سال/ماه/روز و به تقویم شمسی باشد، مثلاً ۱۴۰۳/۰۵/۲۵.");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("blank") << QStringLiteral("   ") << QString();
+    QTest::newRow("Persian digits") << QStringLiteral("۱۴۰۵/۰۵/۲۵") << QString();
+    QTest::newRow("Latin digits") << QStringLiteral("1403/05/12") << QString();
+    QTest::newRow("Esfand 30 of leap 1403") << QStringLiteral("۱۴۰۳/۱۲/۳۰") << QString();
+    QTest::newRow("Esfand 29 of 1404") << QStringLiteral("1404/12/29") << QString();
+    QTest::newRow("month 13, day 40")
+        << QStringLiteral("۱۴۰۳/۱۳/۴۰")
+        << QStringLiteral("تاریخ قرارداد معتبر نیست: ماه باید از ۱ تا ۱۲ باشد.");
+    QTest::newRow("month 0") << QStringLiteral("1403/0/12")
+                             << QStringLiteral("تاریخ قرارداد معتبر نیست: ماه باید از ۱ تا ۱۲ باشد.");
+    QTest::newRow("Esfand 30 of common 1404")
+        << QStringLiteral("۱۴۰۴/۱۲/۳۰")
+        << QStringLiteral("تاریخ قرارداد معتبر نیست: اسفند سال ۱۴۰۴ فقط ۲۹ روز دارد.");
+    QTest::newRow("Mehr 31") << QStringLiteral("1403/07/31")
+                             << QStringLiteral("تاریخ قرارداد معتبر نیست: مهر فقط ۳۰ روز دارد.");
+    QTest::newRow("Tir 32") << QStringLiteral("1403/04/32")
+                            << QStringLiteral("تاریخ قرارداد معتبر نیست: تیر فقط ۳۱ روز دارد.");
+    QTest::newRow("day 0") << QStringLiteral("1403/04/00") << shape;
+    QTest::newRow("words") << QStringLiteral("اردیبهشت ۱۴۰۴") << shape;
+    QTest::newRow("day first") << QStringLiteral("25/05/1403") << shape;
+}
+
+void TestRepositories::contractDateMustBeAJalaliDay()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, message);
+    KelvaraProject project = newProject("برج");
+    project.contractDate = date;
+    const std::vector<ProjectRules::FieldError> errors = ProjectRules::check(project);
+    QCOMPARE(ProjectRules::contractDateError(date).value_or(QString()), message);
+    if (message.isEmpty()) {
+        QVERIFY(errors.empty());
+    } else {
+        QCOMPARE(errors.size(), size_t(1));
+        QCOMPARE(errors.front().field, ProjectRules::ProjectField::contractDate);
+        QCOMPARE(errors.front().message, message);
+    }
+}
+
+void TestRepositories::nodeNameLimit()
+{
+    const qint64 project = m_projects->create(newProject("برج"));
+    const QString atLimit = QStringLiteral("طبقه‌") + QString(95, u'ی');
+    QCOMPARE(atLimit.size(), 100);
+    const qint64 id =
+        m_layers->create(project, std::nullopt, QStringLiteral(" ") + atLimit + QStringLiteral(" "));
+    QCOMPARE(m_layers->getAllByProject(project).front().name, atLimit);
+    QCOMPARE(m_layers->updateName(id, QStringLiteral("\t") + atLimit), 1);
+    for (const auto& write : std::initializer_list<std::function<void()>>{
+             [&] { m_layers->create(project, std::nullopt, atLimit + u'ی'); },
+             [&] { m_layers->updateName(id, atLimit + u'ی'); }}) {
+        try {
+            write();
+            QFAIL("a node name over the limit was stored");
+        } catch (const InvalidArgumentError& error) {
+            QCOMPARE(error.message(), QStringLiteral("نام بخش نباید بیشتر از ۱۰۰ کاراکتر باشد."));
+        }
+    }
+    QCOMPARE(count(db(), "project_nodes"), qint64(1));
+    QCOMPARE(m_layers->getAllByProject(project).front().name, atLimit);
 }
 
 QTEST_GUILESS_MAIN(TestRepositories)

@@ -1,6 +1,7 @@
 #include "core/repo/LayerRepository.h"
 
 #include "core/model/KelvaraRebarItem.h"
+#include "core/model/ProjectRules.h"
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
 #include "core/util/IsoTime.h"
@@ -11,10 +12,7 @@ namespace {
 
 QString requiredName(const QString& name)
 {
-    QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
-        throw InvalidArgumentError(QStringLiteral("Node name is required."));
-    return trimmed;
+    return ProjectRules::requireNodeName(name);
 }
 
 } // namespace

@@ -26,6 +26,7 @@ public:
     // The subtree and all its rebar rows go with the node (cascade). Returns the rows deleted.
     int remove(qint64 id);
 
+
 private:
     KelvaraDatabase& m_database;
 };
