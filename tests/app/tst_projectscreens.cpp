@@ -850,6 +850,10 @@ void TestProjectScreens::suggestCloneName_data()
     QTest::newRow("listed names compare trimmed")
         << QStringList{QStringLiteral(" برج "), QStringLiteral("  برج - کپی ")} << QStringLiteral(" برج ")
         << QStringLiteral("برج - کپی 2");
+    // A copy's name is still one the store takes.
+    QTest::newRow("a long name gives way")
+        << QStringList{QString(150, u'ب'), QString(144, u'ب') + QStringLiteral(" - کپی")}
+        << QString(150, u'ب') << QString(142, u'ب') + QStringLiteral(" - کپی 2");
 }
 
 void TestProjectScreens::suggestCloneName()

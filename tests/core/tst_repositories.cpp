@@ -1068,7 +1068,7 @@ void TestRepositories::freeCopyName()
     QFETCH(QString, name);
     QFETCH(QStringList, siblings);
     QFETCH(QString, copy);
-    const QString made = LayerRepository::freeCopyName(name, siblings);
+    const QString made = ProjectRules::freeCopyName(name, siblings, ProjectRules::kNodeNameMaxLength);
     QCOMPARE(made, copy);
     QVERIFY(made.size() <= ProjectRules::kNodeNameMaxLength);
 }

@@ -153,6 +153,24 @@ std::optional<QString> projectNameLengthError(const QString& name)
     return lengthError(name, fieldLabel(ProjectField::name), kProjectNameMaxLength);
 }
 
+QString freeCopyName(const QString& name, const QStringList& taken, int maxLength, const QString& blankName)
+{
+    QStringList trimmed;
+    trimmed.reserve(taken.size());
+    for (const QString& each : taken)
+        trimmed.append(each.trimmed());
+    QString base = name.trimmed();
+    if (base.isEmpty())
+        base = blankName;
+    QString candidate;
+    for (int n = 1; candidate.isEmpty() || trimmed.contains(candidate); ++n) {
+        const QString suffix =
+            n == 1 ? QStringLiteral(" - کپی") : QStringLiteral(" - کپی ") + QString::number(n);
+        candidate = base.left(maxLength - suffix.size()).trimmed() + suffix;
+    }
+    return candidate;
+}
+
 QString requireNodeName(const QString& name)
 {
     QString trimmed = name.trimmed();

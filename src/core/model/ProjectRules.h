@@ -3,6 +3,7 @@
 #include "core/model/KelvaraProject.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -56,6 +57,12 @@ std::optional<QString> projectNameLengthError(const QString& name);
 
 // The message for a contract date, or nothing when it is empty or a real Jalali day.
 std::optional<QString> contractDateError(const QString& text);
+
+// The name a copy of `name` takes among `taken` (compared trimmed): "name - کپی", then "name - کپی 2"
+// and so on; a long name gives way to the mark so the copy is at most `maxLength` long. A blank
+// name stands as `blankName`.
+QString freeCopyName(const QString& name, const QStringList& taken, int maxLength,
+                     const QString& blankName = QString());
 
 // The node name trimmed; an InvalidArgumentError when it is blank or too long.
 QString requireNodeName(const QString& name);

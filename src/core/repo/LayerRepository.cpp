@@ -76,23 +76,6 @@ int LayerRepository::remove(qint64 id)
     return db.remove(QStringLiteral("project_nodes"), QStringLiteral("id = ?"), {sqlArg(id)});
 }
 
-QString LayerRepository::freeCopyName(const QString& name, const QStringList& siblings)
-{
-    QStringList taken;
-    taken.reserve(siblings.size());
-    for (const QString& sibling : siblings)
-        taken.append(sibling.trimmed());
-    const QString base = name.trimmed();
-    QString candidate;
-    for (int n = 1; candidate.isEmpty() || taken.contains(candidate); ++n) {
-        const QString suffix =
-            n == 1 ? QStringLiteral(" - کپی") : QStringLiteral(" - کپی ") + QString::number(n);
-        // A long name gives way to the mark of the copy, so the copy is still a name the tree takes.
-        candidate = base.left(ProjectRules::kNodeNameMaxLength - suffix.size()).trimmed() + suffix;
-    }
-    return candidate;
-}
-
 qint64 LayerRepository::duplicateBranch(qint64 id)
 {
     SqlConnection& db = m_database.database();
@@ -112,7 +95,8 @@ qint64 LayerRepository::duplicateBranch(qint64 id)
         QStringList names;
         for (const SqlRow& sibling : siblings)
             names.append(sqlText(sibling.at(1)).value_or(QString()));
-        const QString name = freeCopyName(original.name, names);
+        const QString name =
+            ProjectRules::freeCopyName(original.name, names, ProjectRules::kNodeNameMaxLength);
 
         // Siblings are numbered afresh in their order with a gap after the original for the copy,
         // so it stands right after it whatever orders they had (equal ones included). Only their

@@ -3,7 +3,6 @@
 #include "core/db/KelvaraDatabase.h"
 #include "core/model/KelvaraProjectNode.h"
 
-#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -33,8 +32,6 @@ public:
     // "name - کپی 2" and so on. Inside the copy names, sibling order and rows are the original's.
     // Returns the id of the copy.
     qint64 duplicateBranch(qint64 id);
-    // The name a copy of `name` takes among siblings named `siblings` (compared trimmed).
-    static QString freeCopyName(const QString& name, const QStringList& siblings);
 
 private:
     KelvaraDatabase& m_database;
