@@ -1285,6 +1285,7 @@ void TestProjectScreens::screenshots()
     list->editProject(list->projects().at(3));
     form = top<KelvaraProjectCreateScreen>(m_navigator.get());
     form->field(KelvaraProjectCreateScreen::Field::name)->clear();
+    typeText(form->field(KelvaraProjectCreateScreen::Field::contractDate), QStringLiteral("۱۴۰۴/۱۲/۳۰"));
     form->save();
     shoot(QStringLiteral("project-form-edit-refused.png"));
     m_navigator->pop();

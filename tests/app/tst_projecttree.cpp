@@ -1241,6 +1241,18 @@ void TestProjectTree::screenshots()
     QTest::qWait(50);
     save(stage.window.grab().toImage(), QStringLiteral("tree-scrolled"));
 
+    // The node's menu with its keys.
+    QTimer::singleShot(100, [&] {
+        QWidget* menu = QApplication::activePopupWidget();
+        QVERIFY(menu);
+        save(composite(&stage.window, menu), QStringLiteral("node-menu"));
+        menu->close();
+    });
+    stage.view()->setCurrentRow(0);
+    QTest::qWait(50);
+    stage.view()->showNodeMenu(
+        0, stage.view()->viewport()->mapToGlobal(stage.view()->partRect(0, Part::card).center()), true);
+
     whenDialogShows([&](OverlayDialog* dialog) {
         QTest::qWait(100);
         save(composite(&stage.window, dialog), QStringLiteral("rename-dialog"));
