@@ -36,8 +36,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <SQLiteCpp/Database.h>
 #include <QToolTip>
+#include <SQLiteCpp/Database.h>
 
 using namespace kelvara;
 using namespace GuiTest;
@@ -123,6 +123,9 @@ private Q_SLOTS:
     void createRefusesABlankName_data();
     void createRefusesABlankName();
     void createSavesAPersianNameAndReturnsIt();
+    void formRefusesAContractDateTheCalendarHasNot_data();
+    void formRefusesAContractDateTheCalendarHasNot();
+    void fieldsTakeWhatTheScheduleLaysOut();
     void editKeepsCreatedAt();
     void formPutsThePreviewBelowWhenNarrow();
     void leavingTheFormAsksBeforeDroppingChanges_data();
@@ -532,7 +535,7 @@ void TestProjectScreens::createSavesAPersianNameAndReturnsIt()
     QCOMPARE(form->previewText(), QStringLiteral("برج مسکونی نگین"));
     typeText(form->field(F::employer), QStringLiteral("شرکت عمران پارس "));
     typeText(form->field(F::contractNumber), QStringLiteral("ق-۱۴۰۳/۷۷"));
-    typeText(form->field(F::contractDate), QStringLiteral("25 مرداد 1405"));
+    typeText(form->field(F::contractDate), QStringLiteral("۱۴۰۵/۵/۲۵"));
     QSignalSpy saved(form, &KelvaraProjectCreateScreen::saved);
 
     QTest::keyClick(name, Qt::Key_Return);
@@ -542,7 +545,7 @@ void TestProjectScreens::createSavesAPersianNameAndReturnsIt()
     QCOMPARE(project.name, QStringLiteral("برج مسکونی نگین"));
     QCOMPARE(project.employer, QStringLiteral("شرکت عمران پارس"));
     QCOMPARE(project.contractNumber, QStringLiteral("ق-۱۴۰۳/۷۷"));
-    QCOMPARE(project.contractDate, QStringLiteral("25 مرداد 1405"));
+    QCOMPARE(project.contractDate, QStringLiteral("۱۴۰۵/۵/۲۵")); // as typed
     QCOMPARE(project.consultant, QString());
     QCOMPARE(project.createdAt, std::optional<QDateTime>(kStart));
     QCOMPARE(m_repository->getById(*project.id), std::optional<KelvaraProject>(project));
@@ -554,6 +557,102 @@ void TestProjectScreens::createSavesAPersianNameAndReturnsIt()
     m_navigator->pop();
     QTRY_COMPARE(m_navigator->top(), list);
     QCOMPARE(names(list->projects()), QStringList{QStringLiteral("برج مسکونی نگین")});
+}
+
+void TestProjectScreens::formRefusesAContractDateTheCalendarHasNot_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("message"); // empty: saved
+    QTest::newRow("month 13, day 40")
+        << QStringLiteral("۱۴۰۳/۱۳/۴۰")
+        << QStringLiteral("تاریخ قرارداد معتبر نیست: ماه باید از ۱ تا ۱۲ باشد.");
+    QTest::newRow("Esfand 30 of common 1404")
+        << QStringLiteral("۱۴۰۴/۱۲/۳۰")
+        << QStringLiteral("تاریخ قرارداد معتبر نیست: اسفند سال ۱۴۰۴ فقط ۲۹ روز دارد.");
+    QTest::newRow("words")
+        << QStringLiteral("25 مرداد 1405")
+        << QStringLiteral("تاریخ قرارداد باید به شکل سال/ماه/روز و به تقویم شمسی باشد، مثلاً ۱۴۰۳/۰۵/۲۵.");
+    QTest::newRow("Esfand 30 of leap 1403") << QStringLiteral("۱۴۰۳/۱۲/۳۰") << QString();
+}
+
+void TestProjectScreens::formRefusesAContractDateTheCalendarHasNot()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, message);
+    KelvaraProjectListScreen* list = openList();
+    list->createProject();
+    auto* form = top<KelvaraProjectCreateScreen>(m_navigator.get());
+    QVERIFY(form);
+    using F = KelvaraProjectCreateScreen::Field;
+    typeText(form->field(F::name), QStringLiteral("برج کیان"));
+    typeText(form->field(F::contractDate), date);
+    QSignalSpy saved(form, &KelvaraProjectCreateScreen::saved);
+
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    if (message.isEmpty()) {
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(m_repository->getAll().front().contractDate, date);
+        return;
+    }
+    // The message stands under the date, the keyboard is in it, and nothing is stored.
+    QCOMPARE(form->fieldError(F::contractDate), message);
+    QVERIFY(form->findChild<QLabel*>(QStringLiteral("fieldError6"))->isVisible());
+    QCOMPARE(form->nameError(), QString());
+    QVERIFY(form->field(F::contractDate)->hasFocus());
+    QCOMPARE(saved.count(), 0);
+    QVERIFY(m_repository->getAll().empty());
+    QCOMPARE(m_navigator->top(), form);
+
+    // Mending the date clears the message, and the project saves.
+    form->field(F::contractDate)->clear();
+    QCOMPARE(form->fieldError(F::contractDate), QString());
+    typeText(form->field(F::contractDate), QStringLiteral("1403/12/30"));
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(m_repository->getAll().front().contractDate, QStringLiteral("1403/12/30"));
+}
+
+// Each field takes as much as the printed schedule lays out; a longer value stored before the limit
+// is shown whole and named on saving, not cut unseen.
+void TestProjectScreens::fieldsTakeWhatTheScheduleLaysOut()
+{
+    using F = KelvaraProjectCreateScreen::Field;
+    const std::pair<F, int> limits[] = {
+        {F::name, 150},       {F::employer, 150},           {F::consultant, 150},
+        {F::contractor, 150}, {F::residentSupervisor, 150}, {F::contractNumber, 50}};
+    const qint64 id = addProject(QStringLiteral("برج"));
+    const QString older = QString(170, u'ک');
+    sabotage(QStringLiteral("UPDATE projects SET employer = '%1' WHERE id = %2").arg(older).arg(id));
+    KelvaraProjectListScreen* list = openList();
+    list->editProject(*m_repository->getById(id));
+    auto* form = top<KelvaraProjectCreateScreen>(m_navigator.get());
+    QVERIFY(form);
+    for (const auto& [field, limit] : limits) {
+        QLineEdit* edit = form->field(field);
+        if (field == F::employer) {
+            QCOMPARE(edit->text(), older);
+            continue;
+        }
+        QCOMPARE(edit->maxLength(), limit);
+        edit->clear();
+        typeText(edit, QString(limit + 1, u'ن'));
+        QCOMPARE(edit->text(), QString(limit, u'ن'));
+    }
+    QSignalSpy saved(form, &KelvaraProjectCreateScreen::saved);
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    QCOMPARE(form->fieldError(F::employer), QStringLiteral("کارفرما نباید بیشتر از ۱۵۰ کاراکتر باشد."));
+    QVERIFY(form->field(F::employer)->hasFocus());
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(m_repository->getById(id)->name, QStringLiteral("برج"));
+
+    form->field(F::employer)->setText(older.left(150));
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    QCOMPARE(saved.count(), 1);
+    const KelvaraProject stored = *m_repository->getById(id);
+    QCOMPARE(stored.name, QString(150, u'ن'));
+    QCOMPARE(stored.employer, older.left(150));
+    QCOMPARE(stored.contractNumber, QString(50, u'ن'));
+    QTRY_COMPARE(m_navigator->top(), list);
 }
 
 void TestProjectScreens::editKeepsCreatedAt()
@@ -751,6 +850,10 @@ void TestProjectScreens::suggestCloneName_data()
     QTest::newRow("listed names compare trimmed")
         << QStringList{QStringLiteral(" برج "), QStringLiteral("  برج - کپی ")} << QStringLiteral(" برج ")
         << QStringLiteral("برج - کپی 2");
+    // A copy's name is still one the store takes.
+    QTest::newRow("a long name gives way")
+        << QStringList{QString(150, u'ب'), QString(144, u'ب') + QStringLiteral(" - کپی")}
+        << QString(150, u'ب') << QString(142, u'ب') + QStringLiteral(" - کپی 2");
 }
 
 void TestProjectScreens::suggestCloneName()
@@ -1147,8 +1250,10 @@ void TestProjectScreens::screenshots()
         {u"برج مسکونی کیان", u"شرکت نیک سازان", u"1403/57"},
         {u"مجتمع تجاری یاس", u"", u"ق-۲۱۸"},
         {u"Tower 12 – فاز دوم", u"مهندسین مشاور پارس", u""},
-        {u"ساختمان اداری مرکزی شهرداری منطقه ۶ با نامی بلند که به دو خط می‌رسد و باز هم ادامه دارد، "
-         u"از ساختمان‌های شمالی و جنوبی و پارکینگ زیرزمینی و محوطه می‌گذرد و در خط دوم برش می‌خورد تا سه نقطه "
+        {u"ساختمان اداری مرکزی شهرداری منطقه ۶ با نامی بلند که به دو خط می‌رسد و باز هم ادامه "
+         u"دارد، "
+         u"از ساختمان‌های شمالی و جنوبی و پارکینگ زیرزمینی و محوطه می‌گذرد و در خط دوم برش می‌خورد تا "
+         u"سه نقطه "
          u"بگیرد و دیگر چیزی از آن دیده نشود، هرچند که نام همچنان ادامه دارد و ادامه دارد و باز هم ادامه "
          u"دارد",
          u"شهرداری تهران", u"98-7654"},
@@ -1157,9 +1262,15 @@ void TestProjectScreens::screenshots()
         {u"پل عابر پیاده", u"شرکت راهساز", u"12"},
         {u"مدرسه ۱۲ کلاسه", u"نوسازی مدارس", u"1404/03"},
     };
-    for (const auto& sample : samples)
-        addProject(QString::fromUtf16(sample.name), QString::fromUtf16(sample.employer),
-                   QString::fromUtf16(sample.number));
+    for (const auto& sample : samples) {
+        const QString name = QString::fromUtf16(sample.name);
+        const qint64 id = addProject(name.left(150), QString::fromUtf16(sample.employer),
+                                     QString::fromUtf16(sample.number));
+        // A name longer than a new one may be, as older data holds: cut on its card.
+        if (name.size() > 150)
+            m_database->database().execute(QStringLiteral("UPDATE projects SET name = ? WHERE id = ?"),
+                                           {sqlArg(name), sqlArg(id)});
+    }
     KelvaraProjectListScreen* list = openList();
     shoot(QStringLiteral("projects-list.png"));
     QMenu* menu = list->showProjectMenu(0, list->listView()->viewport()->mapToGlobal(QPoint(700, 120)));
@@ -1174,6 +1285,7 @@ void TestProjectScreens::screenshots()
     list->editProject(list->projects().at(3));
     form = top<KelvaraProjectCreateScreen>(m_navigator.get());
     form->field(KelvaraProjectCreateScreen::Field::name)->clear();
+    typeText(form->field(KelvaraProjectCreateScreen::Field::contractDate), QStringLiteral("۱۴۰۴/۱۲/۳۰"));
     form->save();
     shoot(QStringLiteral("project-form-edit-refused.png"));
     m_navigator->pop();

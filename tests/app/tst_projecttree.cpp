@@ -28,6 +28,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -203,6 +204,8 @@ private Q_SLOTS:
     void deleteTakesSubtreeAndRebarRowsOnlyWhenConfirmed_data();
     void deleteTakesSubtreeAndRebarRowsOnlyWhenConfirmed();
     void nodeMenuOffersRenameAndDelete();
+    void duplicateBranchOpensTheCopySelected_data();
+    void duplicateBranchOpensTheCopySelected();
 
     void cardsShowTreeOrderCountsAndIndentation();
     void layoutFollowsWidth_data();
@@ -408,6 +411,7 @@ void TestProjectTree::nodeDialogKeepsBlankOpenAndTrims()
         QCOMPARE(field->text(), prefilled);
         QVERIFY(field->hasFocus());
         QCOMPARE(nodeDialog->confirmButton()->text(), QStringLiteral("تأیید"));
+        QCOMPARE(field->maxLength(), 100); // what the store takes
 
         // Blank: neither Enter nor the button closes it.
         field->clear();
@@ -551,12 +555,85 @@ void TestProjectTree::nodeMenuOffersRenameAndDelete()
     seam.answer(true);
     stage.click(1, Part::menu);
 
-    QCOMPARE(entries,
-             QStringList({QStringLiteral("ویرایش نام"), QStringLiteral("—"), QStringLiteral("حذف")}));
+    QCOMPARE(entries, QStringList({QStringLiteral("ویرایش نام"), QStringLiteral("تکثیر زیرشاخه"),
+                                   QStringLiteral("—"), QStringLiteral("حذف")}));
     QCOMPARE(seam.requests().size(), 1);
     QCOMPARE(seam.requests()[0].text, QStringLiteral("دیوار حائل"));
     QCOMPARE(store.names(), QStringList({QStringLiteral("فونداسیون")}));
     QCOMPARE(stage.rowNames(), QStringList({QStringLiteral("فونداسیون")}));
+}
+
+void TestProjectTree::duplicateBranchOpensTheCopySelected_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("menu button") << QStringLiteral("menu");
+    QTest::newRow("context menu") << QStringLiteral("context");
+    QTest::newRow("Ctrl+D") << QStringLiteral("key");
+    QTest::newRow("accessibility action") << QStringLiteral("accessible");
+}
+
+void TestProjectTree::duplicateBranchOpensTheCopySelected()
+{
+    QFETCH(QString, route);
+    Store store;
+    store.node(std::nullopt, QStringLiteral("طبقه ۱"));
+    const qint64 floor = store.node(std::nullopt, QStringLiteral("طبقه ۲"));
+    const qint64 columns = store.node(floor, QStringLiteral("ستون‌ها"));
+    store.node(std::nullopt, QStringLiteral("بام"));
+    store.rebarRow(floor, 12);
+    store.rebarRow(columns, 20);
+    Stage stage(store.project, *store.database);
+    const int row = stage.model()->rowOf(floor);
+
+    QKeySequence shownKey;
+    const auto chooseFromMenu = [&] {
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("تکثیر زیرشاخه")) {
+                    shownKey = action->shortcut();
+                    menu->setActiveAction(action);
+                }
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    };
+    DialogSeam seam; // nothing to ask: a dialog would be a fault
+    if (route == QLatin1String("menu")) {
+        chooseFromMenu();
+        stage.click(row, Part::menu);
+    } else if (route == QLatin1String("context")) {
+        chooseFromMenu();
+        const QPoint at = stage.view()->partRect(row, Part::card).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, stage.view()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(stage.view()->viewport(), &event);
+    } else if (route == QLatin1String("key")) {
+        stage.view()->setCurrentNode(floor);
+        stage.key(Qt::Key_D, Qt::ControlModifier);
+    } else {
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(stage.view());
+        QAccessibleActionInterface* actions = tree->child(row)->actionInterface();
+        QCOMPARE(actions->localizedActionName(QStringLiteral("duplicate")), QStringLiteral("تکثیر زیرشاخه"));
+        actions->doAction(QStringLiteral("duplicate"));
+    }
+    stage.settle();
+    if (route == QLatin1String("menu") || route == QLatin1String("context"))
+        QCOMPARE(shownKey, QKeySequence(Qt::CTRL | Qt::Key_D));
+
+    QVERIFY(seam.requests().isEmpty());
+    QCOMPARE(stage.rowNames(), QStringList({QStringLiteral("طبقه ۱"), QStringLiteral("طبقه ۲"),
+                                            QStringLiteral("ستون‌ها"), QStringLiteral("طبقه ۲ - کپی"),
+                                            QStringLiteral("ستون‌ها"), QStringLiteral("بام")}));
+    QCOMPARE(stage.rowDepths(), QList<int>({0, 0, 1, 0, 1, 0}));
+    // The copy is the current node, with the keyboard on it, and holds the rows of the branch.
+    const std::optional<qint64> copy = stage.view()->currentNodeId();
+    QVERIFY(copy);
+    QCOMPARE(stage.model()->nodeById(*copy)->name, QStringLiteral("طبقه ۲ - کپی"));
+    QVERIFY(stage.view()->selectionModel()->isSelected(stage.view()->currentIndex()));
+    QVERIFY(stage.view()->hasFocus());
+    QCOMPARE(store.rebarRows().size(), size_t(4));
+    QVERIFY(!stage.message());
 }
 
 void TestProjectTree::cardsShowTreeOrderCountsAndIndentation()
@@ -934,6 +1011,8 @@ void TestProjectTree::storeFailureShowsMessageAndScreenStaysUsable_data()
                             << QStringLiteral("ویرایش نام انجام نشد. لطفاً دوباره تلاش کنید.");
     QTest::newRow("delete") << QStringLiteral("delete") << noDelete << dropTrigger
                             << QStringLiteral("حذف بخش انجام نشد. لطفاً دوباره تلاش کنید.");
+    QTest::newRow("duplicate") << QStringLiteral("duplicate") << noInsert << dropTrigger
+                               << QStringLiteral("تکثیر زیرشاخه انجام نشد. لطفاً دوباره تلاش کنید.");
     QTest::newRow("reload") << QStringLiteral("reload")
                             << QStringLiteral("ALTER TABLE project_nodes RENAME TO project_nodes_away")
                             << QStringLiteral("ALTER TABLE project_nodes_away RENAME TO project_nodes")
@@ -966,6 +1045,8 @@ void TestProjectTree::storeFailureShowsMessageAndScreenStaysUsable()
             stage.key(Qt::Key_F2);
         else if (action == QLatin1String("delete"))
             stage.key(Qt::Key_Delete);
+        else if (action == QLatin1String("duplicate"))
+            stage.key(Qt::Key_D, Qt::ControlModifier);
         else
             QTest::mouseClick(stage.find<QToolButton>("refreshButton"), Qt::LeftButton);
     };
@@ -1138,11 +1219,13 @@ void TestProjectTree::screenshots()
     store.node(foundation, QStringLiteral("شناژ و کرسیچینی"));
     const qint64 ground = store.node(north, QStringLiteral("طبقه همکف"));
     store.node(ground, QStringLiteral("ستون‌های C1 تا C12"));
-    const qint64 beams = store.node(
-        ground,
-        QStringLiteral(
-            "تیرهای اصلی و فرعی سقف با دهانه‌های بلند و نام طولانی برای دیدن شکستن متن در دو خط و بریدن باقی "
-            "آن با سه نقطه در پایان خط دوم که دیگر جایی برای آن نمی‌ماند و باز هم ادامه دارد"));
+    const qint64 beams = store.node(ground, QStringLiteral("تیرها"));
+    // A name longer than a new one may be, as older data holds: cut to two lines.
+    store.sql(QStringLiteral("UPDATE project_nodes SET name = '%1' WHERE id = %2")
+                  .arg(QStringLiteral("تیرهای اصلی و فرعی سقف با دهانه‌های بلند و نام طولانی برای دیدن "
+                                      "شکستن متن در دو خط و بریدن باقی آن با سه نقطه در پایان خط دوم که "
+                                      "دیگر جایی برای آن نمی‌ماند و باز هم ادامه دارد"))
+                  .arg(beams));
     store.node(north, QStringLiteral("طبقه اول"));
     const qint64 south = store.node(std::nullopt, QStringLiteral("بلوک جنوبی"));
     store.node(south, QStringLiteral("دیوار حائل"));
@@ -1157,6 +1240,18 @@ void TestProjectTree::screenshots()
     stage.view()->scrollTo(stage.view()->currentIndex(), QAbstractItemView::PositionAtCenter);
     QTest::qWait(50);
     save(stage.window.grab().toImage(), QStringLiteral("tree-scrolled"));
+
+    // The node's menu with its keys.
+    QTimer::singleShot(100, [&] {
+        QWidget* menu = QApplication::activePopupWidget();
+        QVERIFY(menu);
+        save(composite(&stage.window, menu), QStringLiteral("node-menu"));
+        menu->close();
+    });
+    stage.view()->setCurrentRow(0);
+    QTest::qWait(50);
+    stage.view()->showNodeMenu(
+        0, stage.view()->viewport()->mapToGlobal(stage.view()->partRect(0, Part::card).center()), true);
 
     whenDialogShows([&](OverlayDialog* dialog) {
         QTest::qWait(100);

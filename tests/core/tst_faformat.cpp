@@ -52,6 +52,8 @@ private Q_SLOTS:
     void jalali();
     void jalaliInvalid();
     void jalaliConsecutiveDays();
+    void jalaliFromWrittenDate_data();
+    void jalaliFromWrittenDate();
 
 private:
     ManualClock m_clock{QDateTime()};
@@ -373,12 +375,70 @@ void TestFaFormat::jalaliConsecutiveDays()
         if (newYear) {
             ++years;
             leapYears += prev.day() == 30;
+            // The calendar's own rule says the same of every year the conversion walks through.
+            if (JalaliDate::isLeapYear(prev.year()) != (prev.day() == 30))
+                QFAIL(qPrintable(QStringLiteral("leap year %1").arg(prev.year())));
+            if (JalaliDate::daysInMonth(prev.year(), 12) != prev.day())
+                QFAIL(qPrintable(QStringLiteral("Esfand %1").arg(prev.year())));
         }
+        // Every day the conversion gives is a day the calendar has.
+        if (!(JalaliDate::fromParts(next.year(), next.month(), next.day()) == next))
+            QFAIL(qPrintable(QStringLiteral("refused %1").arg(next.toString(false))));
         prev = next;
     }
     // Eight leap years in every 33-year cycle, roughly.
     QVERIFY2(leapYears >= 11 && leapYears <= 13, qPrintable(QString::number(leapYears)));
     QCOMPARE(years, 51);
+}
+
+void TestFaFormat::jalaliFromWrittenDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readable"); // the shape year/month/day
+    QTest::addColumn<bool>("real");     // a day the calendar has
+    QTest::newRow("Latin digits") << u"1403/05/25"_qs << true << true;
+    QTest::newRow("Persian digits") << u"۱۴۰۳/۰۵/۲۵"_qs << true << true;
+    QTest::newRow("Arabic-Indic digits") << u"١٤٠٣/٠٥/٢٥"_qs << true << true;
+    QTest::newRow("one-digit month and day") << u" 1403/5/7 "_qs << true << true;
+    QTest::newRow("dashes") << u"1403-05-25"_qs << true << true;
+    QTest::newRow("Farvardin 31") << u"1404/01/31"_qs << true << true;
+    QTest::newRow("Shahrivar 31") << u"1404/06/31"_qs << true << true;
+    QTest::newRow("Mehr 31") << u"1404/07/31"_qs << true << false;
+    QTest::newRow("Bahman 30") << u"1404/11/30"_qs << true << true;
+    QTest::newRow("Esfand 29 of a common year") << u"1404/12/29"_qs << true << true;
+    QTest::newRow("Esfand 30 of leap 1403") << u"۱۴۰۳/۱۲/۳۰"_qs << true << true;
+    QTest::newRow("Esfand 30 of common 1404") << u"۱۴۰۴/۱۲/۳۰"_qs << true << false;
+    QTest::newRow("Esfand 30 of leap 1399") << u"1399/12/30"_qs << true << true;
+    QTest::newRow("Esfand 30 of common 1400") << u"1400/12/30"_qs << true << false;
+    QTest::newRow("Esfand 30 of leap 1408") << u"1408/12/30"_qs << true << true;
+    QTest::newRow("month 13, day 40") << u"۱۴۰۳/۱۳/۴۰"_qs << true << false;
+    QTest::newRow("month 0") << u"1403/00/10"_qs << true << false;
+    QTest::newRow("day 0") << u"1403/05/00"_qs << true << false;
+    QTest::newRow("Farvardin 32") << u"1403/01/32"_qs << true << false;
+    QTest::newRow("mixed separators") << u"1403/05-25"_qs << false << false;
+    QTest::newRow("two-digit year") << u"03/05/25"_qs << false << false;
+    QTest::newRow("day first") << u"25/05/1403"_qs << false << false;
+    QTest::newRow("three-digit month") << u"1403/005/25"_qs << false << false;
+    QTest::newRow("words") << u"اردیبهشت ۱۴۰۴"_qs << false << false;
+    QTest::newRow("trailing text") << u"1403/05/25 ق"_qs << false << false;
+}
+
+void TestFaFormat::jalaliFromWrittenDate()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, readable);
+    QFETCH(bool, real);
+    const std::optional<JalaliDate::Parts> parts = JalaliDate::readParts(text);
+    QCOMPARE(parts.has_value(), readable);
+    if (!parts)
+        return;
+    const JalaliDate date = JalaliDate::fromParts(parts->year, parts->month, parts->day);
+    QCOMPARE(date.isValid(), real);
+    if (real) {
+        QCOMPARE(date.year(), parts->year);
+        QCOMPARE(date.month(), parts->month);
+        QCOMPARE(date.day(), parts->day);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFaFormat)

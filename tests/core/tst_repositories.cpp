@@ -1,4 +1,5 @@
 #include "core/db/KelvaraDatabase.h"
+#include "core/model/ProjectRules.h"
 #include "core/repo/LayerRepository.h"
 #include "core/repo/ProjectRepository.h"
 #include "core/repo/RebarRepository.h"
@@ -20,6 +21,7 @@ using Refusal = std::function<void(KelvaraDatabase&)>;
 Q_DECLARE_METATYPE(Refusal)
 using Damage = std::function<void(SqlConnection&, qint64 project, qint64 otherProject)>;
 Q_DECLARE_METATYPE(Damage)
+Q_DECLARE_METATYPE(kelvara::ProjectRules::ProjectField)
 
 namespace {
 
@@ -108,6 +110,19 @@ private Q_SLOTS:
     void cloneWithRows();
     void cloneRefusesBrokenStructure_data();
     void cloneRefusesBrokenStructure();
+
+    void projectTextLimits_data();
+    void projectTextLimits();
+    void contractDateMustBeAJalaliDay_data();
+    void contractDateMustBeAJalaliDay();
+    void nodeNameLimit();
+
+    void duplicateBranchCopiesTheWholeBranch();
+    void duplicateBranchStandsRightAfterTheOriginal();
+    void freeCopyName_data();
+    void freeCopyName();
+    void duplicateBranchIsAllOrNothing_data();
+    void duplicateBranchIsAllOrNothing();
 
 private:
     SqlConnection& db() { return m_database->database(); }
@@ -263,6 +278,29 @@ void TestRepositories::refusedBeforeAnyStatement_data()
     QTest::newRow("rebar update without id")
         << Refusal([=](KelvaraDatabase& d) { RebarRepository(d).update(rowWithoutId); })
         << "شناسه میلگرد برای ویرایش الزامی است.";
+
+    const QString nodeTooLong = QStringLiteral("نام بخش نباید بیشتر از ۱۰۰ کاراکتر باشد.");
+    QTest::newRow("node name too long")
+        << Refusal([](KelvaraDatabase& d) { LayerRepository(d).create(1, std::nullopt, QString(101, u'ط')); })
+        << nodeTooLong;
+    QTest::newRow("node rename too long")
+        << Refusal([](KelvaraDatabase& d) { LayerRepository(d).updateName(1, QString(101, u'ط')); })
+        << nodeTooLong;
+    KelvaraProject longName = newProject(QString(151, u'ب'));
+    const QString nameTooLong = QStringLiteral("نام پروژه نباید بیشتر از ۱۵۰ کاراکتر باشد.");
+    QTest::newRow("project name too long")
+        << Refusal([=](KelvaraDatabase& d) { ProjectRepository(d).create(longName); }) << nameTooLong;
+    KelvaraProject longEmployer = newProject("برج");
+    longEmployer.id = 1;
+    longEmployer.employer = QString(151, u'ک');
+    QTest::newRow("employer too long on update")
+        << Refusal([=](KelvaraDatabase& d) { ProjectRepository(d).update(longEmployer); })
+        << QStringLiteral("کارفرما نباید بیشتر از ۱۵۰ کاراکتر باشد.");
+    KelvaraProject withId = newProject("برج");
+    withId.id = 1;
+    QTest::newRow("copy name too long") << Refusal([=](KelvaraDatabase& d) {
+        ProjectRepository(d).cloneDeep(withId, QString(151, u'ب'), true);
+    }) << nameTooLong;
 }
 
 void TestRepositories::refusedBeforeAnyStatement()
@@ -734,6 +772,348 @@ void TestRepositories::cloneRefusesBrokenStructure()
         const qint64 copy = m_projects->cloneDeep(*m_projects->getById(source), "کپی", false);
         QCOMPARE(tree(copy), tree(source));
     }
+}
+
+void TestRepositories::projectTextLimits_data()
+{
+    using F = ProjectRules::ProjectField;
+    QTest::addColumn<F>("field");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("name") << F::name << 150 << QStringLiteral("نام پروژه نباید بیشتر از ۱۵۰ کاراکتر باشد.");
+    QTest::newRow("employer") << F::employer << 150
+                              << QStringLiteral("کارفرما نباید بیشتر از ۱۵۰ کاراکتر باشد.");
+    QTest::newRow("consultant") << F::consultant << 150
+                                << QStringLiteral("مشاور نباید بیشتر از ۱۵۰ کاراکتر باشد.");
+    QTest::newRow("contractor") << F::contractor << 150
+                                << QStringLiteral("پیمانکار نباید بیشتر از ۱۵۰ کاراکتر باشد.");
+    QTest::newRow("resident supervisor")
+        << F::residentSupervisor << 150 << QStringLiteral("ناظر مقیم نباید بیشتر از ۱۵۰ کاراکتر باشد.");
+    QTest::newRow("contract number") << F::contractNumber << 50
+                                     << QStringLiteral("شماره قرارداد نباید بیشتر از ۵۰ کاراکتر باشد.");
+}
+
+// A text of exactly the limit is stored, also with white space around it; one character more is
+// refused with the field's name, by the rules the form shows and by the store, and nothing is written.
+void TestRepositories::projectTextLimits()
+{
+    QFETCH(ProjectRules::ProjectField, field);
+    QFETCH(int, limit);
+    QFETCH(QString, message);
+    QCOMPARE(ProjectRules::maxLength(field), limit);
+    const auto with = [&](const QString& value) {
+        KelvaraProject project = newProject("برج");
+        const_cast<QString&>(ProjectRules::fieldValue(project, field)) = value;
+        return project;
+    };
+    // Persian letters with a non-joiner, as names are written: every UTF-16 unit counts.
+    const QString atLimit = QString(QStringLiteral("می‌") + QString(limit, u'ن')).left(limit);
+
+    const KelvaraProject fits = with(QStringLiteral("  ") + atLimit + QStringLiteral(" \t"));
+    QVERIFY(ProjectRules::check(fits).empty());
+    const qint64 id = m_projects->create(fits);
+    QCOMPARE(ProjectRules::fieldValue(*m_projects->getById(id), field).trimmed(), atLimit);
+
+    KelvaraProject over = with(atLimit + u'ن');
+    const std::vector<ProjectRules::FieldError> errors = ProjectRules::check(over);
+    QCOMPARE(errors.size(), size_t(1));
+    QCOMPARE(errors.front().field, field);
+    QCOMPARE(errors.front().message, message);
+    for (const auto& write : std::initializer_list<std::function<void()>>{[&] { m_projects->create(over); },
+                                                                          [&] {
+                                                                              over.id = id;
+                                                                              m_projects->update(over);
+                                                                          }}) {
+        try {
+            write();
+            QFAIL("a text over the limit was stored");
+        } catch (const InvalidArgumentError& error) {
+            QCOMPARE(error.message(), message);
+        }
+    }
+    QCOMPARE(count(db(), "projects"), qint64(1));
+    QCOMPARE(ProjectRules::fieldValue(*m_projects->getById(id), field).trimmed(), atLimit);
+}
+
+void TestRepositories::contractDateMustBeAJalaliDay_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    const QString shape =
+        QStringLiteral("تاریخ قرارداد باید به شکل سال/ماه/روز و به تقویم شمسی باشد، مثلاً ۱۴۰۳/۰۵/۲۵.");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("blank") << QStringLiteral("   ") << QString();
+    QTest::newRow("Persian digits") << QStringLiteral("۱۴۰۵/۰۵/۲۵") << QString();
+    QTest::newRow("Latin digits") << QStringLiteral("1403/05/12") << QString();
+    QTest::newRow("Esfand 30 of leap 1403") << QStringLiteral("۱۴۰۳/۱۲/۳۰") << QString();
+    QTest::newRow("Esfand 29 of 1404") << QStringLiteral("1404/12/29") << QString();
+    QTest::newRow("month 13, day 40")
+        << QStringLiteral("۱۴۰۳/۱۳/۴۰")
+        << QStringLiteral("تاریخ قرارداد معتبر نیست: ماه باید از ۱ تا ۱۲ باشد.");
+    QTest::newRow("month 0") << QStringLiteral("1403/0/12")
+                             << QStringLiteral("تاریخ قرارداد معتبر نیست: ماه باید از ۱ تا ۱۲ باشد.");
+    QTest::newRow("Esfand 30 of common 1404")
+        << QStringLiteral("۱۴۰۴/۱۲/۳۰")
+        << QStringLiteral("تاریخ قرارداد معتبر نیست: اسفند سال ۱۴۰۴ فقط ۲۹ روز دارد.");
+    QTest::newRow("Mehr 31") << QStringLiteral("1403/07/31")
+                             << QStringLiteral("تاریخ قرارداد معتبر نیست: مهر فقط ۳۰ روز دارد.");
+    QTest::newRow("Tir 32") << QStringLiteral("1403/04/32")
+                            << QStringLiteral("تاریخ قرارداد معتبر نیست: تیر فقط ۳۱ روز دارد.");
+    QTest::newRow("day 0") << QStringLiteral("1403/04/00") << shape;
+    QTest::newRow("words") << QStringLiteral("اردیبهشت ۱۴۰۴") << shape;
+    QTest::newRow("day first") << QStringLiteral("25/05/1403") << shape;
+}
+
+void TestRepositories::contractDateMustBeAJalaliDay()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, message);
+    KelvaraProject project = newProject("برج");
+    project.contractDate = date;
+    const std::vector<ProjectRules::FieldError> errors = ProjectRules::check(project);
+    QCOMPARE(ProjectRules::contractDateError(date).value_or(QString()), message);
+    if (message.isEmpty()) {
+        QVERIFY(errors.empty());
+    } else {
+        QCOMPARE(errors.size(), size_t(1));
+        QCOMPARE(errors.front().field, ProjectRules::ProjectField::contractDate);
+        QCOMPARE(errors.front().message, message);
+    }
+}
+
+void TestRepositories::nodeNameLimit()
+{
+    const qint64 project = m_projects->create(newProject("برج"));
+    const QString atLimit = QStringLiteral("طبقه‌") + QString(95, u'ی');
+    QCOMPARE(atLimit.size(), 100);
+    const qint64 id =
+        m_layers->create(project, std::nullopt, QStringLiteral(" ") + atLimit + QStringLiteral(" "));
+    QCOMPARE(m_layers->getAllByProject(project).front().name, atLimit);
+    QCOMPARE(m_layers->updateName(id, QStringLiteral("\t") + atLimit), 1);
+    for (const auto& write : std::initializer_list<std::function<void()>>{
+             [&] { m_layers->create(project, std::nullopt, atLimit + u'ی'); },
+             [&] { m_layers->updateName(id, atLimit + u'ی'); }}) {
+        try {
+            write();
+            QFAIL("a node name over the limit was stored");
+        } catch (const InvalidArgumentError& error) {
+            QCOMPARE(error.message(), QStringLiteral("نام بخش نباید بیشتر از ۱۰۰ کاراکتر باشد."));
+        }
+    }
+    QCOMPARE(count(db(), "project_nodes"), qint64(1));
+    QCOMPARE(m_layers->getAllByProject(project).front().name, atLimit);
+}
+
+// A typical floor repeated: the branch with its levels, orders and every row, field for field.
+void TestRepositories::duplicateBranchCopiesTheWholeBranch()
+{
+    const qint64 project = m_projects->create(newProject("برج"));
+    const qint64 other = m_projects->create(newProject("پل"));
+    const qint64 first = m_layers->create(project, std::nullopt, "طبقه ۱");
+    const qint64 second = m_layers->create(project, std::nullopt, "طبقه ۲");
+    const qint64 columns = m_layers->create(project, second, "ستون‌ها");
+    const qint64 c1 = m_layers->create(project, columns, "C1");
+    const qint64 beams = m_layers->create(project, second, "تیرها");
+    const qint64 roof = m_layers->create(project, std::nullopt, "بام");
+    const qint64 deck = m_layers->create(other, std::nullopt, "عرشه");
+    // A child with a lower order than its older sibling: the copy keeps the order, not the ids.
+    db().execute("UPDATE project_nodes SET sort_order = 5 WHERE id = ?", {sqlArg(columns)});
+
+    struct Planned {
+        qint64 node;
+        double diameter;
+        qint64 quantity;
+        const char* shape;
+    };
+    for (const Planned& p :
+         {Planned{second, 10, 4, R"({"type":"straight","a":3000})"},
+          Planned{columns, 16, 10, R"({"type":"L","a":2800,"b":300})"},
+          Planned{c1, 25, 4, R"({"type":"stirrup","a":400,"b":300,"hook":100})"},
+          Planned{c1, 8, 30, R"({"type":"U","a":300,"b":1200,"c":300})"}, Planned{beams, 14, 7, ""},
+          Planned{first, 12, 2, ""}, Planned{roof, 12, 3, ""}, Planned{deck, 20, 1, ""}}) {
+        KelvaraRebarItem item = newRow(p.node == deck ? other : project, p.node, p.diameter, p.quantity);
+        item.shapeData = QString::fromUtf8(p.shape);
+        item.spacing = p.diameter == 8 ? 0 : p.diameter / 4;
+        item.usage = QStringLiteral("u'%1").arg(p.diameter);
+        item.description = QStringLiteral("طبقه‌ای %1").arg(p.quantity);
+        m_rebars->create(item);
+    }
+    // The rows of C1 in an order their ids do not have.
+    db().execute("UPDATE rebar_items SET sort_order = 9 WHERE node_id = ? AND diameter = 25", {sqlArg(c1)});
+    const std::vector<KelvaraRebarItem> allBefore = m_rebars->getByProject(project);
+
+    m_clock->advanceMs(60'000);
+    const QString now = IsoTime::format(m_clock->now());
+    const qint64 copy = m_layers->duplicateBranch(second);
+
+    QCOMPARE(tree(project),
+             QStringList({"طبقه ۱ #0", "طبقه ۲ #1", "  تیرها #1", "  ستون‌ها #5", "    C1 #0",
+                          "طبقه ۲ - کپی #2", "  تیرها #1", "  ستون‌ها #5", "    C1 #0", "بام #3"}));
+    QCOMPARE(tree(other), QStringList({"عرشه #0"}));
+    const auto nodes = m_layers->getAllByProject(project);
+    const KelvaraProjectNode copied = *std::find_if(nodes.begin(), nodes.end(), [](const KelvaraProjectNode& n) {
+        return n.name == QStringLiteral("طبقه ۲ - کپی");
+    });
+    QCOMPARE(copied.id, std::optional<qint64>(copy));
+    QCOMPARE(copied.parentId, std::nullopt);
+    QCOMPARE(iso(copied.createdAt), now);
+
+    // Each copied node holds the rows of its original, in the same order, with every field but
+    // the id, the node and the times the same; the copies' ids follow that order.
+    const auto paths = nodePaths(project);
+    std::map<QString, qint64> originalAt;
+    for (const auto& [id, path] : paths) {
+        if (!path.contains(QStringLiteral("کپی")))
+            originalAt.emplace(path, id);
+    }
+    int copiedRows = 0;
+    for (const KelvaraProjectNode& node : m_layers->getAllByProject(project)) {
+        QString path = paths.at(*node.id);
+        if (!path.contains(QStringLiteral("کپی")))
+            continue;
+        path.replace(QStringLiteral("طبقه ۲ - کپی#2"), QStringLiteral("طبقه ۲#1"));
+        const auto from = m_rebars->getByNode(originalAt.at(path));
+        const auto to = m_rebars->getByNode(*node.id);
+        QCOMPARE(to.size(), from.size());
+        for (size_t i = 0; i < from.size(); ++i) {
+            QCOMPARE(to[i].nodeId, *node.id);
+            QCOMPARE(iso(to[i].createdAt), now);
+            QCOMPARE(iso(to[i].updatedAt), now);
+            KelvaraRebarItem same = to[i];
+            same.id = from[i].id;
+            same.nodeId = from[i].nodeId;
+            same.createdAt = from[i].createdAt;
+            same.updatedAt = from[i].updatedAt;
+            QCOMPARE(describe(same), describe(from[i]));
+            QVERIFY(*to[i].id > *allBefore.back().id);
+            // The copies' ids follow the rows' order, not the originals' ids.
+            QVERIFY(i == 0 || *to[i].id > *to[i - 1].id);
+            ++copiedRows;
+        }
+    }
+    QCOMPARE(copiedRows, 5);
+    // The originals are as they were.
+    const auto allAfter = m_rebars->getByProject(project);
+    for (const KelvaraRebarItem& before : allBefore) {
+        const auto found = std::find_if(allAfter.begin(), allAfter.end(),
+                                        [&](const KelvaraRebarItem& r) { return r.id == before.id; });
+        QVERIFY(found != allAfter.end());
+        QCOMPARE(describe(*found), describe(before));
+    }
+    QCOMPARE(count(db(), "rebar_items"), qint64(8 + 5));
+    QCOMPARE(m_rebars->getByProject(other).size(), size_t(1));
+
+    // A child branch is copied among its own siblings.
+    const qint64 columnsCopy = m_layers->duplicateBranch(columns);
+    QCOMPARE(tree(project).mid(0, 8),
+             QStringList({"طبقه ۱ #0", "طبقه ۲ #1", "  تیرها #0", "  ستون‌ها #1", "    C1 #0",
+                          "  ستون‌ها - کپی #2", "    C1 #0", "طبقه ۲ - کپی #2"}));
+    QCOMPARE(m_rebars->getByNode(columnsCopy).size(), size_t(1));
+    QCOMPARE(count(db(), "rebar_items"), qint64(8 + 5 + 3));
+
+    try {
+        m_layers->duplicateBranch(999999);
+        QFAIL("a missing node was copied");
+    } catch (const InvalidArgumentError& error) {
+        QCOMPARE(error.message(), QStringLiteral("بخشی که باید تکثیر شود پیدا نشد."));
+    }
+}
+
+void TestRepositories::duplicateBranchStandsRightAfterTheOriginal()
+{
+    const qint64 project = m_projects->create(newProject("برج"));
+    const qint64 a = m_layers->create(project, std::nullopt, "الف");
+    m_layers->create(project, std::nullopt, "ب");
+    m_layers->create(project, std::nullopt, "ج");
+    const qint64 child = m_layers->create(project, a, "ستون");
+    m_layers->create(project, a, "ستون - کپی");            // the first free name is taken among its siblings
+    m_layers->create(project, std::nullopt, "ستون - کپی"); // but a name elsewhere in the tree is not
+
+    // Equal orders, as older data may hold: the copy still stands right after its original.
+    db().execute("UPDATE project_nodes SET sort_order = 0 WHERE parent_id IS NULL");
+    m_layers->duplicateBranch(a);
+    m_layers->duplicateBranch(a);
+    m_layers->duplicateBranch(child);
+    QCOMPARE(tree(project), QStringList({"الف #0", "  ستون #0", "  ستون - کپی 2 #1", "  ستون - کپی #2",
+                                         "الف - کپی 2 #1", "  ستون #0", "  ستون - کپی #1", "الف - کپی #2",
+                                         "  ستون #0", "  ستون - کپی #1", "ب #3", "ج #4", "ستون - کپی #5"}));
+}
+
+void TestRepositories::freeCopyName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("siblings");
+    QTest::addColumn<QString>("copy");
+    QTest::newRow("first copy") << QStringLiteral("طبقه ۲") << QStringList{QStringLiteral("طبقه ۲")}
+                                << QStringLiteral("طبقه ۲ - کپی");
+    QTest::newRow("second copy") << QStringLiteral("طبقه ۲")
+                                 << QStringList{QStringLiteral("طبقه ۲"), QStringLiteral("طبقه ۲ - کپی")}
+                                 << QStringLiteral("طبقه ۲ - کپی 2");
+    QTest::newRow("first free number, siblings compared trimmed")
+        << QStringLiteral("طبقه ۲")
+        << QStringList{QStringLiteral("طبقه ۲ - کپی"), QStringLiteral(" طبقه ۲ - کپی 2 "),
+                       QStringLiteral("طبقه ۲ - کپی 4")}
+        << QStringLiteral("طبقه ۲ - کپی 3");
+    QTest::newRow("name trimmed") << QStringLiteral("  بام ") << QStringList{QStringLiteral("بام")}
+                                  << QStringLiteral("بام - کپی");
+    QTest::newRow("a long name gives way") << QString(100, u'ط') << QStringList{QString(100, u'ط')}
+                                           << QString(94, u'ط') + QStringLiteral(" - کپی");
+    QTest::newRow("and again") << QString(100, u'ط')
+                               << QStringList{QString(94, u'ط') + QStringLiteral(" - کپی")}
+                               << QString(92, u'ط') + QStringLiteral(" - کپی 2");
+}
+
+void TestRepositories::freeCopyName()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, siblings);
+    QFETCH(QString, copy);
+    const QString made = ProjectRules::freeCopyName(name, siblings, ProjectRules::kNodeNameMaxLength);
+    QCOMPARE(made, copy);
+    QVERIFY(made.size() <= ProjectRules::kNodeNameMaxLength);
+}
+
+void TestRepositories::duplicateBranchIsAllOrNothing_data()
+{
+    QTest::addColumn<QString>("sabotage");
+    QTest::newRow("a deep node refused")
+        << QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON project_nodes WHEN NEW.name = 'C1'"
+                          " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    QTest::newRow("the last row refused")
+        << QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON rebar_items WHEN NEW.diameter = 25"
+                          " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+}
+
+void TestRepositories::duplicateBranchIsAllOrNothing()
+{
+    QFETCH(QString, sabotage);
+    const qint64 project = m_projects->create(newProject("برج"));
+    const qint64 floor = m_layers->create(project, std::nullopt, "طبقه ۲");
+    m_layers->create(project, std::nullopt, "بام"); // moves down one place while the copy is made
+    const qint64 columns = m_layers->create(project, floor, "ستون‌ها");
+    const qint64 c1 = m_layers->create(project, columns, "C1");
+    m_rebars->create(newRow(project, floor, 12, 2));
+    m_rebars->create(newRow(project, columns, 16, 4));
+    m_rebars->create(newRow(project, c1, 25, 8));
+    db().execute(sabotage);
+
+    const auto snapshot = [&] {
+        return QStringList{
+            tree(project).join(u'|'), QString::number(count(db(), "rebar_items")),
+            sqlText(db().scalar("SELECT group_concat(name || '=' || seq) FROM sqlite_sequence"))
+                .value_or(QString())};
+    };
+    const QStringList before = snapshot();
+    QVERIFY_THROWS_EXCEPTION(std::exception, m_layers->duplicateBranch(floor));
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!db().inTransaction());
+
+    // Once the store takes it, the same copy goes through.
+    db().execute("DROP TRIGGER refuse");
+    m_layers->duplicateBranch(floor);
+    QCOMPARE(tree(project), QStringList({"طبقه ۲ #0", "  ستون‌ها #0", "    C1 #0", "طبقه ۲ - کپی #1",
+                                         "  ستون‌ها #0", "    C1 #0", "بام #2"}));
+    QCOMPARE(count(db(), "rebar_items"), qint64(6));
 }
 
 QTEST_GUILESS_MAIN(TestRepositories)

@@ -22,7 +22,8 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 3, 20), QTime(14, 0, 0));
 
-KelvaraRebarItem row(qint64 projectId, qint64 nodeId, double weight, const QString& usage = QString())
+KelvaraRebarItem row(qint64 projectId, qint64 nodeId, double weight, const QString& usage = QString(),
+                     const QString& description = QString())
 {
     KelvaraRebarItem item;
     item.projectId = projectId;
@@ -31,6 +32,7 @@ KelvaraRebarItem row(qint64 projectId, qint64 nodeId, double weight, const QStri
     item.quantity = 4;
     item.length = 3;
     item.usage = usage;
+    item.description = description;
     item.unitWeight = 0.889;
     item.totalLength = 12;
     item.totalWeight = weight;
@@ -283,6 +285,13 @@ private Q_SLOTS:
         QTest::newRow("node name") << QStringLiteral("پارکینگ") << QStringList{QStringLiteral("مدرسه")};
         QTest::newRow("rebar usage") << QStringLiteral("فونداسیون")
                                      << QStringList{QStringLiteral("برج یک 12")};
+        // A row's usage and its description, as an engineer names a member.
+        QTest::newRow("usage and description of one row")
+            << QStringLiteral("ستون C1") << QStringList{QStringLiteral("برج یک 12")};
+        QTest::newRow("usage and description of another row")
+            << QStringLiteral("ستون c2") << QStringList{QStringLiteral("برج یک 12")};
+        QTest::newRow("rebar description")
+            << QStringLiteral("C2") << QStringList{QStringLiteral("برج یک 12")};
         QTest::newRow("nothing") << QStringLiteral("بیمارستان") << QStringList();
         QTest::newRow("blank") << QStringLiteral("   ") << QStringList();
     }
@@ -293,8 +302,10 @@ private Q_SLOTS:
         const qint64 tower = project(QStringLiteral("برج یک 12"), kNow.addDays(-2));
         const qint64 school = project(QStringLiteral("مدرسه"), kNow.addDays(-1), QStringLiteral("شهرداری"));
         node(school, std::nullopt, QStringLiteral("پارکینگ"));
-        addRow(row(tower, node(tower, std::nullopt, QStringLiteral("بلوک")), 3, QStringLiteral("فونداسیون")),
-               kNow.addDays(-3));
+        const qint64 block = node(tower, std::nullopt, QStringLiteral("بلوک"));
+        addRow(row(tower, block, 3, QStringLiteral("فونداسیون")), kNow.addDays(-3));
+        addRow(row(tower, block, 3, QStringLiteral("ستون"), QStringLiteral("C1")), kNow.addDays(-3));
+        addRow(row(tower, block, 3, QStringLiteral("ستون"), QStringLiteral("C2")), kNow.addDays(-3));
         WorkspaceController controller(db());
         controller.load();
         QCOMPARE(names(controller.search(query)), found);

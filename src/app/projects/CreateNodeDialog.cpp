@@ -5,6 +5,7 @@
 #include "app/widgets/DialogSeam.h"
 #include "app/widgets/KitLineEdit.h"
 #include "app/widgets/KitStyle.h"
+#include "core/model/ProjectRules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,6 +46,8 @@ CreateNodeDialog::CreateNodeDialog(QWidget* context, const QString& title, const
     m_field->setObjectName(QStringLiteral("nameField"));
     m_field->setAccessibleName(QStringLiteral("نام بخش"));
     m_field->setPlaceholderText(QStringLiteral("مثلاً فونداسیون"));
+    // What the store takes; an older, longer name shows cut to it, in front of the user who renames.
+    m_field->setMaxLength(ProjectRules::kNodeNameMaxLength);
     m_field->setLayoutDirection(Qt::RightToLeft);
     m_field->setFont(KitStyle::font(14));
     m_field->setMinimumHeight(44);

@@ -11,6 +11,7 @@
 #include "app/widgets/KitStyle.h"
 #include "app/widgets/TextBlock.h"
 #include "core/db/KelvaraDatabase.h"
+#include "core/model/ProjectRules.h"
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
 
@@ -103,7 +104,13 @@ QLineEdit* KelvaraProjectCreateScreen::field(Field field) const
 
 QString KelvaraProjectCreateScreen::nameError() const
 {
-    return m_nameError->isHidden() ? QString() : m_nameError->text();
+    return fieldError(Field::name);
+}
+
+QString KelvaraProjectCreateScreen::fieldError(Field field) const
+{
+    const QLabel* error = m_errors[int(field)];
+    return error->isHidden() ? QString() : error->text();
 }
 
 QString KelvaraProjectCreateScreen::previewText() const
@@ -144,7 +151,7 @@ void KelvaraProjectCreateScreen::build()
 }
 
 QWidget* KelvaraProjectCreateScreen::makeField(Field which, const QString& label, const QString& hint,
-                                               const QString& icon, const QString& text, bool required)
+                                               const QString& icon, const QString& text)
 {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
@@ -160,6 +167,10 @@ QWidget* KelvaraProjectCreateScreen::makeField(Field which, const QString& label
     edit->setAccessibleName(QString(label).remove(QStringLiteral(" *")));
     edit->setPlaceholderText(hint);
     edit->setText(text);
+    // What the store takes. A longer value stored before the limit stays whole, so nothing is cut
+    // unseen; the check on saving names the field instead.
+    edit->setMaxLength(
+        std::max(ProjectRules::maxLength(ProjectRules::ProjectField(which)), int(text.size())));
     edit->setMinimumHeight(42);
     // Set on the field itself, with a physical alignment, so an empty field keeps its cursor on the
     // right too.
@@ -175,12 +186,13 @@ QWidget* KelvaraProjectCreateScreen::makeField(Field which, const QString& label
     m_fields[int(which)] = edit;
     connect(edit, &QLineEdit::returnPressed, this, &KelvaraProjectCreateScreen::save);
 
-    if (required) {
-        m_nameError = plainLabel(QString(), KitStyle::font(12), KitStyle::danger(), box);
-        m_nameError->setObjectName(QStringLiteral("nameError"));
-        m_nameError->hide();
-        column->addWidget(m_nameError);
-    }
+    QLabel* error = plainLabel(QString(), KitStyle::font(12), KitStyle::danger(), box);
+    error->setObjectName(which == Field::name ? QStringLiteral("nameError")
+                                              : QStringLiteral("fieldError%1").arg(int(which)));
+    error->setWordWrap(true);
+    error->hide();
+    column->addWidget(error);
+    m_errors[int(which)] = error;
     return box;
 }
 
@@ -196,7 +208,7 @@ QWidget* KelvaraProjectCreateScreen::buildForm()
 
     column->addWidget(makeField(Field::name, QStringLiteral("نام پروژه *"),
                                 QStringLiteral("مثلاً پروژه ساختمان اداری مرکزی"), QStringLiteral("folder"),
-                                initialText(m_project, Field::name), true));
+                                initialText(m_project, Field::name)));
     column->addSpacing(16);
 
     auto* grid = new QGridLayout;
@@ -222,7 +234,7 @@ QWidget* KelvaraProjectCreateScreen::buildForm()
     for (const FieldInfo& info : optional) {
         grid->addWidget(makeField(info.field, QString::fromUtf16(info.label), QString::fromUtf16(info.hint),
                                   QLatin1String(info.icon), initialText(m_project, info.field)),
-                        index / 2, index % 2);
+                        index / 2, index % 2, Qt::AlignTop); // a message under a neighbour moves nothing
         ++index;
     }
     column->addLayout(grid);
@@ -262,11 +274,13 @@ QWidget* KelvaraProjectCreateScreen::buildForm()
     buttons->addWidget(m_save);
     column->addLayout(buttons);
 
-    connect(field(Field::name), &QLineEdit::textChanged, this, [this] {
-        updatePreview();
-        if (m_validated)
-            validate();
-    });
+    connect(field(Field::name), &QLineEdit::textChanged, this, &KelvaraProjectCreateScreen::updatePreview);
+    for (QLineEdit* edit : m_fields) {
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (m_validated)
+                validate();
+        });
+    }
 
     auto* panel = new DesktopPanel(content, 24);
     panel->setObjectName(QStringLiteral("projectFormPanel"));
@@ -370,15 +384,42 @@ void KelvaraProjectCreateScreen::updatePreview()
     m_preview->setColor(name.isEmpty() ? argb(0xFF94A3B8) : KitStyle::ink());
 }
 
+KelvaraProject KelvaraProjectCreateScreen::enteredProject() const
+{
+    KelvaraProject project;
+    if (isEditing()) {
+        project.id = m_project->id;
+        project.createdAt = m_project->createdAt;
+    }
+    project.name = field(Field::name)->text().trimmed();
+    project.employer = field(Field::employer)->text().trimmed();
+    project.consultant = field(Field::consultant)->text().trimmed();
+    project.contractor = field(Field::contractor)->text().trimmed();
+    project.residentSupervisor = field(Field::residentSupervisor)->text().trimmed();
+    project.contractNumber = field(Field::contractNumber)->text().trimmed();
+    project.contractDate = field(Field::contractDate)->text().trimmed();
+    return project;
+}
+
 bool KelvaraProjectCreateScreen::validate()
 {
-    const bool valid = !field(Field::name)->text().trimmed().isEmpty();
-    m_nameError->setText(valid ? QString() : QStringLiteral("نام پروژه الزامی است."));
-    m_nameError->setVisible(!valid);
-    QLineEdit* name = field(Field::name);
-    name->setProperty("error", !valid);
-    name->style()->unpolish(name);
-    name->style()->polish(name);
+    static_assert(int(Field::contractDate) == int(ProjectRules::ProjectField::contractDate));
+    QString messages[7];
+    for (const ProjectRules::FieldError& error : ProjectRules::check(enteredProject()))
+        messages[int(error.field)] = error.message;
+    bool valid = true;
+    for (int i = 0; i < 7; ++i) {
+        const bool fieldValid = messages[i].isEmpty();
+        valid = valid && fieldValid;
+        m_errors[i]->setText(messages[i]);
+        m_errors[i]->setVisible(!fieldValid);
+        QLineEdit* edit = m_fields[i];
+        if (edit->property("error").toBool() != !fieldValid) {
+            edit->setProperty("error", !fieldValid);
+            edit->style()->unpolish(edit);
+            edit->style()->polish(edit);
+        }
+    }
     return valid;
 }
 
@@ -398,24 +439,19 @@ void KelvaraProjectCreateScreen::save()
         return;
     m_validated = true;
     if (!validate()) {
-        field(Field::name)->setFocus();
+        // The keyboard goes to the first field that needs the user.
+        for (int i = 0; i < 7; ++i) {
+            if (!m_errors[i]->isHidden()) {
+                m_fields[i]->setFocus();
+                break;
+            }
+        }
         return;
     }
     setSaving(true);
 
-    KelvaraProject project;
+    KelvaraProject project = enteredProject();
     const bool editing = isEditing();
-    if (editing) {
-        project.id = m_project->id;
-        project.createdAt = m_project->createdAt;
-    }
-    project.name = field(Field::name)->text().trimmed();
-    project.employer = field(Field::employer)->text().trimmed();
-    project.consultant = field(Field::consultant)->text().trimmed();
-    project.contractor = field(Field::contractor)->text().trimmed();
-    project.residentSupervisor = field(Field::residentSupervisor)->text().trimmed();
-    project.contractNumber = field(Field::contractNumber)->text().trimmed();
-    project.contractDate = field(Field::contractDate)->text().trimmed();
     project.updatedAt = Clock::current().now();
 
     std::optional<KelvaraProject> stored;

@@ -52,6 +52,8 @@ public:
     QLineEdit* field(Field field) const;
     // The message under the name field; empty while the name is valid.
     QString nameError() const;
+    // The message under a field; empty while its value is valid.
+    QString fieldError(Field field) const;
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
     DesktopPageFrame* frame() const { return m_frame; }
@@ -80,7 +82,8 @@ private:
     QWidget* buildForm();
     QLayout* buildSide();
     QWidget* makeField(Field field, const QString& label, const QString& hint, const QString& icon,
-                       const QString& text, bool required = false);
+                       const QString& text);
+    KelvaraProject enteredProject() const;
     bool validate();
     void setSaving(bool saving);
     void updatePreview();
@@ -100,7 +103,7 @@ private:
     QLayout* m_side = nullptr;
     QWidget* m_previewPanel = nullptr;
     QLineEdit* m_fields[7] = {};
-    QLabel* m_nameError = nullptr;
+    QLabel* m_errors[7] = {};
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;
     BusyIndicator* m_saveBusy = nullptr;

@@ -13,6 +13,7 @@
 #include "app/widgets/Notices.h"
 #include "app/widgets/TextBlock.h"
 #include "core/db/KelvaraDatabase.h"
+#include "core/model/ProjectRules.h"
 #include "core/util/Errors.h"
 
 #include <QContextMenuEvent>
@@ -371,13 +372,11 @@ bool KelvaraProjectListScreen::nameIsListed(const QString& name) const
 
 QString KelvaraProjectListScreen::suggestCloneName(const QString& name) const
 {
-    QString base = name.trimmed();
-    if (base.isEmpty())
-        base = QStringLiteral("پروژه");
-    QString candidate = base + QStringLiteral(" - کپی");
-    for (int n = 2; nameIsListed(candidate); ++n)
-        candidate = base + QStringLiteral(" - کپی ") + QString::number(n);
-    return candidate;
+    QStringList listed;
+    for (const KelvaraProject& project : m_model->projects())
+        listed.append(project.name);
+    return ProjectRules::freeCopyName(name, listed, ProjectRules::kProjectNameMaxLength,
+                                      QStringLiteral("پروژه"));
 }
 
 void KelvaraProjectListScreen::cloneProject(const KelvaraProject& project)

@@ -40,6 +40,7 @@ const QString kAddRootFailed = QStringLiteral("افزودن بخش اصلی ان
 const QString kAddChildFailed = QStringLiteral("افزودن زیرشاخه انجام نشد. لطفاً دوباره تلاش کنید.");
 const QString kRenameFailed = QStringLiteral("ویرایش نام انجام نشد. لطفاً دوباره تلاش کنید.");
 const QString kDeleteFailed = QStringLiteral("حذف بخش انجام نشد. لطفاً دوباره تلاش کنید.");
+const QString kDuplicateFailed = QStringLiteral("تکثیر زیرشاخه انجام نشد. لطفاً دوباره تلاش کنید.");
 const QString kNoProjectId = QStringLiteral("شناسه پروژه نامعتبر است و امکان ورود اطلاعات وجود ندارد.");
 const QString kRebarEntry = QStringLiteral("ورود اطلاعات لیستوفر");
 
@@ -249,6 +250,7 @@ void KelvaraProjectTreeScreen::build()
     connect(m_view, &ProjectTreeView::addChildRequested, this, &KelvaraProjectTreeScreen::addChildNode);
     connect(m_view, &ProjectTreeView::renameRequested, this, &KelvaraProjectTreeScreen::renameNode);
     connect(m_view, &ProjectTreeView::deleteRequested, this, &KelvaraProjectTreeScreen::deleteNode);
+    connect(m_view, &ProjectTreeView::duplicateRequested, this, &KelvaraProjectTreeScreen::duplicateNode);
     updateLayoutMode();
 }
 
@@ -591,6 +593,20 @@ void KelvaraProjectTreeScreen::deleteNode(qint64 nodeId)
     }
     // The next node takes the deleted one's place as the current one.
     loadTree(std::nullopt, row);
+}
+
+void KelvaraProjectTreeScreen::duplicateNode(qint64 nodeId)
+{
+    if (m_loading || !m_model->nodeById(nodeId))
+        return;
+    qint64 copy = 0;
+    try {
+        copy = m_repository.duplicateBranch(nodeId);
+    } catch (...) {
+        showMessage(kDuplicateFailed, TreeMessageType::error);
+        return;
+    }
+    loadTree(copy, -1);
 }
 
 void KelvaraProjectTreeScreen::openRebarEntry()

@@ -60,6 +60,8 @@ public Q_SLOTS:
     void addChildNode(qint64 parentId);
     void renameNode(qint64 nodeId);
     void deleteNode(qint64 nodeId);
+    // Copies the node's branch with its rebar rows right after it; the copy becomes the current node.
+    void duplicateNode(qint64 nodeId);
     void openRebarEntry();
 
 Q_SIGNALS:

@@ -19,6 +19,13 @@ namespace kelvara {
 
 using Part = ProjectTreeDelegate::Part;
 
+namespace {
+
+const QString kDuplicateLabel = QStringLiteral("تکثیر زیرشاخه");
+const QKeySequence kDuplicateKey(Qt::CTRL | Qt::Key_D);
+
+} // namespace
+
 ProjectTreeView::ProjectTreeView(QWidget* parent)
     : QListView(parent)
     , m_delegate(new ProjectTreeDelegate(this))
@@ -119,8 +126,12 @@ QStringList ProjectTreeView::cardActionNames(int row) const
 {
     if (!nodeIdAt(row))
         return {};
-    return {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::showMenuAction(),
-            QStringLiteral("addChild"), QStringLiteral("rename"), QStringLiteral("delete")};
+    return {QAccessibleActionInterface::pressAction(),
+            QAccessibleActionInterface::showMenuAction(),
+            QStringLiteral("addChild"),
+            QStringLiteral("rename"),
+            QStringLiteral("duplicate"),
+            QStringLiteral("delete")};
 }
 
 QString ProjectTreeView::cardActionLabel(const QString& name) const
@@ -133,6 +144,8 @@ QString ProjectTreeView::cardActionLabel(const QString& name) const
         return QStringLiteral("افزودن زیرشاخه");
     if (name == QLatin1String("rename"))
         return QStringLiteral("ویرایش نام");
+    if (name == QLatin1String("duplicate"))
+        return kDuplicateLabel;
     if (name == QLatin1String("delete"))
         return QStringLiteral("حذف");
     return name;
@@ -154,6 +167,8 @@ void ProjectTreeView::runCardAction(int row, const QString& name)
         Q_EMIT addChildRequested(*id);
     } else if (name == QLatin1String("rename")) {
         Q_EMIT renameRequested(*id);
+    } else if (name == QLatin1String("duplicate")) {
+        Q_EMIT duplicateRequested(*id);
     } else if (name == QLatin1String("delete")) {
         Q_EMIT deleteRequested(*id);
     }
@@ -283,6 +298,8 @@ void ProjectTreeView::showNodeMenu(int row, const QPoint& globalPosition, bool w
             QKeySequence(Qt::Key_Insert));
     add(QStringLiteral("edit"), KitStyle::navy(), QStringLiteral("ویرایش نام"), QStringLiteral("rename"),
         QKeySequence(Qt::Key_F2));
+    add(QStringLiteral("copy"), KitStyle::navy(), kDuplicateLabel, QStringLiteral("duplicate"),
+        kDuplicateKey);
     menu->addSeparator();
     KitMenu::setDanger(add(QStringLiteral("trash"), KitStyle::danger(), QStringLiteral("حذف"),
                            QStringLiteral("delete"), QKeySequence(Qt::Key_Delete)));
@@ -300,6 +317,8 @@ void ProjectTreeView::showNodeMenu(int row, const QPoint& globalPosition, bool w
         Q_EMIT addChildRequested(*id);
     else if (value == QLatin1String("rename"))
         Q_EMIT renameRequested(*id);
+    else if (value == QLatin1String("duplicate"))
+        Q_EMIT duplicateRequested(*id);
     else if (value == QLatin1String("delete"))
         Q_EMIT deleteRequested(*id);
 }
@@ -333,6 +352,13 @@ void ProjectTreeView::keyPressEvent(QKeyEvent* event)
         if (id && mods == Qt::NoModifier) {
             event->accept();
             Q_EMIT addChildRequested(*id);
+            return;
+        }
+        break;
+    case Qt::Key_D:
+        if (id && mods == Qt::ControlModifier) {
+            event->accept();
+            Q_EMIT duplicateRequested(*id);
             return;
         }
         break;

@@ -12,10 +12,10 @@ class ProjectTreeModel;
 
 // The list of node cards. Keys: the arrows walk the nodes (up and down in order; towards the start
 // side to the parent, towards the end side to the first child), Enter or F2 renames, Delete deletes,
-// Insert adds a child, the menu key or Shift+F10 opens the node's menu. The buttons painted on the
-// cards react to the pointer like real buttons, and are actions of the node for the accessibility
-// bus. The view is as high as all its cards and never scrolls itself: the page around it does, so
-// a screen has one scroll bar.
+// Insert adds a child, Ctrl+D duplicates the branch, the menu key or Shift+F10 opens the node's menu. The
+// buttons painted on the cards react to the pointer like real buttons, and are actions of the node for the
+// accessibility bus. The view is as high as all its cards and never scrolls itself: the page around it does,
+// so a screen has one scroll bar.
 class ProjectTreeView : public QListView, public CardActions {
     Q_OBJECT
 public:
@@ -51,13 +51,14 @@ public:
     int pressedRow() const { return m_pressRow; }
     ProjectTreeDelegate::Part pressedPart() const { return m_pressPart; }
 
-    // The node's menu: "ویرایش نام" and "حذف", led by "افزودن زیرشاخه" when `withAdd`.
+    // The node's menu: "ویرایش نام", "تکثیر زیرشاخه" and "حذف", led by "افزودن زیرشاخه" when `withAdd`.
     void showNodeMenu(int row, const QPoint& globalPosition, bool withAdd);
 
 Q_SIGNALS:
     void addChildRequested(qint64 nodeId);
     void renameRequested(qint64 nodeId);
     void deleteRequested(qint64 nodeId);
+    void duplicateRequested(qint64 nodeId);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

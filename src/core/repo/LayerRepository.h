@@ -26,6 +26,13 @@ public:
     // The subtree and all its rebar rows go with the node (cascade). Returns the rows deleted.
     int remove(qint64 id);
 
+    // Copies the node with its whole subtree and every rebar row under it, in one transaction:
+    // everything or nothing. The copy stands right after the original among its siblings (the
+    // later siblings move one place down) under a name none of them uses: "name - کپی", then
+    // "name - کپی 2" and so on. Inside the copy names, sibling order and rows are the original's.
+    // Returns the id of the copy.
+    qint64 duplicateBranch(qint64 id);
+
 private:
     KelvaraDatabase& m_database;
 };

@@ -1,10 +1,10 @@
 #include "core/repo/ProjectRepository.h"
 
 #include "core/model/KelvaraRebarItem.h"
+#include "core/model/ProjectRules.h"
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
 #include "core/util/IsoTime.h"
-
 
 namespace kelvara {
 
@@ -30,6 +30,7 @@ std::optional<KelvaraProject> ProjectRepository::getById(qint64 id)
 
 qint64 ProjectRepository::create(const KelvaraProject& project)
 {
+    ProjectRules::requireLengths(project);
     SqlConnection& db = m_database.database();
     KelvaraProject stored = project;
     stored.createdAt = stored.updatedAt = Clock::current().now();
@@ -40,6 +41,7 @@ int ProjectRepository::update(const KelvaraProject& project)
 {
     if (!project.id)
         throw InvalidArgumentError(QStringLiteral("Project id is required for update."));
+    ProjectRules::requireLengths(project);
     SqlConnection& db = m_database.database();
     KelvaraProject stored = project;
     stored.updatedAt = Clock::current().now();
@@ -57,6 +59,8 @@ qint64 ProjectRepository::cloneDeep(const KelvaraProject& project, const QString
 {
     if (!project.id)
         throw InvalidArgumentError(QStringLiteral("Project id is required."));
+    if (const std::optional<QString> tooLong = ProjectRules::projectNameLengthError(newName))
+        throw InvalidArgumentError(*tooLong);
     const qint64 sourceId = *project.id;
     SqlConnection& db = m_database.database();
 

@@ -19,6 +19,8 @@ public:
     // Most recently changed first; equal times by the larger id first.
     std::vector<KelvaraProject> getAll();
     std::optional<KelvaraProject> getById(qint64 id);
+    // Texts longer than ProjectRules allows are refused with an InvalidArgumentError before anything
+    // is written, here and in update and cloneDeep.
     // Inserts with created_at and updated_at set to now; the record's id is ignored. Returns the new id.
     qint64 create(const KelvaraProject& project);
     // Writes every column but id and created_at, with updated_at set to now. Returns the rows changed.

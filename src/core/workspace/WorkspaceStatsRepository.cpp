@@ -207,12 +207,14 @@ bool WorkspaceStatsRepository::continueSearchTexts(PendingTexts& pending)
     if (pending.nextSlice >= pending.slices.size())
         return false;
     const auto [from, to] = pending.slices[pending.nextSlice++];
-    // Usages and descriptions repeat across a project's rows: each distinct one is enough to find
-    // it, and keeps the text to fold small on large projects.
+    // Each row's usage and description side by side, so a search for both ("ستون C1") finds the
+    // row. Rows repeat across a large project: each distinct pair is enough to find it and keeps
+    // the text to fold small.
     for (const SqlRow& row : m_database.database().query(
-             QStringLiteral("SELECT project_id, coalesce(group_concat(DISTINCT usage), '') || ' ' ||"
-                            " coalesce(group_concat(DISTINCT description), '') AS texts FROM rebar_items"
-                            " WHERE project_id BETWEEN ? AND ? GROUP BY project_id"),
+             QStringLiteral("SELECT project_id, group_concat(text, ' ') AS texts FROM"
+                            " (SELECT DISTINCT project_id, coalesce(usage, '') || ' ' ||"
+                            " coalesce(description, '') AS text FROM rebar_items"
+                            " WHERE project_id BETWEEN ? AND ?) GROUP BY project_id"),
              {sqlArg(from), sqlArg(to)})) {
         if (const auto id = sqlInt(row.at(0)))
             pending.rebarTexts[*id] = textOrEmpty(row.at(1));
