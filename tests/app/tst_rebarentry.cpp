@@ -200,15 +200,21 @@ void TestRebarEntry::initTestCase()
 void TestRebarEntry::opensOnFirstNodeWithPathsAndABlankRow()
 {
     Store store;
+    // Two nodes of one name under two parents: in store order (sort order, then id) they would sit
+    // side by side, away from their parents.
+    LayerRepository layers(*store.database);
+    layers.create(*store.project.id, store.blockB, QStringLiteral("تیرها"));
+    layers.create(*store.project.id, store.blockA, QStringLiteral("تیرها"));
     Stage stage(store.project, *store.database);
-    // Store order: sort order, then id; the first children come before the second top-level node.
+    // Tree order: each node under its parent, siblings by sort order, with its path.
     QComboBox* menu = stage.screen->nodeMenu();
     QStringList paths;
     for (int i = 0; i < menu->count(); ++i)
         paths << menu->itemText(i);
     QCOMPARE(paths,
              (QStringList{QStringLiteral("بلوک A"), QStringLiteral("بلوک A ← فونداسیون"),
-                          QStringLiteral("بلوک B"), QStringLiteral("بلوک A ← ستون‌ها")}));
+                          QStringLiteral("بلوک A ← ستون‌ها"), QStringLiteral("بلوک A ← تیرها"),
+                          QStringLiteral("بلوک B"), QStringLiteral("بلوک B ← تیرها")}));
     QCOMPARE(stage.screen->selectedNodeId(), std::optional<qint64>(store.blockA));
     QCOMPARE(menu->currentIndex(), 0);
 

@@ -45,7 +45,7 @@ public:
     ~KelvaraRebarEntryScreen() override;
 
     const KelvaraProject& project() const { return m_project; }
-    // The project's nodes in store order (sort order, then id).
+    // The project's nodes in tree order: depth first, siblings by sort order, then id.
     const std::vector<KelvaraProjectNode>& nodes() const { return m_nodes; }
     std::optional<qint64> selectedNodeId() const { return m_selectedNodeId; }
     // The names from the top-level ancestor down to the node, joined with " ← ".
