@@ -757,6 +757,11 @@ bool KelvaraRebarEntryScreen::saveRows()
     std::vector<PreparedRebarRow> prepared;
     try {
         prepared = prepareRows(m_model->rows());
+    } catch (const RowRefusal& refusal) {
+        // The row the message names opens in the editor.
+        selectRow(refusal.index());
+        showError(refusal.message());
+        return false;
     } catch (const std::exception& error) {
         showError(errorMessage(error));
         return false;
@@ -799,8 +804,13 @@ void KelvaraRebarEntryScreen::copySelectedRows()
         return;
     std::sort(indexes.begin(), indexes.end());
     std::vector<RebarEntryRow> rows;
-    for (int i : indexes)
-        rows.push_back(m_model->row(i));
+    for (int i : indexes) {
+        // An empty row has nothing to carry.
+        if (!m_model->row(i).isBlank())
+            rows.push_back(m_model->row(i));
+    }
+    if (rows.empty())
+        return;
     QApplication::clipboard()->setText(RebarEntryClipboard::copyText(rows));
     showSuccess(QString::number(rows.size()) + QStringLiteral(" ردیف در حافظه کپی شد."));
 }
