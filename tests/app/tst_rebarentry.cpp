@@ -1,8 +1,10 @@
 // Rebar entry through its real widgets: typing dimensions in Persian digits updates the cut length,
 // the weights, the table and the totals; the checks before a save; the save round trip; a save that
 // fails part-way and then succeeds without duplicates; leaving a node with unsaved rows; deleting
-// rows; a node whose rows cannot be read; spreadsheet copy and paste; the keyboard. With
-// KELVARA_SCREENSHOT_DIR set, the screenshots test writes pictures of the screen.
+// rows; a node whose rows cannot be read; spreadsheet copy and paste, and copied rows pasted whole
+// into another node; every figure on screen against the stored row, the report, the dashboard and the
+// command line; typing slips refused by name; the keyboard. With KELVARA_SCREENSHOT_DIR set, the
+// screenshots test writes pictures of the screen.
 
 #include "CliRun.h"
 #include "GuiTestSupport.h"
@@ -18,6 +20,7 @@
 #include "app/widgets/Notices.h"
 #include "app/widgets/RebarShapeSketch.h"
 #include "core/db/KelvaraDatabase.h"
+#include "core/format/FaFormat.h"
 #include "core/rebar/RebarEntryClipboard.h"
 #include "core/rebar/RebarEntryRules.h"
 #include "core/repo/LayerRepository.h"
@@ -26,6 +29,7 @@
 #include "core/report/RebarReportService.h"
 #include "core/report/ReportNumber.h"
 #include "core/util/NumberText.h"
+#include "core/workspace/WorkspaceStatsRepository.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -862,6 +866,13 @@ void TestRebarEntry::everyFigureAgreesWithTheStoredRow()
     QCOMPARE(reportSummary, liveSummary);
     QCOMPARE(formatReportNumber(report.totalLength, 2, false) + QStringLiteral(" m"), liveLength);
     QCOMPARE(formatReportNumber(report.totalWeight, 2) + QStringLiteral(" kg"), liveWeight);
+
+    // The dashboard's figure of the project, which holds no other rows.
+    const WorkspaceData dashboard = WorkspaceStatsRepository(*store.database).load();
+    QCOMPARE(dashboard.projects.size(), 1);
+    QCOMPARE(RebarEntryRules::formatNumber(dashboard.projects[0].weightKg, 2, true) + QStringLiteral(" kg"),
+             liveWeight);
+    QCOMPARE(fa::formatTons(dashboard.projects[0].weightKg), fa::formatTons(report.totalWeight));
 
     // Reopened from the store, the screen shows the same.
     QCOMPARE(stage.model()->size(), int(rows.size()) + 1);

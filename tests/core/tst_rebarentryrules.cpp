@@ -1,6 +1,7 @@
 // The entry screen's rules without the screen: reading typed numbers, cut lengths and missing
-// dimensions, live results and their printed form, rows built from stored items, the checks before
-// a save, the spreadsheet text, and the one-transaction save of a node's rows.
+// dimensions, live results (the stored figures) and their printed form, rows built from stored items,
+// the checks before a save, the clipboard text and its round trip for every shape, and the
+// one-transaction save of a node's rows.
 
 #include "core/db/KelvaraDatabase.h"
 #include "core/rebar/RebarEntryClipboard.h"
