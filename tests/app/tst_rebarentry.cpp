@@ -955,6 +955,13 @@ void TestRebarEntry::inputThatMakesSense()
     QTest::qWait(QApplication::keyboardInputInterval() + 100);
     typeText(diameter, QStringLiteral("32"));
     QCOMPARE(diameter->currentText(), QStringLiteral("32"));
+    // Also in the open list.
+    diameter->showPopup();
+    QTRY_VERIFY(diameter->view()->isVisible());
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    typeText(diameter->view(), QStringLiteral("۲۵"));
+    QCOMPARE(diameter->view()->currentIndex().data().toString(), QStringLiteral("25"));
+    diameter->hidePopup();
 
     // Texts no longer than the schedule lays out.
     QCOMPARE(editor->usageField()->maxLength(), 200);
