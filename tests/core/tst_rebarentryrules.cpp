@@ -697,9 +697,10 @@ void TestRebarEntryRules::pastesSpreadsheetLines()
     const QString text = QStringLiteral("محل\tقطر\tتعداد\tطول\tفاصله\r\n"
                                         "شناژ\t16\t۸\t۱۲۰۰\t20\r\n"
                                         "\r\n"
-                                        "  ستون  \t8\t3\t95.5\r\n");
+                                        "  ستون  \t8\t3\t95.5\r\n"
+                                        "دیوار\t10\t5\t300\t\tیادداشت\t\t\tسفارش دوم\tبلوک ۲\r\n");
     const std::vector<RebarEntryRow> rows = RebarEntryClipboard::parsePasted(text, 7);
-    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows.size(), size_t(3));
     QCOMPARE(rows[0].usage, QStringLiteral("شناژ"));
     QCOMPARE(rows[0].diameter, std::optional<int>(16));
     QCOMPARE(rows[0].nodeId, std::optional<qint64>(7));
@@ -710,7 +711,11 @@ void TestRebarEntryRules::pastesSpreadsheetLines()
     QCOMPARE(rows[1].spacing, QString());
     QCOMPARE(geometryLengthMm(rows[1]), 955.0);
     QVERIFY(!rows[1].itemId);
-    QCOMPARE(prepareRows(rows).size(), size_t(2));
+    // Columns of the spreadsheet's own after the fifth are not read.
+    QCOMPARE(rows[2].shape, RebarShapeType::straightBar);
+    QCOMPARE(rows[2].otherName, QString());
+    QCOMPARE(geometryLengthMm(rows[2]), 3000.0);
+    QCOMPARE(prepareRows(rows).size(), size_t(3));
 }
 
 void TestRebarEntryRules::refusesBadPastedLines_data()
@@ -739,6 +744,11 @@ void TestRebarEntryRules::refusesBadPastedLines_data()
     QTest::newRow("unknown shape") << good + copied + QStringLiteral("shape17\t\t300")
                                    << prefix + QStringLiteral(
                                                    "شکل «shape17» شناخته‌شده نیست.");
+    QTest::newRow("unknown shape under the program's header")
+        << RebarEntryClipboard::headings().join(QLatin1Char('\t')) + QStringLiteral("\n") + good + copied +
+               QStringLiteral("سه‌گوش\t\t300")
+        << QStringLiteral("سطر 3 متن چسبانده‌شده: شکل «سه‌گوش» شناخته‌شده "
+                          "نیست.");
     QTest::newRow("word in a copied dimension") << good + copied + QStringLiteral("shape2\t\t300\tabc")
                                                 << prefix + QStringLiteral("B (cm) «abc» عدد نیست.");
     QTest::newRow("word in a copied count") << good + QStringLiteral("تیر\t12\tچهار\t300\t\t\t\t\tshape1")

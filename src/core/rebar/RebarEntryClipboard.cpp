@@ -4,6 +4,7 @@
 #include "core/rebar/RebarEntryRules.h"
 #include "core/util/Errors.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -185,8 +186,13 @@ std::vector<RebarEntryRow> parsePasted(const QString& text, std::optional<qint64
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList lines = normalized.split(QLatin1Char('\n'));
 
+    // A spreadsheet may have columns of its own after the fifth; a line is the program's own when
+    // the header says so or its shape column holds a shape id.
+    static const QRegularExpression shapeIdForm(QStringLiteral("^(shape[0-9]+|other)$"),
+                                                QRegularExpression::CaseInsensitiveOption);
     std::vector<RebarEntryRow> rows;
     bool first = true;
+    bool programHeader = false;
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNumber = i + 1;
         const QStringList cells = lines[i].split(QLatin1Char('\t'));
@@ -197,10 +203,13 @@ std::vector<RebarEntryRow> parsePasted(const QString& text, std::optional<qint64
         const QString diameter = at(cells, diameterColumn);
         const QString count = at(cells, countColumn);
         if (wasFirst && cells.size() >= 3 && !tryParseNumber(diameter) && !tryParseNumber(count) &&
-            (!diameter.isEmpty() || !count.isEmpty()))
+            (!diameter.isEmpty() || !count.isEmpty())) {
+            programHeader = at(cells, shapeIdColumn) == headings()[shapeIdColumn];
             continue; // a header line
+        }
 
-        if (!at(cells, shapeIdColumn).isEmpty())
+        const QString shapeId = at(cells, shapeIdColumn);
+        if (!shapeId.isEmpty() && (programHeader || shapeIdForm.match(shapeId).hasMatch()))
             rows.push_back(programRow(cells, lineNumber, nodeId));
         else
             rows.push_back(spreadsheetRow(cells, lineNumber, nodeId));

@@ -37,9 +37,10 @@ QStringList headings();
 QString copyText(const std::vector<RebarEntryRow>& rows);
 
 // New rows of `nodeId` from pasted lines; blank lines and a header line (a first line whose diameter
-// and count are words) are skipped. A line with a shape id is one of the program's own rows and
-// comes back field for field; any other line is a straight bar of usage, diameter, count, length in
-// cm and an optional spacing in cm, whatever follows. Every line must pass: otherwise
+// and count are words) are skipped. A line under the program's header, or with a shape id in its
+// column, is one of the program's own rows and comes back field for field; any other line is a
+// straight bar of usage, diameter, count, length in cm and an optional spacing in cm, whatever
+// follows. Every line must pass: otherwise
 // InvalidArgumentError names the first bad line, and no row is made.
 std::vector<RebarEntryRow> parsePasted(const QString& text, std::optional<qint64> nodeId);
 
