@@ -1,9 +1,12 @@
 // Rebar entry through its real widgets: typing dimensions in Persian digits updates the cut length,
 // the weights, the table and the totals; the checks before a save; the save round trip; a save that
 // fails part-way and then succeeds without duplicates; leaving a node with unsaved rows; deleting
-// rows; a node whose rows cannot be read; spreadsheet copy and paste; the keyboard. With
-// KELVARA_SCREENSHOT_DIR set, the screenshots test writes pictures of the screen.
+// rows; a node whose rows cannot be read; spreadsheet copy and paste, and copied rows pasted whole
+// into another node; every figure on screen against the stored row, the report, the dashboard and the
+// command line; typing slips refused by name; the keyboard. With KELVARA_SCREENSHOT_DIR set, the
+// screenshots test writes pictures of the screen.
 
+#include "CliRun.h"
 #include "GuiTestSupport.h"
 #include "app/rebar_entry/KelvaraRebarEntryScreen.h"
 #include "app/rebar_entry/RebarDiameterSummary.h"
@@ -17,16 +20,23 @@
 #include "app/widgets/Notices.h"
 #include "app/widgets/RebarShapeSketch.h"
 #include "core/db/KelvaraDatabase.h"
+#include "core/format/FaFormat.h"
+#include "core/rebar/RebarEntryClipboard.h"
 #include "core/rebar/RebarEntryRules.h"
 #include "core/repo/LayerRepository.h"
 #include "core/repo/ProjectRepository.h"
 #include "core/repo/RebarRepository.h"
+#include "core/report/RebarReportService.h"
+#include "core/report/ReportNumber.h"
+#include "core/util/NumberText.h"
+#include "core/workspace/WorkspaceStatsRepository.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -35,6 +45,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 using namespace kelvara;
 using namespace GuiTest;
@@ -75,6 +86,12 @@ struct Store {
         item.length = length;
         item.usage = usage;
         return RebarRepository(*database).create(item);
+    }
+    // A row as the entry screen saves it.
+    qint64 storeTyped(const RebarEntryRow& row)
+    {
+        const auto prepared = RebarEntryRules::prepareRows({row});
+        return RebarRepository(*database).create(RebarEntryRules::itemFor(*project.id, row, prepared[0]));
     }
     std::vector<KelvaraRebarItem> rows(qint64 nodeId) { return RebarRepository(*database).getByNode(nodeId); }
     QStringList usages(qint64 nodeId)
@@ -185,6 +202,9 @@ private Q_SLOTS:
     void unreadableNodeIsNotSavedOver();
     void projectWithoutIdCannotLoadOrSave();
     void copiesAndPastesSpreadsheetRows();
+    void copiedRowsKeepTheirShapeInAnotherNode();
+    void everyFigureAgreesWithTheStoredRow();
+    void inputThatMakesSense();
     void keyboardWalksTheEditorAndRows();
     void everyControlHasAnAccessibleName();
     void screenshots();
@@ -200,15 +220,21 @@ void TestRebarEntry::initTestCase()
 void TestRebarEntry::opensOnFirstNodeWithPathsAndABlankRow()
 {
     Store store;
+    // Two nodes of one name under two parents: in store order (sort order, then id) they would sit
+    // side by side, away from their parents.
+    LayerRepository layers(*store.database);
+    layers.create(*store.project.id, store.blockB, QStringLiteral("تیرها"));
+    layers.create(*store.project.id, store.blockA, QStringLiteral("تیرها"));
     Stage stage(store.project, *store.database);
-    // Store order: sort order, then id; the first children come before the second top-level node.
+    // Tree order: each node under its parent, siblings by sort order, with its path.
     QComboBox* menu = stage.screen->nodeMenu();
     QStringList paths;
     for (int i = 0; i < menu->count(); ++i)
         paths << menu->itemText(i);
     QCOMPARE(paths,
              (QStringList{QStringLiteral("بلوک A"), QStringLiteral("بلوک A ← فونداسیون"),
-                          QStringLiteral("بلوک B"), QStringLiteral("بلوک A ← ستون‌ها")}));
+                          QStringLiteral("بلوک A ← ستون‌ها"), QStringLiteral("بلوک A ← تیرها"),
+                          QStringLiteral("بلوک B"), QStringLiteral("بلوک B ← تیرها")}));
     QCOMPARE(stage.screen->selectedNodeId(), std::optional<qint64>(store.blockA));
     QCOMPARE(menu->currentIndex(), 0);
 
@@ -264,10 +290,10 @@ void TestRebarEntry::typingUpdatesCutLengthAndWeights_data()
     QTest::addColumn<QString>("totalLength");
     QTest::addColumn<QString>("weight");
     QTest::addColumn<QString>("missing");
-    // 14 mm weighs 1.21 kg/m (two decimals), 10 mm 0.617 (three).
+    // The weight as stored: 120 m of 14 mm is 120 × 196 / 162 = 145.19 kg (not 120 × 1.21 = 145.2).
     QTest::newRow("straight bar 1200 cm")
         << RebarShapeType::straightBar << QStringList{QStringLiteral("۱۲۰۰")} << 14 << QStringLiteral("۱۰")
-        << QStringLiteral("12.000 m") << QStringLiteral("120.00 m") << QStringLiteral("145.2 kg")
+        << QStringLiteral("12.000 m") << QStringLiteral("120.00 m") << QStringLiteral("145.19 kg")
         << QString();
     QTest::newRow("closed tie adds E twice")
         << RebarShapeType::closedSquareTieOverlap
@@ -677,10 +703,269 @@ void TestRebarEntry::copiesAndPastesSpreadsheetRows()
     const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[0].startsWith(QStringLiteral("محل مصرف\t")));
-    QVERIFY(lines[2].startsWith(QStringLiteral("مش پایین\t16\t12\t1200\t0\t")));
+    // The spacing left empty stays empty.
+    QVERIFY(lines[2].startsWith(QStringLiteral("مش پایین\t16\t12\t1200\t\t")));
     QVERIFY(stage.screen->saveRows());
     QCOMPARE(store.usages(store.blockA),
              (QStringList{QStringLiteral("مش بالا"), QStringLiteral("مش پایین")}));
+}
+
+void TestRebarEntry::copiedRowsKeepTheirShapeInAnotherNode()
+{
+    Store store;
+    const auto row = [&](RebarShapeType shape, const QStringList& letters, int diameter,
+                         const QString& spacing) {
+        RebarEntryRow r = RebarEntryRow::blank(store.blockA);
+        r.usage = QStringLiteral("ردیف ") + rebarShapeStorageId(shape);
+        r.shape = shape;
+        for (qsizetype i = 0; i < letters.size(); ++i)
+            r.dimensions[size_t(i)] = letters[i];
+        r.diameter = diameter;
+        r.quantity = QStringLiteral("12");
+        r.spacing = spacing;
+        return r;
+    };
+    store.storeTyped(row(RebarShapeType::closedStirrup135Hook,
+                         {QStringLiteral("10"), QStringLiteral("40"), QStringLiteral("60"),
+                          QStringLiteral("40"), QStringLiteral("10")},
+                         10, QStringLiteral("15")));
+    store.storeTyped(
+        row(RebarShapeType::zCrankStepBar,
+            {QStringLiteral("30"), QStringLiteral("20"), QStringLiteral("410.5"), QStringLiteral("30")}, 25,
+            QString()));
+    RebarEntryRow other = row(RebarShapeType::otherRebar, {QStringLiteral("85.5")}, 8, QStringLiteral("20"));
+    other.otherName = QStringLiteral("سنجاقی ویژه");
+    store.storeTyped(other);
+    Stage stage(store.project, *store.database);
+    // One more, typed and not yet saved: its spacing is 0, not empty.
+    stage.screen->selectRow(3);
+    stage.fillRow(QStringLiteral("انتظار"), RebarShapeType::lShapeOneEndBend,
+                  {QStringLiteral("40"), QStringLiteral("320")}, 20, QStringLiteral("6"));
+    stage.type(stage.editor()->spacingField(), QStringLiteral("0"));
+    const std::vector<RebarEntryRow> source = stage.model()->rows();
+    QCOMPARE(source.size(), size_t(4));
+
+    stage.screen->table()->setFocus();
+    stage.screen->table()->selectAll();
+    QTest::keyClick(stage.screen->table(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(stage.notice(), QStringLiteral("4 ردیف در حافظه کپی شد."));
+    DialogSeam seam;
+    seam.answer(QStringLiteral("discard"));
+    QVERIFY(stage.screen->selectNode(store.footing));
+    stage.screen->table()->setFocus();
+    QTest::keyClick(stage.screen->table(), Qt::Key_V, Qt::ControlModifier);
+
+    // Field for field the same rows, now new rows of this node.
+    QCOMPARE(stage.model()->size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        RebarEntryRow expected = source[size_t(i)];
+        expected.nodeId = store.footing;
+        expected.itemId.reset();
+        expected.sortOrder = 0;
+        QCOMPARE(stage.model()->row(i), expected);
+    }
+    stage.screen->selectRow(0);
+    QCOMPARE(stage.editor()->shapeMenu()->currentData().toInt(), int(RebarShapeType::closedStirrup135Hook));
+    QCOMPARE(stage.editor()->letterField(QStringLiteral("E"))->text(), QStringLiteral("10.0"));
+
+    // Saved, they store what the originals store.
+    QVERIFY(stage.screen->saveRows());
+    const std::vector<KelvaraRebarItem> originals = store.rows(store.blockA);
+    const std::vector<KelvaraRebarItem> copies = store.rows(store.footing);
+    QCOMPARE(copies.size(), size_t(4));
+    for (size_t i = 0; i < originals.size(); ++i) {
+        QCOMPARE(copies[i].shapeData, originals[i].shapeData);
+        QCOMPARE(copies[i].description, originals[i].description);
+        QCOMPARE(copies[i].spacing, originals[i].spacing);
+        QCOMPARE(copies[i].totalWeight, originals[i].totalWeight);
+    }
+    QCOMPARE(copies[3].shapeData, source[3].shapeDataText());
+}
+
+void TestRebarEntry::everyFigureAgreesWithTheStoredRow()
+{
+    Store store;
+    // Every shape at every diameter, with dimensions in tenths of a centimetre: a live weight of a
+    // rounded unit weight times the length (1.58 × 26 = 41.08 where 41.09 is stored) shows here.
+    const QStringList values{QStringLiteral("23.5"), QStringLiteral("118.3"), QStringLiteral("41.7"),
+                             QStringLiteral("36.9"), QStringLiteral("12.4"),  QStringLiteral("57.1")};
+    std::vector<RebarEntryRow> rows;
+    for (RebarShapeType shape : rebarShapeTypes()) {
+        for (int diameter : RebarEntryRules::kDiameters) {
+            const int n = int(rows.size());
+            RebarEntryRow row = RebarEntryRow::blank(store.blockB);
+            row.shape = shape;
+            row.usage = QStringLiteral("ردیف %1").arg(n + 1);
+            row.diameter = diameter;
+            row.quantity = QString::number(2 + n % 37);
+            if (shape == RebarShapeType::otherRebar) {
+                row.dimensions[ShapeData::A] = QString::number(150 + n % 11 * 73.7, 'f', 1);
+            } else {
+                const QStringList letters = RebarShapeCatalog::forType(shape).letters();
+                for (qsizetype i = 0; i < letters.size(); ++i)
+                    *row.letterField(letters[i]) = values[(i + n) % values.size()];
+            }
+            rows.push_back(row);
+        }
+    }
+    QCOMPARE(rows.size(), size_t(17 * 13));
+    Stage stage(store.project, *store.database);
+    QVERIFY(stage.screen->selectNode(store.blockB));
+    QVERIFY(stage.screen->pasteRows(RebarEntryClipboard::copyText(rows)));
+    QCOMPARE(stage.model()->size(), int(rows.size()));
+
+    // What the screen shows: the table, and the editor for each row.
+    using Column = RebarEntryTableModel::Column;
+    QList<QStringList> live;
+    for (int i = 0; i < stage.model()->size(); ++i) {
+        live << QStringList{stage.cell(i, Column::unitLength), stage.cell(i, Column::totalLength),
+                            stage.cell(i, Column::weight)};
+        stage.screen->selectRow(i);
+        QCOMPARE(stage.editor()->cutLengthText(), live[i][0] + QStringLiteral(" m"));
+        QCOMPARE(stage.editor()->totalLengthText(), live[i][1] + QStringLiteral(" m"));
+        QCOMPARE(stage.editor()->weightText(), live[i][2] + QStringLiteral(" kg"));
+    }
+    const QString liveLength = stage.screen->totalsBar()->lengthText();
+    const QString liveWeight = stage.screen->totalsBar()->weightText();
+    const QStringList liveSummary = stage.screen->summary()->lines();
+    QCOMPARE(liveSummary.size(), 13);
+
+    // The stored rows, read back.
+    QVERIFY(stage.screen->saveRows());
+    const std::vector<KelvaraRebarItem> items = store.rows(store.blockB);
+    QCOMPARE(items.size(), rows.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const QStringList stored{RebarEntryRules::formatNumber(items[i].length, 3, false),
+                                 RebarEntryRules::formatNumber(items[i].totalLength, 2, false),
+                                 RebarEntryRules::formatNumber(items[i].totalWeight, 2, true)};
+        QVERIFY2(stored == live[int(i)],
+                 qPrintable(QStringLiteral("row %1: stored %2, shown %3")
+                                .arg(i + 1)
+                                .arg(stored.join(QLatin1Char('|')), live[int(i)].join(QLatin1Char('|')))));
+    }
+
+    // The report's rows, per-diameter lines and totals.
+    LayerRepository layers(*store.database);
+    RebarRepository rebars(*store.database);
+    const RebarReportData report =
+        RebarReportService(layers, rebars).buildReport(store.project, store.blockB);
+    QCOMPARE(report.rows.size(), qsizetype(rows.size()));
+    for (qsizetype i = 0; i < report.rows.size(); ++i) {
+        const RebarReportRow& line = report.rows[i];
+        QCOMPARE((QStringList{formatReportNumber(line.length, 3, false),
+                              formatReportNumber(line.totalLength, 2, false),
+                              formatReportNumber(line.totalWeight, 2)}),
+                 live[int(i)]);
+    }
+    QStringList reportSummary;
+    for (const RebarReportSizeTotal& total : report.sizeTotals)
+        reportSummary << QStringLiteral("Ø %1|%2 m|%3 kg")
+                             .arg(total.diameter)
+                             .arg(formatReportNumber(total.totalLength, 2, false),
+                                  formatReportNumber(total.totalWeight, 2));
+    QCOMPARE(reportSummary, liveSummary);
+    QCOMPARE(formatReportNumber(report.totalLength, 2, false) + QStringLiteral(" m"), liveLength);
+    QCOMPARE(formatReportNumber(report.totalWeight, 2) + QStringLiteral(" kg"), liveWeight);
+
+    // The dashboard's figure of the project, which holds no other rows.
+    const WorkspaceData dashboard = WorkspaceStatsRepository(*store.database).load();
+    QCOMPARE(dashboard.projects.size(), 1);
+    QCOMPARE(RebarEntryRules::formatNumber(dashboard.projects[0].weightKg, 2, true) + QStringLiteral(" kg"),
+             liveWeight);
+    QCOMPARE(fa::formatTons(dashboard.projects[0].weightKg), fa::formatTons(report.totalWeight));
+
+    // Reopened from the store, the screen shows the same.
+    QCOMPARE(stage.model()->size(), int(rows.size()) + 1);
+    for (int i = 0; i < int(rows.size()); ++i)
+        QCOMPARE((QStringList{stage.cell(i, Column::unitLength), stage.cell(i, Column::totalLength),
+                              stage.cell(i, Column::weight)}),
+                 live[i]);
+    QCOMPARE(stage.screen->totalsBar()->weightText(), liveWeight);
+
+    // The command line works out the same figures from the same length.
+    QTemporaryDir cliHome;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const double metres = RebarEntryRules::geometryLengthMm(rows[i]) / 1000;
+        const CliResult run =
+            runKelvara({QStringLiteral("calc"), QStringLiteral("--diameter"),
+                        QString::number(*rows[i].diameter), QStringLiteral("--quantity"), rows[i].quantity,
+                        QStringLiteral("--length"), NumberText::doubleText(metres)},
+                       cliHome.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const nlohmann::json json = nlohmann::json::parse(run.out.toStdString());
+        QCOMPARE((QStringList{RebarEntryRules::formatNumber(json["length"].get<double>(), 3, false),
+                              RebarEntryRules::formatNumber(json["total_length"].get<double>(), 2, false),
+                              RebarEntryRules::formatNumber(json["total_weight"].get<double>(), 2, true)}),
+                 live[int(i)]);
+    }
+}
+
+void TestRebarEntry::inputThatMakesSense()
+{
+    Store store;
+    store.storeRow(store.blockA, QStringLiteral("اول"));
+    Stage stage(store.project, *store.database);
+    RebarEntryEditor* editor = stage.editor();
+    stage.screen->selectRow(1);
+    stage.fillRow(QStringLiteral("ستون"), RebarShapeType::uShapeNoHook,
+                  {QStringLiteral("20"), QStringLiteral("۱۲x۳"), QStringLiteral("20")}, 16,
+                  QStringLiteral("4"));
+    // Letters in a dimension are invalid, not missing.
+    QCOMPARE(editor->invalidText(), QStringLiteral("ابعاد نامعتبر: B"));
+    QCOMPARE(editor->missingText(), QString());
+
+    // A refused save opens the row it names in the editor.
+    stage.screen->selectRow(0);
+    QVERIFY(!stage.screen->saveRows());
+    QCOMPARE(stage.notice(), QStringLiteral("ابعاد ردیف 2 نامعتبر است: B"));
+    QCOMPARE(stage.screen->selectedRow(), 1);
+    QCOMPARE(editor->headingText(), QStringLiteral("ویرایش ردیف 2"));
+    QCOMPARE(editor->letterField(QStringLiteral("B"))->text(), QStringLiteral("۱۲x۳"));
+
+    // Over the 12 m stock bar: a warning beside the result.
+    QCOMPARE(editor->spliceText(), QString());
+    stage.type(QStringLiteral("B"), QStringLiteral("۱۳۰۰"));
+    QCOMPARE(editor->cutLengthText(), QStringLiteral("13.400 m"));
+    QCOMPARE(editor->spliceText(),
+             QStringLiteral("طول هندسی بیش از ۱۲ متر (طول شاخه) است؛ وصله (اورلپ) لازم است."));
+    QVERIFY(editor->findChild<QLabel*>(QStringLiteral("spliceWarning"))->isVisibleTo(editor));
+
+    // A count no schedule has.
+    stage.type(editor->quantityField(), QStringLiteral("999999999999"));
+    stage.screen->selectRow(0);
+    QVERIFY(!stage.screen->saveRows());
+    QCOMPARE(stage.notice(), QStringLiteral("تعداد ردیف 2 نباید بیشتر از ۱۰۰٬۰۰۰ باشد."));
+    QCOMPARE(stage.screen->selectedRow(), 1);
+    QVERIFY(store.rows(store.blockA).size() == 1);
+    // The long bar itself is not refused.
+    stage.type(editor->quantityField(), QStringLiteral("4"));
+    QVERIFY(stage.screen->saveRows());
+    QCOMPARE(store.rows(store.blockA).size(), size_t(2));
+
+    // Persian and Arabic-Indic digits typed in the diameter menu choose like Latin ones.
+    stage.screen->addRow();
+    QComboBox* diameter = editor->diameterMenu();
+    diameter->setFocus();
+    typeText(diameter, QStringLiteral("۱۶"));
+    QCOMPARE(diameter->currentText(), QStringLiteral("16"));
+    QCOMPARE(stage.model()->row(stage.screen->selectedRow()).diameter, std::optional<int>(16));
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    typeText(diameter, QStringLiteral("١٠"));
+    QCOMPARE(diameter->currentText(), QStringLiteral("10"));
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    typeText(diameter, QStringLiteral("32"));
+    QCOMPARE(diameter->currentText(), QStringLiteral("32"));
+    // Also in the open list.
+    diameter->showPopup();
+    QTRY_VERIFY(diameter->view()->isVisible());
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    typeText(diameter->view(), QStringLiteral("۲۵"));
+    QCOMPARE(diameter->view()->currentIndex().data().toString(), QStringLiteral("25"));
+    diameter->hidePopup();
+
+    // Texts no longer than the schedule lays out.
+    QCOMPARE(editor->usageField()->maxLength(), 200);
+    QCOMPARE(editor->otherNameField()->maxLength(), 100);
 }
 
 void TestRebarEntry::keyboardWalksTheEditorAndRows()
@@ -823,6 +1108,16 @@ void TestRebarEntry::screenshots()
         stage.type(stage.editor()->otherNameField(), QStringLiteral("سنجاقی دوبل"));
         QTest::qWait(50);
         QVERIFY(stage.window.grab().save(QDir(dir).filePath(QStringLiteral("rebarentry-other.png"))));
+    }
+    // A bar longer than the stock bar, and a dimension typed with a letter.
+    {
+        Stage stage(store.project, *store.database, QSize(1280, 1100));
+        stage.screen->selectRow(5);
+        stage.fillRow(QStringLiteral("میلگرد سرتاسری دال"), RebarShapeType::uShapeNoHook,
+                      {QStringLiteral("40"), QStringLiteral("1450"), QStringLiteral("4o")}, 14,
+                      QStringLiteral("24"));
+        QTest::qWait(50);
+        QVERIFY(stage.window.grab().save(QDir(dir).filePath(QStringLiteral("rebarentry-warnings.png"))));
     }
     // The unsaved-changes question over the screen.
     {

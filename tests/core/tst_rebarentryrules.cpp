@@ -1,11 +1,13 @@
 // The entry screen's rules without the screen: reading typed numbers, cut lengths and missing
-// dimensions, live results and their printed form, rows built from stored items, the checks before
-// a save, the spreadsheet text, and the one-transaction save of a node's rows.
+// dimensions, live results (the stored figures) and their printed form, rows built from stored items,
+// the checks before a save, the clipboard text and its round trip for every shape, and the
+// one-transaction save of a node's rows.
 
 #include "core/db/KelvaraDatabase.h"
 #include "core/rebar/RebarEntryClipboard.h"
 #include "core/rebar/RebarEntryRow.h"
 #include "core/rebar/RebarEntryRules.h"
+#include "core/rebar/RebarService.h"
 #include "core/repo/LayerRepository.h"
 #include "core/repo/ProjectRepository.h"
 #include "core/repo/RebarRepository.h"
@@ -22,6 +24,7 @@ using namespace kelvara::RebarEntryRules;
 using RowSetup = std::function<void(std::vector<RebarEntryRow>&)>;
 Q_DECLARE_METATYPE(RowSetup)
 Q_DECLARE_METATYPE(RebarShapeType)
+Q_DECLARE_METATYPE(RebarEntryRow)
 
 namespace {
 
@@ -60,6 +63,8 @@ private Q_SLOTS:
     void printsNumbers_data();
     void printsNumbers();
     void rowFromStoredItem();
+    void storedLengthReopensAsTyped_data();
+    void storedLengthReopensAsTyped();
     void blankRows();
     void manyRowsAtOnceMatchOneByOne();
     void checksBeforeSaving_data();
@@ -67,6 +72,8 @@ private Q_SLOTS:
     void itemKeepsIdOrderAndShape();
     void totalsPerDiameter();
     void copiesRowsAsSpreadsheetText();
+    void pastedCopiesKeepEveryField_data();
+    void pastedCopiesKeepEveryField();
     void pastesSpreadsheetLines();
     void refusesBadPastedLines_data();
     void refusesBadPastedLines();
@@ -115,27 +122,45 @@ void TestRebarEntryRules::cutLengthAndMissingDimensions_data()
     QTest::addColumn<QStringList>("values"); // A, B, C, …
     QTest::addColumn<double>("cutMm");
     QTest::addColumn<QStringList>("missing");
-    QTest::newRow("straight 1200 cm")
-        << RebarShapeType::straightBar << QStringList{QStringLiteral("1200")} << 12000.0 << QStringList();
+    QTest::addColumn<QStringList>("invalid");
+    QTest::addColumn<bool>("splice"); // longer than the 12 m stock bar
+    QTest::newRow("straight 1200 cm") << RebarShapeType::straightBar << QStringList{QStringLiteral("1200")}
+                                      << 12000.0 << QStringList() << QStringList() << false;
+    QTest::newRow("straight 1200.5 cm needs a splice")
+        << RebarShapeType::straightBar << QStringList{QStringLiteral("۱۲۰۰٫۵")} << 12005.0 << QStringList()
+        << QStringList() << true;
+    QTest::newRow("U bar of 13 m needs a splice")
+        << RebarShapeType::uShapeNoHook
+        << QStringList{QStringLiteral("50"), QStringLiteral("1200"), QStringLiteral("50")} << 13000.0
+        << QStringList() << QStringList() << true;
+    QTest::newRow("letters in a dimension are invalid, not missing")
+        << RebarShapeType::uShapeNoHook
+        << QStringList{QStringLiteral("abc"), QStringLiteral("۱۲x۳"), QStringLiteral("20")} << 200.0
+        << QStringList() << QStringList{QStringLiteral("A"), QStringLiteral("B")} << false;
+    QTest::newRow("other bar with a word for its length")
+        << RebarShapeType::otherRebar << QStringList{QStringLiteral("inf")} << 0.0 << QStringList()
+        << QStringList{QStringLiteral("طول واحد")} << false;
     QTest::newRow("straight with only B left from another shape")
         << RebarShapeType::straightBar << QStringList{QString(), QStringLiteral("50")} << 500.0
-        << QStringList{QStringLiteral("A")};
+        << QStringList{QStringLiteral("A")} << QStringList() << false;
     QTest::newRow("closed tie counts E twice")
         << RebarShapeType::closedSquareTieOverlap
         << QStringList{QStringLiteral("30"), QStringLiteral("30"), QStringLiteral("30"), QStringLiteral("30"),
                        QStringLiteral("10")}
-        << 1400.0 << QStringList();
+        << 1400.0 << QStringList() << QStringList() << false;
     QTest::newRow("L bar missing B, Persian digits")
         << RebarShapeType::lShapeOneEndBend << QStringList{QStringLiteral("۲۵")} << 250.0
-        << QStringList{QStringLiteral("B")};
+        << QStringList{QStringLiteral("B")} << QStringList() << false;
     QTest::newRow("other bar with its unit length")
-        << RebarShapeType::otherRebar << QStringList{QStringLiteral("350")} << 3500.0 << QStringList();
+        << RebarShapeType::otherRebar << QStringList{QStringLiteral("350")} << 3500.0 << QStringList()
+        << QStringList() << false;
     QTest::newRow("other bar without one")
         << RebarShapeType::otherRebar << QStringList{QString(), QStringLiteral("40")} << 0.0
-        << QStringList{QStringLiteral("طول واحد")};
+        << QStringList{QStringLiteral("طول واحد")} << QStringList() << false;
     QTest::newRow("nothing typed") << RebarShapeType::uShapeNoHook << QStringList() << 0.0
                                    << QStringList{QStringLiteral("A"), QStringLiteral("B"),
-                                                  QStringLiteral("C")};
+                                                  QStringLiteral("C")}
+                                   << QStringList() << false;
 }
 
 void TestRebarEntryRules::cutLengthAndMissingDimensions()
@@ -144,12 +169,19 @@ void TestRebarEntryRules::cutLengthAndMissingDimensions()
     QFETCH(QStringList, values);
     QFETCH(double, cutMm);
     QFETCH(QStringList, missing);
+    QFETCH(QStringList, invalid);
+    QFETCH(bool, splice);
     RebarEntryRow row = RebarEntryRow::blank(1);
     row.shape = shape;
     for (qsizetype i = 0; i < values.size(); ++i)
         row.dimensions[size_t(i)] = values[i];
     QCOMPARE(geometryLengthMm(row), cutMm);
     QCOMPARE(missingShapeDimensions(row), missing);
+    QCOMPARE(invalidShapeDimensions(row), invalid);
+    // A warning only: such a row is still saved.
+    QCOMPARE(spliceWarning(cutMm),
+             splice ? QStringLiteral("طول هندسی بیش از ۱۲ متر (طول شاخه) است؛ وصله (اورلپ) لازم است.")
+                    : QString());
     QCOMPARE(cutLengthText(cutMm),
              cutMm > 0 ? formatNumber(cutMm / 1000, 3, false) + QStringLiteral(" m") : QStringLiteral("—"));
 }
@@ -161,14 +193,20 @@ void TestRebarEntryRules::liveResults_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<double>("totalLength");
     QTest::addColumn<double>("weight");
-    // 12 mm: 144/162 = 0.889 (3 decimals); 14 mm: 196/162 = 1.21 (2 decimals).
-    QTest::newRow("12 mm") << 12 << QStringLiteral("4") << QStringLiteral("300") << 12.0 << 12.0 * 0.889;
-    QTest::newRow("14 mm") << 14 << QStringLiteral("10") << QStringLiteral("1200") << 120.0 << 120.0 * 1.21;
+    // The figures a save stores: d²/162 times the total length, rounded once (3 decimals up to
+    // 12 mm, 2 above), not a rounded unit weight times the length (12 × 0.889 = 10.668, 120 × 1.21 =
+    // 145.2, 26 × 1.58 = 41.08).
+    QTest::newRow("12 mm") << 12 << QStringLiteral("4") << QStringLiteral("300") << 12.0 << 10.667;
+    QTest::newRow("14 mm") << 14 << QStringLiteral("10") << QStringLiteral("1200") << 120.0 << 145.19;
+    QTest::newRow("16 mm, 26 m") << 16 << QStringLiteral("2") << QStringLiteral("1300") << 26.0 << 41.09;
+    QTest::newRow("22 mm, 54.06 m") << 22 << QStringLiteral("3") << QStringLiteral("1802") << 54.06 << 161.51;
     QTest::newRow("2.5 bars count as 3")
-        << 16 << QStringLiteral("2.5") << QStringLiteral("100") << 3.0 << 3.0 * 1.58;
+        << 16 << QStringLiteral("2.5") << QStringLiteral("100") << 3.0 << 4.74;
     QTest::newRow("no count") << 16 << QString() << QStringLiteral("100") << 0.0 << 0.0;
     QTest::newRow("zero count") << 16 << QStringLiteral("0") << QStringLiteral("100") << 0.0 << 0.0;
     QTest::newRow("no diameter") << 0 << QStringLiteral("3") << QStringLiteral("100") << 3.0 << 0.0;
+    QTest::newRow("total length rounded as stored")
+        << 0 << QStringLiteral("3") << QStringLiteral("123.4567") << 3.704 << 0.0;
 }
 
 void TestRebarEntryRules::liveResults()
@@ -186,6 +224,14 @@ void TestRebarEntryRules::liveResults()
     const RowResults result = results(row);
     QCOMPARE(result.totalLengthM, totalLength);
     QCOMPARE(result.totalWeightKg, weight);
+    // The very figures of the stored item.
+    if (diameter > 0 && totalLength > 0) {
+        const KelvaraRebarItem item =
+            RebarService::calculate(1, 1, diameter, result.quantity, geometryLengthMm(row) / 1000, 0, {}, {});
+        QCOMPARE(result.lengthM, item.length);
+        QCOMPARE(result.totalLengthM, item.totalLength);
+        QCOMPARE(result.totalWeightKg, item.totalWeight);
+    }
     QCOMPARE(roundByDiameter(12, 144.0 / 162), 0.889);
     QCOMPARE(roundByDiameter(14, 196.0 / 162), 1.21);
 }
@@ -265,6 +311,39 @@ void TestRebarEntryRules::rowFromStoredItem()
     QCOMPARE(RebarEntryRow::fromItem(item).dimensions[ShapeData::A], QStringLiteral("250.0"));
 }
 
+void TestRebarEntryRules::storedLengthReopensAsTyped_data()
+{
+    QTest::addColumn<double>("metres");
+    QTest::addColumn<QString>("field");
+    // Most lengths in metres are not exact in binary: 1.15 × 100 is 114.99999999999999.
+    QTest::newRow("3.456 m") << 3.456 << QStringLiteral("345.6");
+    QTest::newRow("1.15 m") << 1.15 << QStringLiteral("115.0");
+    QTest::newRow("0.29 m") << 0.29 << QStringLiteral("29.0");
+    QTest::newRow("2.3 m") << 2.3 << QStringLiteral("230.0");
+    QTest::newRow("0.07 m") << 0.07 << QStringLiteral("7.0");
+    QTest::newRow("12.345 m") << 12.345 << QStringLiteral("1234.5");
+    QTest::newRow("0.001 m") << 0.001 << QStringLiteral("0.1");
+}
+
+void TestRebarEntryRules::storedLengthReopensAsTyped()
+{
+    QFETCH(double, metres);
+    QFETCH(QString, field);
+    KelvaraRebarItem item;
+    item.id = 1;
+    item.nodeId = 7;
+    item.diameter = 12;
+    item.quantity = 2;
+    item.length = metres;
+    item.usage = QStringLiteral("تیر");
+    // A stored row without shape data, as older data has: A is the stored length in centimetres.
+    const RebarEntryRow row = RebarEntryRow::fromItem(item);
+    QCOMPARE(row.dimensions[ShapeData::A], field);
+    // Saved again unchanged, the same length is stored.
+    const std::vector<PreparedRebarRow> prepared = prepareRows({row});
+    QCOMPARE(itemFor(3, row, prepared[0]).length, metres);
+}
+
 void TestRebarEntryRules::manyRowsAtOnceMatchOneByOne()
 {
     // Enough rows to be built on several threads, every shape, typed with both kinds of digits.
@@ -315,6 +394,7 @@ void TestRebarEntryRules::checksBeforeSaving_data()
 {
     QTest::addColumn<RowSetup>("setup");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("index"); // the refused row's place from 0; -1: no row is named
     const auto second = [](std::function<void(RebarEntryRow&)> change) {
         return RowSetup([change](std::vector<RebarEntryRow>& rows) {
             rows = {RebarEntryRow::blank(7), validRow()};
@@ -323,41 +403,114 @@ void TestRebarEntryRules::checksBeforeSaving_data()
     };
     // A blank first row keeps its number: the messages name row 2.
     QTest::newRow("usage") << second([](RebarEntryRow& r) { r.usage = QStringLiteral("  "); })
-                           << QStringLiteral("محل مصرف ردیف 2 را وارد کنید.");
+                           << QStringLiteral("محل مصرف ردیف 2 را وارد کنید.") << 1;
     QTest::newRow("node") << second([](RebarEntryRow& r) { r.nodeId.reset(); })
-                          << QStringLiteral("زیرشاخه پروژه برای ردیف 2 مشخص نشده است.");
+                          << QStringLiteral("زیرشاخه پروژه برای ردیف 2 مشخص نشده است.") << 1;
     QTest::newRow("diameter") << second([](RebarEntryRow& r) { r.diameter.reset(); })
-                              << QStringLiteral("قطر میلگرد ردیف 2 انتخاب نشده است.");
+                              << QStringLiteral("قطر میلگرد ردیف 2 انتخاب نشده است.") << 1;
     QTest::newRow("quantity") << second([](RebarEntryRow& r) { r.quantity = QStringLiteral("0.4"); })
-                              << QStringLiteral("تعداد ردیف 2 باید بیشتر از صفر باشد.");
-    QTest::newRow("spacing") << second([](RebarEntryRow& r) {
-        r.spacing = QStringLiteral("-۵");
-    }) << QStringLiteral("فاصله ردیف 2 نمی‌تواند منفی باشد.");
+                              << QStringLiteral("تعداد ردیف 2 باید بیشتر از صفر باشد.") << 1;
+    QTest::newRow("spacing") << second([](RebarEntryRow& r) { r.spacing = QStringLiteral("-۵"); })
+                             << QStringLiteral("فاصله ردیف 2 نمی‌تواند منفی باشد.")
+                             << 1;
     QTest::newRow("dimensions") << second([](RebarEntryRow& r) {
         r.shape = RebarShapeType::uShapeNoHook;
-        r.dimensions[ShapeData::C] = QStringLiteral("abc");
-    }) << QStringLiteral("ابعاد ردیف 2 کامل نیست: B، C");
+        r.dimensions[ShapeData::C] = QStringLiteral("");
+    }) << QStringLiteral("ابعاد ردیف 2 کامل نیست: B، C")
+                                << 1;
     QTest::newRow("other bar length") << second([](RebarEntryRow& r) {
         r.shape = RebarShapeType::otherRebar;
-        r.dimensions[ShapeData::A] = QStringLiteral("inf");
-    }) << QStringLiteral("ابعاد ردیف 2 کامل نیست: طول واحد");
+        r.dimensions[ShapeData::A].clear();
+    }) << QStringLiteral("ابعاد ردیف 2 کامل نیست: طول واحد")
+                                      << 1;
     QTest::newRow("only blank rows") << RowSetup([](std::vector<RebarEntryRow>& rows) {
         rows = {RebarEntryRow::blank(7), RebarEntryRow::blank(7)};
-    }) << QStringLiteral("حداقل یک ردیف میلگرد وارد کنید.");
+    }) << QStringLiteral("حداقل یک ردیف میلگرد وارد کنید.")
+                                     << -1;
     QTest::newRow("first failure wins") << RowSetup([](std::vector<RebarEntryRow>& rows) {
         rows = {validRow(), validRow(), validRow()};
         rows[1].diameter.reset();
         rows[2].usage.clear();
-    }) << QStringLiteral("قطر میلگرد ردیف 2 انتخاب نشده است.");
+    }) << QStringLiteral("قطر میلگرد ردیف 2 انتخاب نشده است.")
+                                        << 1;
+
+    // Typing slips: words where numbers belong, and figures no schedule has.
+    QTest::newRow("letters in a dimension") << second([](RebarEntryRow& r) {
+        r.shape = RebarShapeType::uShapeNoHook;
+        r.dimensions[ShapeData::B] = QStringLiteral("abc");
+        r.dimensions[ShapeData::C] = QStringLiteral("۱۲x۳");
+    }) << QStringLiteral("ابعاد ردیف 2 نامعتبر است: B، C")
+                                            << 1;
+    QTest::newRow("a word for an other bar's length") << second([](RebarEntryRow& r) {
+        r.shape = RebarShapeType::otherRebar;
+        r.dimensions[ShapeData::A] = QStringLiteral("inf");
+    }) << QStringLiteral("ابعاد ردیف 2 نامعتبر است: طول واحد")
+                                                      << 1;
+    QTest::newRow("a word for the count")
+        << second([](RebarEntryRow& r) { r.quantity = QStringLiteral("چهار"); })
+        << QStringLiteral("تعداد ردیف 2 نامعتبر است.") << 1;
+    QTest::newRow("a word for the spacing")
+        << second([](RebarEntryRow& r) { r.spacing = QStringLiteral("20cm"); })
+        << QStringLiteral("فاصله ردیف 2 نامعتبر است.") << 1;
+    QTest::newRow("count over 100,000")
+        << second([](RebarEntryRow& r) { r.quantity = QStringLiteral("999999999999"); })
+        << QStringLiteral("تعداد ردیف 2 نباید بیشتر از ۱۰۰٬۰۰۰ باشد.") << 1;
+    QTest::newRow("dimension over 100 m") << second([](RebarEntryRow& r) {
+        r.shape = RebarShapeType::lShapeOneEndBend;
+        r.dimensions[ShapeData::B] = QStringLiteral("10000.5");
+    }) << QStringLiteral("بعد B ردیف 2 نباید بیشتر از ۱۰۰ متر (۱۰٬۰۰۰ cm) باشد.")
+                                          << 1;
+    QTest::newRow("other bar over 100 m") << second([](RebarEntryRow& r) {
+        r.shape = RebarShapeType::otherRebar;
+        r.dimensions[ShapeData::A] = QStringLiteral("۲۰۰۰۰");
+    }) << QStringLiteral("طول واحد ردیف 2 نباید بیشتر از ۱۰۰ متر (۱۰٬۰۰۰ cm) باشد.")
+                                          << 1;
+    QTest::newRow("cut length over 100 m") << second([](RebarEntryRow& r) {
+        r.shape = RebarShapeType::uShapeNoHook;
+        for (int d : {ShapeData::A, ShapeData::B, ShapeData::C})
+            r.dimensions[size_t(d)] = QStringLiteral("4000");
+    }) << QStringLiteral("طول هندسی ردیف 2 نباید بیشتر از ۱۰۰ متر (۱۰٬۰۰۰ cm) باشد.")
+                                           << 1;
+    QTest::newRow("spacing over 100 m")
+        << second([](RebarEntryRow& r) { r.spacing = QStringLiteral("10001"); })
+        << QStringLiteral("فاصله ردیف 2 نباید بیشتر از ۱۰۰ متر (۱۰٬۰۰۰ cm) باشد.") << 1;
+    QTest::newRow("usage longer than the schedule lays out")
+        << second([](RebarEntryRow& r) { r.usage = QString(201, QChar(u'ت')); })
+        << QStringLiteral("محل مصرف ردیف 2 نباید بیشتر از ۲۰۰ نویسه باشد.") << 1;
+    QTest::newRow("other bar name too long") << second([](RebarEntryRow& r) {
+        r.shape = RebarShapeType::otherRebar;
+        r.otherName = QString(101, QChar(u'س'));
+        r.dimensions[ShapeData::A] = QStringLiteral("300");
+    }) << QStringLiteral("نام میلگرد ردیف 2 نباید بیشتر از ۱۰۰ نویسه باشد.")
+                                             << 1;
+    QTest::newRow("at every limit") << second([](RebarEntryRow& r) {
+        r.usage = QString(200, QChar(u'ت'));
+        r.quantity = QStringLiteral("100,000");
+        r.spacing = QStringLiteral("10000");
+        r.dimensions[ShapeData::A] = QStringLiteral("۱۰۰۰۰");
+    }) << QString() << -1;
 }
 
 void TestRebarEntryRules::checksBeforeSaving()
 {
     QFETCH(RowSetup, setup);
     QFETCH(QString, message);
+    QFETCH(int, index);
     std::vector<RebarEntryRow> rows;
     setup(rows);
+    if (message.isEmpty()) {
+        QCOMPARE(prepareRows(rows).size(), size_t(1));
+        return;
+    }
     QCOMPARE(refusal([&] { prepareRows(rows); }), message);
+    int refused = -1;
+    try {
+        prepareRows(rows);
+    } catch (const RowRefusal& error) {
+        refused = error.index();
+    } catch (const InvalidArgumentError&) {
+    }
+    QCOMPARE(refused, index);
 }
 
 void TestRebarEntryRules::itemKeepsIdOrderAndShape()
@@ -418,7 +571,7 @@ void TestRebarEntryRules::totalsPerDiameter()
         diameters << d;
     QCOMPARE(diameters, (QList<int>{8, 10, 12, 14, 25}));
     QCOMPARE(sum.byDiameter.at(12).lengthM, 24.0);
-    QCOMPARE(sum.byDiameter.at(12).weightKg, 24.0 * 0.889);
+    QCOMPARE(sum.byDiameter.at(12).weightKg, 10.667 + 10.667);
 }
 
 void TestRebarEntryRules::copiesRowsAsSpreadsheetText()
@@ -433,15 +586,110 @@ void TestRebarEntryRules::copiesRowsAsSpreadsheetText()
     tie.dimensions[ShapeData::E] = QStringLiteral("10");
     const QStringList lines = RebarEntryClipboard::copyText({straight, tie}).split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 4); // header, two rows, the final line break
-    QCOMPARE(lines[0].split(QLatin1Char('\t')).first(), QStringLiteral("محل مصرف"));
-    QCOMPARE(lines[1], QStringLiteral("تیر اصلی\t12\t4\t300\t15\tمیلگرد راستا\t12\t10.67"));
-    QCOMPARE(lines[2], QStringLiteral("خاموت\t10\t4\t140\t0\tخاموت بسته\t5.6\t3.46"));
 
-    // What was copied pastes back as the same bars (as straight ones).
+    // A spreadsheet reads the first eight columns as before; the header names every column.
+    const QStringList header = lines[0].split(QLatin1Char('\t'));
+    QCOMPARE(header.size(), int(RebarEntryClipboard::columnCount));
+    QCOMPARE(header.mid(0, 5),
+             (QStringList{QStringLiteral("محل مصرف"), QStringLiteral("قطر (mm)"), QStringLiteral("تعداد"),
+                          QStringLiteral("طول (cm)"), QStringLiteral("فاصله (cm)")}));
+    QCOMPARE(header.mid(RebarEntryClipboard::shapeIdColumn, 4),
+             (QStringList{QStringLiteral("شناسه شکل"), QStringLiteral("نام میلگرد"), QStringLiteral("A (cm)"),
+                          QStringLiteral("B (cm)")}));
+    QCOMPARE(header.last(), QStringLiteral("slope (cm)"));
+    QCOMPARE(lines[1].split(QLatin1Char('\t')).mid(0, 12),
+             (QStringList{QStringLiteral("تیر اصلی"), QStringLiteral("12"), QStringLiteral("4"),
+                          QStringLiteral("300"), QStringLiteral("15"), QStringLiteral("میلگرد راستا"),
+                          QStringLiteral("12"), QStringLiteral("10.67"), QStringLiteral("shape1"), QString(),
+                          QStringLiteral("300"), QString()}));
+    // An empty spacing stays empty, not 0.
+    QCOMPARE(
+        lines[2].split(QLatin1Char('\t')).mid(0, 11),
+        (QStringList{QStringLiteral("خاموت"), QStringLiteral("10"), QStringLiteral("4"),
+                     QStringLiteral("140"), QString(), QStringLiteral("خاموت بسته"), QStringLiteral("5.6"),
+                     QStringLiteral("3.46"), QStringLiteral("shape4"), QString(), QStringLiteral("30")}));
+
+    // What was copied pastes back as the same bars, bent ones bent.
     const std::vector<RebarEntryRow> pasted =
         RebarEntryClipboard::parsePasted(RebarEntryClipboard::copyText({straight, tie}), 7);
     QCOMPARE(pasted.size(), size_t(2));
-    QCOMPARE(results(pasted[1]).totalWeightKg, results(tie).totalWeightKg);
+    QCOMPARE(pasted[0].usage, QStringLiteral("تیر اصلی"));
+    QCOMPARE(pasted[0].spacing, QStringLiteral("15"));
+    QCOMPARE(pasted[1], tie);
+    QCOMPARE(results(pasted[1]), results(tie));
+}
+
+void TestRebarEntryRules::pastedCopiesKeepEveryField_data()
+{
+    QTest::addColumn<RebarEntryRow>("row");
+    // Every shape with its letters, and fields a straight copy would lose: letters the shape does not
+    // use, an empty spacing beside a 0 one, a free name, the named dimensions of older data.
+    const QStringList values{QStringLiteral("23.5"), QStringLiteral("118"),  QStringLiteral("41.7"),
+                             QStringLiteral("36.9"), QStringLiteral("12.4"), QStringLiteral("57.1")};
+    int n = 0;
+    for (RebarShapeType shape : rebarShapeTypes()) {
+        RebarEntryRow row = RebarEntryRow::blank(4);
+        row.shape = shape;
+        row.usage = QStringLiteral("ردیف ") + rebarShapeStorageId(shape);
+        row.diameter = RebarEntryRules::kDiameters[size_t(n) % kDiameters.size()];
+        row.quantity = QString::number(3 + n);
+        row.spacing = n % 3 == 0 ? QString() : n % 3 == 1 ? QStringLiteral("0") : QStringLiteral("15.5");
+        if (shape == RebarShapeType::otherRebar) {
+            row.otherName = QStringLiteral("سنجاقی ویژه");
+            row.dimensions[ShapeData::A] = QStringLiteral("734.5");
+        } else {
+            const QStringList letters = RebarShapeCatalog::forType(shape).letters();
+            for (qsizetype i = 0; i < letters.size(); ++i)
+                *row.letterField(letters[i]) = values[i % values.size()];
+        }
+        QTest::addRow("%s", qPrintable(rebarShapeStorageId(shape))) << row;
+        ++n;
+    }
+    RebarEntryRow old = RebarEntryRow::blank(4);
+    old.shape = RebarShapeType::uShapeNoHook;
+    old.usage = QStringLiteral("قدیمی");
+    old.diameter = 13; // a stored diameter outside the menu
+    old.quantity = QStringLiteral("2.5");
+    old.dimensions[ShapeData::A] = QStringLiteral("20.0");
+    old.dimensions[ShapeData::C] = QStringLiteral("20.0");
+    old.dimensions[ShapeData::H] = QStringLiteral("9"); // left from another shape
+    old.dimensions[ShapeData::Height] = QStringLiteral("150.0");
+    old.dimensions[ShapeData::Slope] = QStringLiteral("0.5");
+    QTest::newRow("older data, unfinished") << old;
+    QTest::newRow("nothing but a shape and a usage") << [] {
+        RebarEntryRow row = RebarEntryRow::blank(4);
+        row.shape = RebarShapeType::zCrankStepBar;
+        row.usage = QStringLiteral("تازه");
+        return row;
+    }();
+}
+
+void TestRebarEntryRules::pastedCopiesKeepEveryField()
+{
+    QFETCH(RebarEntryRow, row);
+    // A stored row pasted into another node becomes a new row there.
+    RebarEntryRow stored = row;
+    stored.itemId = 31;
+    stored.sortOrder = 6;
+    const QString text = RebarEntryClipboard::copyText({stored, row});
+    const std::vector<RebarEntryRow> pasted = RebarEntryClipboard::parsePasted(text, 9);
+    RebarEntryRow expected = row;
+    expected.nodeId = 9;
+    QCOMPARE(pasted.size(), size_t(2));
+    QCOMPARE(pasted[0], expected);
+    QCOMPARE(pasted[1], expected);
+    QCOMPARE(pasted[0].shapeDataText(), row.shapeDataText());
+    // Copied again, the same text.
+    QCOMPARE(RebarEntryClipboard::copyText(pasted), text);
+
+    // Typed Persian digits and separators copy as a spreadsheet's numbers, and paste back as those.
+    RebarEntryRow persian = row;
+    persian.quantity = QStringLiteral("۱٬۲۰۰");
+    persian.dimensions[ShapeData::A] = QStringLiteral("۲۳٫۵");
+    const RebarEntryRow back =
+        RebarEntryClipboard::parsePasted(RebarEntryClipboard::copyText({persian}), 9)[0];
+    QCOMPARE(back.quantity, QStringLiteral("1200"));
+    QCOMPARE(back.dimensions[ShapeData::A], QStringLiteral("23.5"));
 }
 
 void TestRebarEntryRules::pastesSpreadsheetLines()
@@ -449,9 +697,10 @@ void TestRebarEntryRules::pastesSpreadsheetLines()
     const QString text = QStringLiteral("محل\tقطر\tتعداد\tطول\tفاصله\r\n"
                                         "شناژ\t16\t۸\t۱۲۰۰\t20\r\n"
                                         "\r\n"
-                                        "  ستون  \t8\t3\t95.5\r\n");
+                                        "  ستون  \t8\t3\t95.5\r\n"
+                                        "دیوار\t10\t5\t300\t\tیادداشت\t\t\tسفارش دوم\tبلوک ۲\r\n");
     const std::vector<RebarEntryRow> rows = RebarEntryClipboard::parsePasted(text, 7);
-    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows.size(), size_t(3));
     QCOMPARE(rows[0].usage, QStringLiteral("شناژ"));
     QCOMPARE(rows[0].diameter, std::optional<int>(16));
     QCOMPARE(rows[0].nodeId, std::optional<qint64>(7));
@@ -462,7 +711,11 @@ void TestRebarEntryRules::pastesSpreadsheetLines()
     QCOMPARE(rows[1].spacing, QString());
     QCOMPARE(geometryLengthMm(rows[1]), 955.0);
     QVERIFY(!rows[1].itemId);
-    QCOMPARE(prepareRows(rows).size(), size_t(2));
+    // Columns of the spreadsheet's own after the fifth are not read.
+    QCOMPARE(rows[2].shape, RebarShapeType::straightBar);
+    QCOMPARE(rows[2].otherName, QString());
+    QCOMPARE(geometryLengthMm(rows[2]), 3000.0);
+    QCOMPARE(prepareRows(rows).size(), size_t(3));
 }
 
 void TestRebarEntryRules::refusesBadPastedLines_data()
@@ -487,6 +740,21 @@ void TestRebarEntryRules::refusesBadPastedLines_data()
     QTest::newRow("negative spacing")
         << good + QStringLiteral("تیر\t12\t4\t300\t-1")
         << prefix + QStringLiteral("فاصله نمی‌تواند منفی باشد.");
+    const QString copied = QStringLiteral("تیر\t12\t4\t300\t\tمیلگرد راستا\t12\t10.67\t");
+    QTest::newRow("unknown shape") << good + copied + QStringLiteral("shape17\t\t300")
+                                   << prefix + QStringLiteral(
+                                                   "شکل «shape17» شناخته‌شده نیست.");
+    QTest::newRow("unknown shape under the program's header")
+        << RebarEntryClipboard::headings().join(QLatin1Char('\t')) + QStringLiteral("\n") + good + copied +
+               QStringLiteral("سه‌گوش\t\t300")
+        << QStringLiteral("سطر 3 متن چسبانده‌شده: شکل «سه‌گوش» شناخته‌شده "
+                          "نیست.");
+    QTest::newRow("word in a copied dimension") << good + copied + QStringLiteral("shape2\t\t300\tabc")
+                                                << prefix + QStringLiteral("B (cm) «abc» عدد نیست.");
+    QTest::newRow("word in a copied count") << good + QStringLiteral("تیر\t12\tچهار\t300\t\t\t\t\tshape1")
+                                            << prefix + QStringLiteral("تعداد «چهار» عدد نیست.");
+    QTest::newRow("copied diameter not whole") << good + QStringLiteral("تیر\t12.5\t4\t300\t\t\t\t\tother")
+                                               << prefix + QStringLiteral("قطر «12.5» معتبر نیست.");
     // clang-format off
     QTest::newRow("nothing")
         << QStringLiteral("\n\t\n")

@@ -131,6 +131,26 @@ void TestRebarService::calculateFillsTheItem()
     QCOMPARE(item.shapeData, QString());
     QCOMPARE(item.sortOrder, qint64(0));
     QVERIFY(!item.createdAt && !item.updatedAt);
+
+    // Texts as long as the printed schedule lays out, counted after trimming.
+    const QString usage(200, QChar(u'ت'));
+    const QString description(1000, QChar(u'ش'));
+    const auto withTexts = [](const QString& u, const QString& d) {
+        return RebarService::calculate(7, 31, 14, 2, 6, 25, u, d);
+    };
+    QCOMPARE(withTexts(QStringLiteral(" ") + usage + QStringLiteral(" "), description).usage, usage);
+    QVERIFY_THROWS_EXCEPTION(InvalidArgumentError, withTexts(usage + QChar(u'ت'), description));
+    QVERIFY_THROWS_EXCEPTION(InvalidArgumentError, withTexts(usage, description + QChar(u'ش')));
+    try {
+        withTexts(usage + QChar(u'ت'), QString());
+    } catch (const InvalidArgumentError& error) {
+        QCOMPARE(error.message(), QStringLiteral("محل مصرف نباید بیشتر از ۲۰۰ نویسه باشد."));
+    }
+    try {
+        withTexts(QString(), description + QChar(u'ش'));
+    } catch (const InvalidArgumentError& error) {
+        QCOMPARE(error.message(), QStringLiteral("شرح نباید بیشتر از ۱۰۰۰ نویسه باشد."));
+    }
 }
 
 void TestRebarService::calculateRefuses_data()
@@ -212,12 +232,12 @@ void TestRebarService::helpersRefuse_data()
         << Call([] { RebarService::calculateTotalLength(1, 0); }) << "طول باید بیشتر از صفر باشد.";
     QTest::newRow("both bad: count first")
         << Call([] { RebarService::calculateTotalLength(0, -1); }) << "تعداد باید بیشتر از صفر باشد.";
-    QTest::newRow("negative total length")
-        << Call([] { RebarService::calculateTotalWeight(-1, 1); }) << "طول کل نمی‌تواند منفی باشد.";
-    QTest::newRow("negative unit weight")
-        << Call([] { RebarService::calculateTotalWeight(1, -0.5); }) << "وزن واحد نمی‌تواند منفی باشد.";
-    QTest::newRow("both negative: length first")
-        << Call([] { RebarService::calculateTotalWeight(-1, -1); }) << "طول کل نمی‌تواند منفی باشد.";
+    QTest::newRow("negative total length") << Call([] { RebarService::calculateTotalWeight(-1, 1); })
+                                           << "طول کل نمی‌تواند منفی باشد.";
+    QTest::newRow("negative unit weight") << Call([] { RebarService::calculateTotalWeight(1, -0.5); })
+                                          << "وزن واحد نمی‌تواند منفی باشد.";
+    QTest::newRow("both negative: length first") << Call([] { RebarService::calculateTotalWeight(-1, -1); })
+                                                 << "طول کل نمی‌تواند منفی باشد.";
 }
 
 void TestRebarService::helpersRefuse()

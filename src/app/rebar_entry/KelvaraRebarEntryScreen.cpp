@@ -17,6 +17,7 @@
 #include "app/widgets/Notices.h"
 #include "app/widgets/TextBlock.h"
 #include "core/db/KelvaraDatabase.h"
+#include "core/model/NodeTree.h"
 #include "core/rebar/RebarEntryClipboard.h"
 #include "core/rebar/RebarEntryRules.h"
 #include "core/util/Errors.h"
@@ -448,21 +449,7 @@ void KelvaraRebarEntryScreen::addShortcuts()
 
 QString KelvaraRebarEntryScreen::nodePath(const KelvaraProjectNode& node) const
 {
-    QStringList names{node.name};
-    QSet<qint64> visited;
-    if (node.id)
-        visited.insert(*node.id);
-    std::optional<qint64> parent = node.parentId;
-    while (parent && !visited.contains(*parent)) {
-        visited.insert(*parent);
-        const auto found = std::find_if(m_nodes.begin(), m_nodes.end(),
-                                        [&](const KelvaraProjectNode& n) { return n.id == parent; });
-        if (found == m_nodes.end())
-            break;
-        names.prepend(found->name);
-        parent = found->parentId;
-    }
-    return names.join(QStringLiteral(" ← "));
+    return NodeTree::path(node, m_nodes);
 }
 
 void KelvaraRebarEntryScreen::setLoading(bool loading)
@@ -507,7 +494,8 @@ void KelvaraRebarEntryScreen::loadNodes()
         return;
     }
 
-    m_nodes = std::move(nodes);
+    // The menu lists the tree as the structure screen shows it, each node under its parent.
+    m_nodes = NodeTree::inTreeOrder(nodes);
     const bool keep = m_selectedNodeId && std::any_of(m_nodes.begin(), m_nodes.end(), [&](const auto& n) {
                           return n.id == m_selectedNodeId;
                       });
@@ -769,6 +757,11 @@ bool KelvaraRebarEntryScreen::saveRows()
     std::vector<PreparedRebarRow> prepared;
     try {
         prepared = prepareRows(m_model->rows());
+    } catch (const RowRefusal& refusal) {
+        // The row the message names opens in the editor.
+        selectRow(refusal.index());
+        showError(refusal.message());
+        return false;
     } catch (const std::exception& error) {
         showError(errorMessage(error));
         return false;
@@ -811,8 +804,13 @@ void KelvaraRebarEntryScreen::copySelectedRows()
         return;
     std::sort(indexes.begin(), indexes.end());
     std::vector<RebarEntryRow> rows;
-    for (int i : indexes)
-        rows.push_back(m_model->row(i));
+    for (int i : indexes) {
+        // An empty row has nothing to carry.
+        if (!m_model->row(i).isBlank())
+            rows.push_back(m_model->row(i));
+    }
+    if (rows.empty())
+        return;
     QApplication::clipboard()->setText(RebarEntryClipboard::copyText(rows));
     showSuccess(QString::number(rows.size()) + QStringLiteral(" ردیف در حافظه کپی شد."));
 }

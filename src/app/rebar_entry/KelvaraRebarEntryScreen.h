@@ -45,7 +45,7 @@ public:
     ~KelvaraRebarEntryScreen() override;
 
     const KelvaraProject& project() const { return m_project; }
-    // The project's nodes in store order (sort order, then id).
+    // The project's nodes in tree order: depth first, siblings by sort order, then id.
     const std::vector<KelvaraProjectNode>& nodes() const { return m_nodes; }
     std::optional<qint64> selectedNodeId() const { return m_selectedNodeId; }
     // The names from the top-level ancestor down to the node, joined with " ← ".
@@ -92,8 +92,9 @@ public Q_SLOTS:
     bool saveRows();
     // The selected rows (or the row in the editor) as tab-separated text with a header.
     void copySelectedRows();
-    // Tab-separated lines (usage, diameter, count, length in cm, spacing) become new unsaved rows,
-    // all or none. False when the text was refused (the message names the first bad line).
+    // Tab-separated lines become new unsaved rows, all or none: the program's own copied rows as they
+    // were, spreadsheet lines (usage, diameter, count, length in cm, spacing) as straight bars. False when
+    // the text was refused (the message names the first bad line).
     bool pasteRows(const QString& text);
     void pasteFromClipboard();
     // Back, asking first about unsaved rows.

@@ -4,10 +4,12 @@
 #include "app/widgets/KitStyle.h"
 #include "app/widgets/RebarShapeSketch.h"
 #include "app/widgets/TextBlock.h"
+#include "core/format/FaFormat.h"
 #include "core/rebar/RebarEntryRules.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -168,6 +170,7 @@ QWidget* RebarEntryEditor::buildForm()
     m_usage =
         makeField(QStringLiteral("محل مصرف"), QStringLiteral("مثلاً میلگرد طولی مش پایین فونداسیون"), box);
     m_usage->setObjectName(QStringLiteral("usageField"));
+    m_usage->setMaxLength(kMaxUsageLength);
     column->addWidget(box);
 
     // Geometry.
@@ -217,6 +220,7 @@ QWidget* RebarEntryEditor::buildForm()
     m_otherName =
         makeField(QStringLiteral("نام میلگرد"), QStringLiteral("نام دلخواه میلگرد"), m_otherNameBox);
     m_otherName->setObjectName(QStringLiteral("otherNameField"));
+    m_otherName->setMaxLength(kMaxOtherNameLength);
     m_otherNameBox->setParent(geometry);
     for (int i = 0; i < 9; ++i) {
         const QString letter(QChar('A' + i));
@@ -245,6 +249,15 @@ QWidget* RebarEntryEditor::buildForm()
     m_missing->setObjectName(QStringLiteral("missingDimensions"));
     m_missing->setWordWrap(true);
     geometryColumn->addWidget(m_missing);
+    m_invalid = plainLabel(QString(), KitStyle::font(12.5, QFont::Bold), argb(0xFFC74452), geometry);
+    m_invalid->setObjectName(QStringLiteral("invalidDimensions"));
+    m_invalid->setWordWrap(true);
+    geometryColumn->addWidget(m_invalid);
+    // A warning, not a refusal: long bars are ordered and spliced on site.
+    m_splice = plainLabel(QString(), KitStyle::font(12.5, QFont::Bold), argb(0xFFB26A00), geometry);
+    m_splice->setObjectName(QStringLiteral("spliceWarning"));
+    m_splice->setWordWrap(true);
+    geometryColumn->addWidget(m_splice);
     column->addWidget(geometry);
 
     // Diameter, spacing and count.
@@ -265,6 +278,8 @@ QWidget* RebarEntryEditor::buildForm()
     m_diameter->setMaxVisibleItems(14);
     diameterLabel->setBuddy(m_diameter);
     m_diameter->installEventFilter(this);
+    // Typing a diameter selects it, also while the list is open.
+    m_diameter->view()->installEventFilter(this);
     connect(m_diameter, &QComboBox::activated, this, [this](int index) {
         if (!m_hasRow || index < 0)
             return;
@@ -445,10 +460,17 @@ void RebarEntryEditor::refreshResults()
     m_missing->setText(
         missing.isEmpty() ? QString() : QStringLiteral("ابعاد ناقص: ") + missing.join(QStringLiteral("، ")));
     m_missing->setVisible(!missing.isEmpty());
+    const QStringList invalid = invalidShapeDimensions(m_row);
+    m_invalid->setText(invalid.isEmpty()
+                           ? QString()
+                           : QStringLiteral("ابعاد نامعتبر: ") + invalid.join(QStringLiteral("، ")));
+    m_invalid->setVisible(!invalid.isEmpty());
+    const QString splice = spliceWarning(result.cutLengthMm);
+    m_splice->setText(splice);
+    m_splice->setVisible(!splice.isEmpty());
     // The figure with its unit reads left to right inside the Persian line.
     m_unitLength->setText(QStringLiteral("طول واحد: ") + QChar(0x200E) +
-                          formatNumber(result.cutLengthMm / 1000, 3, false) + QStringLiteral(" m") +
-                          QChar(0x202C));
+                          formatNumber(result.lengthM, 3, false) + QStringLiteral(" m") + QChar(0x202C));
     m_totalLength->setText(formatNumber(result.totalLengthM, 2, false) + QStringLiteral(" m"));
     m_weight->setText(formatNumber(result.totalWeightKg, 2, true) + QStringLiteral(" kg"));
 }
@@ -464,6 +486,14 @@ QString RebarEntryEditor::cutLengthText() const
 QString RebarEntryEditor::missingText() const
 {
     return m_missing->text();
+}
+QString RebarEntryEditor::invalidText() const
+{
+    return m_invalid->text();
+}
+QString RebarEntryEditor::spliceText() const
+{
+    return m_splice->text();
 }
 QString RebarEntryEditor::unitLengthText() const
 {
@@ -482,6 +512,19 @@ bool RebarEntryEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // The menu finds a diameter by its Latin digits; Persian and Arabic-Indic ones mean the same.
+        if ((watched == m_diameter || watched == m_diameter->view()) && !key->text().isEmpty()) {
+            const QString ascii = fa::toAsciiDigits(key->text());
+            if (ascii != key->text()) {
+                const int digitKey = ascii.size() == 1 && ascii[0].isDigit()
+                                         ? Qt::Key_0 + (ascii[0].unicode() - u'0')
+                                         : key->key();
+                QKeyEvent latin(QEvent::KeyPress, digitKey, key->modifiers(), ascii, key->isAutoRepeat(),
+                                ushort(key->count()));
+                QCoreApplication::sendEvent(watched, &latin);
+                return true;
+            }
+        }
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         auto* combo = qobject_cast<QComboBox*>(watched);
         if (enter && key->modifiers() == Qt::NoModifier && !(combo && combo->view()->isVisible())) {

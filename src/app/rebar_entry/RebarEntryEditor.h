@@ -49,6 +49,8 @@ public:
     QString headingText() const;
     QString cutLengthText() const;
     QString missingText() const; // empty when nothing is missing
+    QString invalidText() const; // empty when every dimension reads as a number
+    QString spliceText() const;  // empty up to the 12 m stock bar
     QString unitLengthText() const;
     QString totalLengthText() const;
     QString weightText() const;
@@ -92,6 +94,8 @@ private:
     RebarShapeSketch* m_sketch = nullptr;
     QLabel* m_cutLength = nullptr;
     QLabel* m_missing = nullptr;
+    QLabel* m_invalid = nullptr;
+    QLabel* m_splice = nullptr;
     QComboBox* m_diameter = nullptr;
     QLineEdit* m_spacing = nullptr;
     QLineEdit* m_quantity = nullptr;

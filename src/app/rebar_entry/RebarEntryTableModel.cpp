@@ -77,8 +77,7 @@ QVariant RebarEntryTableModel::data(const QModelIndex& index, int role) const
         case quantity:
             return QString::number(result.quantity);
         case unitLength:
-            return result.cutLengthMm > 0 ? formatNumber(result.cutLengthMm / 1000, 3, false)
-                                          : QStringLiteral("—");
+            return result.cutLengthMm > 0 ? formatNumber(result.lengthM, 3, false) : QStringLiteral("—");
         case totalLength:
             return formatNumber(result.totalLengthM, 2, false);
         case weight:

@@ -1,8 +1,10 @@
 #include "core/rebar/RebarEntryRules.h"
 
+#include "core/format/FaFormat.h"
 #include "core/rebar/RebarService.h"
 #include "core/rebar/ShapeData.h"
 #include "core/util/Errors.h"
+#include "core/util/NumberText.h"
 #include "core/util/ParallelFor.h"
 
 #include <charconv>
@@ -25,6 +27,25 @@ double roundAway(double value, int digits)
 QString rowText(int number)
 {
     return QString::number(number);
+}
+
+// The row's dimension fields that count for its shape, with their names: the letters of the shape,
+// or the unit length of an "other" bar.
+QList<QPair<QString, const QString*>> shapeFields(const RebarEntryRow& row)
+{
+    QList<QPair<QString, const QString*>> fields;
+    if (row.shape == RebarShapeType::otherRebar) {
+        fields.append({kUnitLength, &row.dimensions[ShapeData::A]});
+        return fields;
+    }
+    for (const QString& letter : RebarShapeCatalog::forType(row.shape).letters())
+        fields.append({letter, row.letterField(letter)});
+    return fields;
+}
+
+[[noreturn]] void refuseRow(int index, const QString& message)
+{
+    throw RowRefusal(message, index);
 }
 
 } // namespace
@@ -69,6 +90,20 @@ qint64 parseInteger(const QString& text)
     return qint64(value);
 }
 
+std::optional<double> tryParseNumber(const QString& text)
+{
+    QString ascii = fa::toAsciiDigits(text.trimmed());
+    if (ascii.isEmpty())
+        return std::nullopt;
+    ascii.remove(QLatin1Char(',')).remove(QChar(0x066C)).replace(QChar(0x066B), QLatin1Char('.'));
+    return NumberText::parseDouble(ascii);
+}
+
+bool isUnreadable(const QString& text)
+{
+    return !text.trimmed().isEmpty() && !tryParseNumber(text);
+}
+
 double cmValue(const QString& text)
 {
     const double millimetres = parseNumber(text) * 10;
@@ -95,15 +130,29 @@ double geometryLengthMm(const RebarEntryRow& row)
 
 QStringList missingShapeDimensions(const RebarEntryRow& row)
 {
-    if (row.shape == RebarShapeType::otherRebar)
-        return cmValue(row.dimensions[ShapeData::A]) > 0 ? QStringList() : QStringList{kUnitLength};
     QStringList missing;
-    for (const QString& letter : RebarShapeCatalog::forType(row.shape).letters()) {
-        const QString* field = row.letterField(letter);
-        if (!field || !(cmValue(*field) > 0))
-            missing.append(letter);
+    for (const auto& [name, field] : shapeFields(row)) {
+        if (!field || (!isUnreadable(*field) && !(cmValue(*field) > 0)))
+            missing.append(name);
     }
     return missing;
+}
+
+QStringList invalidShapeDimensions(const RebarEntryRow& row)
+{
+    QStringList invalid;
+    for (const auto& [name, field] : shapeFields(row)) {
+        if (field && isUnreadable(*field))
+            invalid.append(name);
+    }
+    return invalid;
+}
+
+QString spliceWarning(double cutLengthMm)
+{
+    if (!(cutLengthMm > kStockBarMm))
+        return QString();
+    return QStringLiteral("طول هندسی بیش از ۱۲ متر (طول شاخه) است؛ وصله (اورلپ) لازم است.");
 }
 
 double roundByDiameter(int diameter, double value)
@@ -116,14 +165,29 @@ RowResults results(const RebarEntryRow& row)
     RowResults result;
     result.cutLengthMm = geometryLengthMm(row);
     result.quantity = parseInteger(row.quantity);
-    if (result.quantity > 0 && result.cutLengthMm > 0) {
-        const double total = double(result.quantity) * result.cutLengthMm / 1000;
-        result.totalLengthM = std::isfinite(total) ? total : 0;
+    if (!(result.cutLengthMm > 0))
+        return result;
+    // The length and the figures exactly as a save stores them.
+    const double length = result.cutLengthMm / 1000;
+    result.lengthM = RebarService::roundTo(length, 3);
+    if (result.quantity < 1)
+        return result;
+    try {
+        if (row.diameter && *row.diameter > 0) {
+            const RebarService::Figures figures =
+                RebarService::figures(double(*row.diameter), result.quantity, length);
+            result.totalLengthM = figures.totalLength;
+            result.totalWeightKg = figures.totalWeight;
+        } else {
+            result.totalLengthM = RebarService::roundedTotalLength(result.quantity, length);
+        }
+    } catch (const InvalidArgumentError&) {
+        result.totalLengthM = 0;
+        result.totalWeightKg = 0;
     }
-    if (row.diameter) {
-        const int d = *row.diameter;
-        const double weight = result.totalLengthM * roundByDiameter(d, double(d) * d / 162.0);
-        result.totalWeightKg = std::isfinite(weight) ? weight : 0;
+    if (!std::isfinite(result.totalLengthM) || !std::isfinite(result.totalWeightKg)) {
+        result.totalLengthM = 0;
+        result.totalWeightKg = 0;
     }
     return result;
 }
@@ -170,8 +234,9 @@ QString formatNumber(double value, int decimals, bool trimZeros)
 
 QString cutLengthText(double cutLengthMm)
 {
-    return cutLengthMm > 0 ? formatNumber(cutLengthMm / 1000, 3, false) + QStringLiteral(" m")
-                           : QStringLiteral("—");
+    return cutLengthMm > 0
+               ? formatNumber(RebarService::roundTo(cutLengthMm / 1000, 3), 3, false) + QStringLiteral(" m")
+               : QStringLiteral("—");
 }
 
 QString shapeMenuTitle(RebarShapeType type)
@@ -198,44 +263,64 @@ QString rowSubtitle(const RebarEntryRow& row, int index)
            (row.diameter ? QStringLiteral("Ø ") + QString::number(*row.diameter)
                          : QStringLiteral("بدون قطر")) +
            separator + QString::number(parseInteger(row.quantity)) + QStringLiteral(" × ") +
-           (cut > 0 ? formatNumber(cut / 1000, 3, false) + QStringLiteral(" m")
-                    : QStringLiteral("طول نامشخص"));
+           (cut > 0 ? cutLengthText(cut) : QStringLiteral("طول نامشخص"));
 }
 
 std::vector<PreparedRebarRow> prepareRows(const std::vector<RebarEntryRow>& rows)
 {
+    const QString hundredMetres = QStringLiteral(" نباید بیشتر از ۱۰۰ متر (۱۰٬۰۰۰ cm) باشد.");
     std::vector<PreparedRebarRow> prepared;
     for (int index = 0; index < int(rows.size()); ++index) {
         const RebarEntryRow& row = rows[size_t(index)];
         if (row.isBlank())
             continue;
+        const auto refuse = [index](const QString& message) { refuseRow(index, message); };
         const QString i = rowText(index + 1);
         const QString usage = row.usage.trimmed();
         if (usage.isEmpty())
-            throw InvalidArgumentError(QStringLiteral("محل مصرف ردیف ") + i +
-                                       QStringLiteral(" را وارد کنید."));
+            refuse(QStringLiteral("محل مصرف ردیف ") + i + QStringLiteral(" را وارد کنید."));
+        if (usage.size() > kMaxUsageLength)
+            refuse(QStringLiteral("محل مصرف ردیف ") + i + QStringLiteral(" نباید بیشتر از ۲۰۰ نویسه باشد."));
+        if (row.otherName.trimmed().size() > kMaxOtherNameLength)
+            refuse(QStringLiteral("نام میلگرد ردیف ") + i +
+                   QStringLiteral(" نباید بیشتر از ۱۰۰ نویسه باشد."));
         if (!row.nodeId || *row.nodeId < 1)
-            throw InvalidArgumentError(QStringLiteral("زیرشاخه پروژه برای ردیف ") + i +
-                                       QStringLiteral(" مشخص نشده است."));
+            refuse(QStringLiteral("زیرشاخه پروژه برای ردیف ") + i + QStringLiteral(" مشخص نشده است."));
         if (!row.diameter || *row.diameter < 1)
-            throw InvalidArgumentError(QStringLiteral("قطر میلگرد ردیف ") + i +
-                                       QStringLiteral(" انتخاب نشده است."));
+            refuse(QStringLiteral("قطر میلگرد ردیف ") + i + QStringLiteral(" انتخاب نشده است."));
+        if (isUnreadable(row.quantity))
+            refuse(QStringLiteral("تعداد ردیف ") + i + QStringLiteral(" نامعتبر است."));
         const qint64 quantity = parseInteger(row.quantity);
         if (quantity < 1)
-            throw InvalidArgumentError(QStringLiteral("تعداد ردیف ") + i +
-                                       QStringLiteral(" باید بیشتر از صفر باشد."));
+            refuse(QStringLiteral("تعداد ردیف ") + i + QStringLiteral(" باید بیشتر از صفر باشد."));
+        if (quantity > kMaxQuantity)
+            refuse(QStringLiteral("تعداد ردیف ") + i + QStringLiteral(" نباید بیشتر از ۱۰۰٬۰۰۰ باشد."));
+        if (isUnreadable(row.spacing))
+            refuse(QStringLiteral("فاصله ردیف ") + i + QStringLiteral(" نامعتبر است."));
         const double spacing = parseNumber(row.spacing);
         if (spacing < 0)
-            throw InvalidArgumentError(QStringLiteral("فاصله ردیف ") + i +
-                                       QStringLiteral(" نمی‌تواند منفی باشد."));
+            refuse(QStringLiteral("فاصله ردیف ") + i +
+                   QStringLiteral(" نمی‌تواند منفی باشد."));
+        if (spacing > kMaxLengthCm)
+            refuse(QStringLiteral("فاصله ردیف ") + i + hundredMetres);
+        const QStringList invalid = invalidShapeDimensions(row);
+        if (!invalid.isEmpty())
+            refuse(QStringLiteral("ابعاد ردیف ") + i + QStringLiteral(" نامعتبر است: ") +
+                   invalid.join(QStringLiteral("، ")));
         const QStringList missing = missingShapeDimensions(row);
         if (!missing.isEmpty())
-            throw InvalidArgumentError(QStringLiteral("ابعاد ردیف ") + i + QStringLiteral(" کامل نیست: ") +
-                                       missing.join(QStringLiteral("، ")));
+            refuse(QStringLiteral("ابعاد ردیف ") + i + QStringLiteral(" کامل نیست: ") +
+                   missing.join(QStringLiteral("، ")));
+        for (const auto& [name, field] : shapeFields(row)) {
+            if (field && parseNumber(*field) > kMaxLengthCm)
+                refuse((name == kUnitLength ? name : QStringLiteral("بعد ") + name) +
+                       QStringLiteral(" ردیف ") + i + hundredMetres);
+        }
         const double cut = geometryLengthMm(row);
         if (!(cut > 0))
-            throw InvalidArgumentError(QStringLiteral("طول هندسی ردیف ") + i +
-                                       QStringLiteral(" قابل محاسبه نیست."));
+            refuse(QStringLiteral("طول هندسی ردیف ") + i + QStringLiteral(" قابل محاسبه نیست."));
+        if (cut > kMaxLengthCm * 10)
+            refuse(QStringLiteral("طول هندسی ردیف ") + i + hundredMetres);
         PreparedRebarRow ready;
         ready.index = index;
         ready.nodeId = *row.nodeId;

@@ -43,27 +43,53 @@ KelvaraRebarItem RebarService::calculate(qint64 projectId, qint64 nodeId, double
         refuse("طول واحد باید بیشتر از صفر باشد.");
     if (!nonNegative(spacing))
         refuse("فاصله میلگرد نمی‌تواند منفی باشد.");
+    if (usage.trimmed().size() > kMaxUsageLength)
+        refuse("محل مصرف نباید بیشتر از ۲۰۰ نویسه باشد.");
+    if (description.trimmed().size() > kMaxDescriptionLength)
+        refuse("شرح نباید بیشتر از ۱۰۰۰ نویسه باشد.");
 
-    const double unitWeight = calculateUnitWeight(diameter);
-    const double totalLength = calculateTotalLength(quantity, length);
-    // From the unrounded values, so the stored total is not unit weight × total length as stored.
-    const double totalWeight = calculateTotalWeight(totalLength, unitWeight);
-    // Decided on the diameter as given: 12.4 mm is stored as 12 but weighed to two decimals.
-    const int digits = diameter > 12 ? 2 : 3;
+    const Figures figured = figures(diameter, quantity, length);
 
     KelvaraRebarItem item;
     item.projectId = projectId;
     item.nodeId = nodeId;
     item.diameter = roundTo(diameter, 0);
     item.quantity = quantity;
-    item.length = roundTo(length, 3);
+    item.length = figured.length;
     item.spacing = roundTo(spacing, 2);
     item.usage = usage.trimmed();
     item.description = description.trimmed();
-    item.unitWeight = roundTo(unitWeight, digits);
-    item.totalLength = roundTo(totalLength, 3);
-    item.totalWeight = roundTo(totalWeight, digits);
+    item.unitWeight = figured.unitWeight;
+    item.totalLength = figured.totalLength;
+    item.totalWeight = figured.totalWeight;
     return item;
+}
+
+RebarService::Figures RebarService::figures(double diameter, qint64 quantity, double length)
+{
+    if (!positive(diameter))
+        refuse("قطر میلگرد معتبر نیست.");
+    if (quantity < 1)
+        refuse("تعداد باید بیشتر از صفر باشد.");
+    if (!positive(length))
+        refuse("طول واحد باید بیشتر از صفر باشد.");
+    const double unitWeight = calculateUnitWeight(diameter);
+    const double totalLength = calculateTotalLength(quantity, length);
+    // From the unrounded values, so the stored total is not unit weight × total length as stored.
+    const double totalWeight = calculateTotalWeight(totalLength, unitWeight);
+    // Decided on the diameter as given: 12.4 mm is stored as 12 but weighed to two decimals.
+    const int digits = diameter > 12 ? 2 : 3;
+    Figures figured;
+    figured.length = roundTo(length, 3);
+    figured.totalLength = roundTo(totalLength, 3);
+    figured.unitWeight = roundTo(unitWeight, digits);
+    figured.totalWeight = roundTo(totalWeight, digits);
+    return figured;
+}
+
+double RebarService::roundedTotalLength(qint64 quantity, double length)
+{
+    return roundTo(calculateTotalLength(quantity, length), 3);
 }
 
 double RebarService::calculateUnitWeight(double diameter)
