@@ -2,6 +2,7 @@
 // never replace a good file with a broken one, and the question before a file the user did not name
 // is replaced.
 
+#include "SmallDisk.h"
 #include "app/widgets/DesktopFileExport.h"
 #include "app/widgets/DialogSeam.h"
 #include "app/widgets/FileDialogSeam.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -129,6 +131,52 @@ private Q_SLOTS:
             QVERIFY(error.message().contains(QStringLiteral("report.pdf")));
         }
         QVERIFY(!QFile::exists(missingFolder));
+    }
+
+    void fullDiskKeepsTheOldFileAndSaysSo_data()
+    {
+        QTest::addColumn<bool>("pdf");
+        QTest::addColumn<int>("size");
+        // A small file waits in the writer's buffer until it is put in place; a large one is written
+        // at once.
+        QTest::newRow("small PDF") << true << 2000;
+        QTest::newRow("large PDF") << true << 300000;
+        QTest::newRow("small backup copy") << false << 2000;
+        QTest::newRow("large backup copy") << false << 300000;
+    }
+    void fullDiskKeepsTheOldFileAndSaysSo()
+    {
+        QFETCH(bool, pdf);
+        QFETCH(int, size);
+        SmallDisk disk(1024 * 1024);
+        if (!disk.isMounted())
+            QSKIP("no right to mount a small file system here");
+        QTemporaryDir elsewhere;
+        const QString source = elsewhere.filePath(QStringLiteral("backup.kvb"));
+        const QByteArray bytes(size, 'x');
+        writeAll(source, bytes);
+        const QString target = disk.filePath(pdf ? QStringLiteral("report.pdf") : QStringLiteral("copy.kvb"));
+        writeAll(target, "the old file");
+        QVERIFY(disk.fill());
+        FileDialogSeam seam;
+        seam.answer(target);
+        QString message;
+        try {
+            if (pdf)
+                savePdfBytesWithDialog(nullptr, bytes, QString());
+            else
+                saveFileWithDialog(nullptr, source);
+            QFAIL("a full disk must fail the save");
+        } catch (const KelvaraError& error) {
+            message = error.message();
+        }
+        QCOMPARE(message,
+                 QStringLiteral("دیسک پر است و فایل \u2066%1\u2069 نوشته نشد. کمی جا باز کنید و دوباره "
+                                "تلاش کنید.")
+                     .arg(QDir::toNativeSeparators(target)));
+        QCOMPARE(readAll(target), QByteArray("the old file"));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files),
+                 QStringList{QFileInfo(target).fileName()}); // no piece of the new one
     }
 
     void copiesBackupWithSuggestedName_data()

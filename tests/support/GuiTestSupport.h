@@ -8,9 +8,11 @@
 #include "app/widgets/OverlayDialog.h"
 
 #include <QApplication>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QStringList>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 
@@ -56,6 +58,38 @@ inline QStringList loadAppAssets()
 {
     kelvara::AppAssets::setDir(QStringLiteral(KELVARA_BIN_DIR "/data/assets"));
     return kelvara::KelvaraFonts::load(kelvara::AppAssets::path(QStringLiteral("fonts")));
+}
+
+// Whether `path` shows in `message` left to right and in one piece when the notice lays the message
+// out, right to left in `font`: the glyph of each of its characters lies right of the one before.
+// «/home/sara/report.pdf» passes; the same path shown as «home/sara/report.pdf/» does not.
+inline bool readsLeftToRight(const QString& message, const QString& path, const QFont& font)
+{
+    for (const QString& paragraph : message.split(QLatin1Char('\n'))) {
+        const qsizetype at = paragraph.indexOf(path);
+        if (at < 0)
+            continue;
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        qreal previous = -1;
+        for (qsizetype i = at; i < at + path.size(); ++i) {
+            const QList<QGlyphRun> runs = line.glyphRuns(int(i), 1);
+            if (runs.isEmpty() || runs.front().positions().isEmpty())
+                return false;
+            const qreal x = runs.front().positions().front().x();
+            if (x <= previous)
+                return false;
+            previous = x;
+        }
+        return true;
+    }
+    return false;
 }
 
 } // namespace GuiTest

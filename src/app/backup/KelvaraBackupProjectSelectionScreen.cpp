@@ -24,6 +24,12 @@ namespace kelvara {
 
 using namespace BackupScreens;
 
+namespace {
+
+const QString kBackupFailed = QStringLiteral("ساخت فایل پشتیبان انجام نشد. لطفاً دوباره تلاش کنید.");
+
+} // namespace
+
 KelvaraBackupProjectSelectionScreen::KelvaraBackupProjectSelectionScreen(std::vector<KelvaraProject> projects,
                                                                          QWidget* parent)
     : KelvaraBackupProjectSelectionScreen(std::move(projects), KelvaraDatabase::instance(), parent)
@@ -259,9 +265,7 @@ void KelvaraBackupProjectSelectionScreen::createBackup()
         [this](qint64 done, qint64 total) { setProgress(m_progress, done, total); },
         [this, path](const QString& error) {
             if (!error.isEmpty()) {
-                KelvaraFeedback::show(this,
-                                      QStringLiteral("ساخت فایل پشتیبان انجام نشد. لطفاً دوباره تلاش کنید."),
-                                      KelvaraFeedbackType::error);
+                KelvaraFeedback::show(this, failureNotice(kBackupFailed, error), KelvaraFeedbackType::error);
             } else {
                 offerCopy(*path);
             }
@@ -272,7 +276,7 @@ void KelvaraBackupProjectSelectionScreen::createBackup()
 
 void KelvaraBackupProjectSelectionScreen::offerCopy(const QString& path)
 {
-    saveCopyWithFeedback(this, path, QStringLiteral("ساخت فایل پشتیبان انجام نشد. لطفاً دوباره تلاش کنید."));
+    saveCopyWithFeedback(this, path, kBackupFailed);
 }
 
 bool KelvaraBackupProjectSelectionScreen::eventFilter(QObject* watched, QEvent* event)
