@@ -4,6 +4,7 @@
 #include "core/repo/LayerRepository.h"
 #include "core/repo/ProjectRepository.h"
 #include "core/repo/RebarRepository.h"
+#include "core/util/FileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,7 +134,8 @@ void BackupCliTest::refusals_data()
         << QByteArray(R"({"format":"kelvara-project-backup","format_version":1,"application":"dornika",
 "module":"kelvara","projects":[{"project":{"name":"x"},"nodes":[{"id":1,"parent_id":2},{"id":2,"parent_id":1}],
 "rebars":[]}]})")
-        << QStringLiteral("ساختار شاخه‌های فایل پشتیبان نامعتبر است؛ ارتباط بین "
+        << QStringLiteral("ساختار شاخه‌های فایل پشتیبان نامعتبر است؛ ارتباط "
+                          "بین "
                           "شاخه‌ها "
                           "قابل "
                           "بازیابی "
@@ -191,11 +193,13 @@ void BackupCliTest::databaseAndDiskFailures_data()
                "فایل پایگاه داده %1 آسیب‌دیده است یا پایگاه دادهٔ "
                "کلوارا "
                "نیست و خوانده نمی‌شود.");
-    QTest::newRow("unopenable") << "unopenable" << QStringList{"list", "--db", "{db}"}
-                                << QStringLiteral("فایل پایگاه داده %1 باز نمی‌شود: پوشهٔ آن وجود "
-                                                  "ندارد "
-                                                  "یا "
-                                                  "اجازهٔ دسترسی به آن نیست.");
+    QTest::newRow("unopenable")
+        << "unopenable" << QStringList{"list", "--db", "{db}"}
+        << QStringLiteral(
+               "فایل پایگاه داده %1 باز نمی‌شود: پوشهٔ آن وجود "
+               "ندارد "
+               "یا "
+               "اجازهٔ دسترسی به آن نیست.");
     QTest::newRow("full disk, restored into")
         << "full" << QStringList{"restore", "{backup}", "--db", "{db}"}
         << QStringLiteral("دیسک پر است و پایگاه داده %1 نوشته نشد؛ هیچ تغییری در آن ذخیره نشد. کمی جا باز "
@@ -264,8 +268,7 @@ void BackupCliTest::databaseAndDiskFailures()
         other->exec("ROLLBACK");
     QCOMPARE(result.exitCode, 1);
     QVERIFY(result.out.isEmpty());
-    const QString file =
-        QChar(0x2066) + QDir::toNativeSeparators(written.isEmpty() ? db : written) + QChar(0x2069);
+    const QString file = isolatedPath(written.isEmpty() ? db : written);
     QCOMPARE(result.err, QStringLiteral("kelvara: ") + message.arg(file) + QLatin1Char('\n'));
     QCOMPARE(fileBytes(db), before);
     if (!written.isEmpty())

@@ -13,6 +13,7 @@
 #include "core/repo/ProjectRepository.h"
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
+#include "core/util/FileWrite.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -779,9 +780,9 @@ void TestBackup::backupOnFullDisk()
         message = error.message();
     }
     const QString path = QDir(backupFolder()).filePath(QStringLiteral("برج_مهر_20240305_140710.kvb"));
-    QCOMPARE(message, QStringLiteral("دیسک پر است و فایل \u2066%1\u2069 نوشته نشد. کمی جا باز کنید و دوباره "
+    QCOMPARE(message, QStringLiteral("دیسک پر است و فایل %1 نوشته نشد. کمی جا باز کنید و دوباره "
                                      "تلاش کنید.")
-                          .arg(QDir::toNativeSeparators(path)));
+                          .arg(isolatedPath(path)));
     QCOMPARE(readFile(old), oldBytes);
     QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QFileInfo(old).fileName()});
@@ -814,8 +815,10 @@ void TestBackup::unwrittenBackupIsNoBackup()
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    QVERIFY2(message.startsWith(QStringLiteral("فایل پشتیبان نوشته نشد:\n\u2066")), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("برج_مهر_20240305_140710.kvb\u2069")), qPrintable(message));
+    const QString path = QDir(backupFolder()).filePath(QStringLiteral("برج_مهر_20240305_140710.kvb"));
+    QVERIFY2(message.startsWith(QStringLiteral("فایل پشتیبان نوشته نشد:\n") + isolatedPath(path) +
+                                QLatin1Char('\n')),
+             qPrintable(message));
     QCOMPARE(readFile(old), oldBytes);
     QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QFileInfo(old).fileName()});
@@ -839,7 +842,10 @@ void TestBackup::uncommittedBackupIsNoBackup()
     } catch (const KelvaraError& error) {
         message = error.message();
     }
-    QVERIFY2(message.startsWith(QStringLiteral("فایل پشتیبان نوشته نشد:\n\u2066")), qPrintable(message));
+    const QString path = QDir(backupFolder()).filePath(QStringLiteral("برج_مهر_20240305_140709.kvb"));
+    QVERIFY2(message.startsWith(QStringLiteral("فایل پشتیبان نوشته نشد:\n") + isolatedPath(path) +
+                                QLatin1Char('\n')),
+             qPrintable(message));
     QVERIFY(QFileInfo::exists(moved));
     QVERIFY(!QFileInfo::exists(QDir(backupFolder()).filePath(QStringLiteral("برج_مهر_20240305_140709.kvb"))));
     QVERIFY(!QFileInfo::exists(QDir(moved).filePath(QStringLiteral("برج_مهر_20240305_140709.kvb"))));
@@ -870,9 +876,9 @@ void TestBackup::restoreOnFullDisk()
     } catch (const KelvaraError& error) {
         message = error.message();
     }
-    QCOMPARE(message, QStringLiteral("دیسک پر است و پایگاه داده \u2066%1\u2069 نوشته نشد؛ هیچ تغییری در آن "
+    QCOMPARE(message, QStringLiteral("دیسک پر است و پایگاه داده %1 نوشته نشد؛ هیچ تغییری در آن "
                                      "ذخیره نشد. کمی جا باز کنید و دوباره تلاش کنید.")
-                          .arg(QDir::toNativeSeparators(targetPath)));
+                          .arg(isolatedPath(targetPath)));
     QCOMPARE(dumpDatabase(target.database()), before);
 }
 
@@ -901,9 +907,9 @@ void TestBackup::restoreIntoLockedDatabaseWaitsOnce()
     other.execute(QStringLiteral("ROLLBACK"));
     QCOMPARE(message,
              QStringLiteral(
-                 "پایگاه داده \u2066%1\u2069 در دست برنامهٔ دیگری است و فعلاً خوانده "
+                 "پایگاه داده %1 در دست برنامهٔ دیگری است و فعلاً خوانده "
                  "نمی‌شود. آن برنامه را ببندید و دوباره تلاش کنید.")
-                 .arg(QDir::toNativeSeparators(targetPath)));
+                 .arg(isolatedPath(targetPath)));
     QVERIFY2(elapsed >= SqlConnection::kDefaultBusyTimeoutMs - 500 && elapsed < 8000,
              qPrintable(QString::number(elapsed)));
     QCOMPARE(dumpDatabase(target.database()), before);

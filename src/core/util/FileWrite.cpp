@@ -25,7 +25,34 @@ constexpr qint64 kNearlyFull = 64 * 1024;
 
 QString isolatedPath(const QString& path)
 {
-    return QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069);
+    // Inside the island, digits that follow Persian letters still count as Persian numbers:
+    // «…/برج_20240305_150709.kvb» would show its time before its date. A left-to-right mark before
+    // each such run of digits keeps every part where it is written.
+    const QString native = QDir::toNativeSeparators(path);
+    const auto isDigit = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; };
+    QString shown;
+    shown.reserve(native.size() + 8);
+    shown += QChar(0x2066);
+    bool afterPersian = false; // the last letter with a direction was a right-to-left one
+    for (qsizetype i = 0; i < native.size(); ++i) {
+        const QChar c = native.at(i);
+        if (afterPersian && isDigit(c) && (i == 0 || !isDigit(native.at(i - 1))))
+            shown += QChar(0x200E);
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+            afterPersian = true;
+            break;
+        case QChar::DirL:
+            afterPersian = false;
+            break;
+        default:
+            break;
+        }
+        shown += c;
+    }
+    shown += QChar(0x2069);
+    return shown;
 }
 
 bool isDiskFull(const QFileDevice& device, const QString& path)

@@ -10,7 +10,8 @@ namespace kelvara {
 
 // `path` as a Persian message shows it: the platform's separators, kept left to right as one
 // island (U+2066 … U+2069), so a right-to-left line reads «/home/sara/report.pdf» and not
-// «home/sara/report.pdf/».
+// «home/sara/report.pdf/»; digits after a Persian name keep their place (a left-to-right mark
+// before each run of them).
 QString isolatedPath(const QString& path);
 
 // Whether writing `path` through `device` failed because its disk (or the user's quota on it) is
