@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #ifdef Q_OS_WIN
-#include <qt_windows.h>
+#include <windows.h>
 #endif
 
 namespace kelvara {
