@@ -163,7 +163,7 @@ void ReportScreenTest::savesAndShowsInFolder()
     const QString message = host->currentMessage();
     QVERIFY(message.startsWith(QStringLiteral("فایل PDF در این مسیر ذخیره شد:\n")));
     QVERIFY(message.contains(QDir::toNativeSeparators(written)));
-    // The path reads as written, «/tmp/…/schedule.pdf», not with its first slash at its end.
+    // The path reads as written, «…/schedule.pdf» with its first slash first, not at its end.
     const auto* text = host->current()->findChild<QWidget*>(QStringLiteral("noticeMessage"));
     QVERIFY(text);
     QVERIFY2(GuiTest::readsLeftToRight(message, QDir::toNativeSeparators(written), text->font()),
