@@ -6,11 +6,11 @@
 #include "core/repo/ProjectRepository.h"
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
+#include "core/util/FileWrite.h"
 #include "core/util/NumberText.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -66,11 +66,7 @@ int runBackup(const QStringList& args, Streams& io)
         if (options.contains(QStringLiteral("out"))) {
             path = QFileInfo(options.value(QStringLiteral("out"))).absoluteFilePath();
             const QByteArray bytes = service.buildBackup(projects, Clock::current().now());
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-                throw KelvaraError(QStringLiteral("فایل پشتیبان نوشته نشد:\n%1\n%2")
-                                       .arg(QDir::toNativeSeparators(path), file.errorString()));
-            }
+            writeWholeFile(path, bytes, QStringLiteral("فایل پشتیبان نوشته نشد:"));
         } else {
             path = service.createBackupFile(projects);
         }

@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/CliDatabase.h"
 
 #include "core/config/BuildInfo.h"
 #include "core/util/Errors.h"
@@ -176,8 +177,10 @@ int run(const QStringList& args, std::ostream& out, std::ostream& err)
             print(err, usageText());
             return kExitUsage;
         } catch (const std::exception& error) {
-            // Our own errors carry the message meant for the user; anything else says what failed.
-            print(err, QStringLiteral("kelvara: %1\n").arg(errorMessage(error)));
+            // Our own errors carry the message meant for the user, the database's are worded as the
+            // program words them (naming the file); anything else says what failed.
+            print(err, QStringLiteral("kelvara: %1\n")
+                           .arg(KelvaraDatabase::describeError(error, CliDatabase::lastPath())));
             return kExitFailure;
         } catch (...) {
             err << "kelvara: unexpected error\n";

@@ -18,6 +18,9 @@ public:
     explicit CliDatabase(const QHash<QString, QString>& options, Missing missing = Missing::create);
     KelvaraDatabase& get() { return *m_database; }
 
+    // The file of the database the command opened last, for naming it in a message; empty before.
+    static QString lastPath();
+
 private:
     std::optional<KelvaraDatabase> m_explicit;
     KelvaraDatabase* m_database = nullptr;

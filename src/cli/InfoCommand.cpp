@@ -5,7 +5,6 @@
 #include "core/util/Errors.h"
 
 #include <QFileInfo>
-#include <SQLiteCpp/Exception.h>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -18,24 +17,20 @@ int runInfo(const QStringList& args, Streams& io)
     CliDatabase opened(options);
     KelvaraDatabase* database = &opened.get();
 
-    try {
-        SqlConnection& db = database->database();
-        const auto count = [&](const char* table) {
-            return sqlInt(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1")
-                                        .arg(SqlConnection::checkedIdentifier(QString::fromLatin1(table)))))
-                .value_or(0);
-        };
-        nlohmann::ordered_json info;
-        info["path"] = QFileInfo(database->path()).absoluteFilePath().toStdString();
-        info["schema_version"] = db.userVersion();
-        info["projects"] = count("projects");
-        info["nodes"] = count("project_nodes");
-        info["rebars"] = count("rebar_items");
-        io.out << info.dump(2) << '\n';
-    } catch (const SQLite::Exception& error) {
-        // SQLite's text alone ("file is not a database") does not say which file.
-        throw std::runtime_error(database->path().toStdString() + ": " + error.what());
-    }
+    // A failure of the file itself is worded, with the file's name, where the command's errors are.
+    SqlConnection& db = database->database();
+    const auto count = [&](const char* table) {
+        return sqlInt(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1")
+                                    .arg(SqlConnection::checkedIdentifier(QString::fromLatin1(table)))))
+            .value_or(0);
+    };
+    nlohmann::ordered_json info;
+    info["path"] = QFileInfo(database->path()).absoluteFilePath().toStdString();
+    info["schema_version"] = db.userVersion();
+    info["projects"] = count("projects");
+    info["nodes"] = count("project_nodes");
+    info["rebars"] = count("rebar_items");
+    io.out << info.dump(2) << '\n';
     return kExitOk;
 }
 

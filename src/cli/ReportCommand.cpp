@@ -7,13 +7,13 @@
 #include "core/report/RebarReportPdfBuilder.h"
 #include "core/report/RebarReportService.h"
 #include "core/util/Errors.h"
+#include "core/util/FileWrite.h"
 #include "core/util/NumberText.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -86,10 +86,7 @@ int runReport(const QStringList& args, Streams& io)
     });
 
     // Written whole or not at all: a failed write leaves an existing file as it was.
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw KelvaraError(QStringLiteral("فایل PDF نوشته نشد: %1 (%2)")
-                               .arg(QDir::toNativeSeparators(out), file.errorString()));
+    writeWholeFile(out, bytes, QStringLiteral("فایل PDF نوشته نشد:"));
 
     nlohmann::ordered_json result;
     result["path"] = QDir::toNativeSeparators(out).toStdString();

@@ -4,6 +4,7 @@
 // screenshots test writes pictures of the screens there for a visual check.
 
 #include "GuiTestSupport.h"
+#include "SmallDisk.h"
 #include "app/backup/KelvaraBackupFilesManagementScreen.h"
 #include "app/backup/KelvaraBackupProjectSelectionScreen.h"
 #include "app/backup/KelvaraRestoreProjectScreen.h"
@@ -16,6 +17,7 @@
 #include "core/repo/ProjectRepository.h"
 #include "core/repo/RebarRepository.h"
 #include "core/util/Clock.h"
+#include "core/util/FileWrite.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -39,6 +41,16 @@ QString noticeOf(QWidget* widget)
 {
     NoticeHost* host = NoticeHost::find(widget->window());
     return host ? host->currentMessage() : QString();
+}
+
+// Whether the notice on `widget`'s window shows `path` left to right, in the notice's own font.
+bool noticeShowsPath(QWidget* widget, const QString& path)
+{
+    NoticeHost* host = NoticeHost::find(widget->window());
+    const QWidget* text = host && host->current()
+                              ? host->current()->findChild<QWidget*>(QStringLiteral("noticeMessage"))
+                              : nullptr;
+    return text && readsLeftToRight(host->currentMessage(), QDir::toNativeSeparators(path), text->font());
 }
 
 bool allLabelsPlain(const QWidget* screen)
@@ -67,12 +79,15 @@ private Q_SLOTS:
     void cleanup();
 
     void selectionTogglesAndNames();
+    void selectionShortcuts();
     void backupKeepsTheFileWhenTheCopyIsCancelled();
     void backupSavesACopy();
+    void backupOnFullDiskSaysSo();
     void libraryShowsSummariesAndDeletesAfterConfirmation();
     void titles_data();
     void titles();
     void restoreAddsProjectsAndCloses();
+    void restoreOnFullDiskSaysSo();
     void refusedImportLeavesTheList();
     void importSelectsTheCopy();
     void screenshots();
@@ -171,6 +186,35 @@ void TestBackupScreens::selectionTogglesAndNames()
         QStringLiteral("پروژه‌ای برای پشتیبان‌گیری وجود ندارد")));
 }
 
+// The keys the tooltips name: Ctrl+A selects every project (and, pressed again, none), Ctrl+S makes
+// the backup; also after the buttons' texts have changed.
+void TestBackupScreens::selectionShortcuts()
+{
+    addProject(QStringLiteral("برج مهر"), 1);
+    addProject(QStringLiteral("ویلا"), 0);
+    KelvaraBackupProjectSelectionScreen screen(projects(), *m_database);
+    screen.resize(900, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    QCOMPARE(screen.selectAllButton()->toolTip(), QStringLiteral("Ctrl+A"));
+    QCOMPARE(screen.createButton()->toolTip(), QStringLiteral("Ctrl+S"));
+    screen.checkBoxes()[0]->setFocus();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitFor([&] { return screen.allSelected(); }, 2000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitFor([&] { return !screen.hasSelection(); }, 2000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitFor([&] { return screen.allSelected(); }, 2000));
+
+    FileDialogSeam files;
+    files.cancel();
+    QSignalSpy finished(&screen, &KelvaraBackupProjectSelectionScreen::backupFinished);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(QDir(library()).entryList(QDir::Files).size(), 1);
+}
+
 void TestBackupScreens::backupKeepsTheFileWhenTheCopyIsCancelled()
 {
     addProject(QStringLiteral("برج مهر"), 3);
@@ -209,6 +253,35 @@ void TestBackupScreens::backupSavesACopy()
              QStringLiteral("فایل پشتیبان در مسیر انتخاب‌شده ذخیره شد."));
     QVERIFY(QFileInfo::exists(copy + QStringLiteral(".kvb")));
     QCOMPARE(QDir(library()).entryList(QDir::Files).size(), 1);
+}
+
+// A full disk is named, with the file that was not written, and the path reads as written.
+void TestBackupScreens::backupOnFullDiskSaysSo()
+{
+    SmallDisk disk(1024 * 1024);
+    if (!disk.isMounted())
+        QSKIP("no right to mount a small file system here");
+    qputenv("KELVARA_DOCUMENTS_DIR", disk.path().toUtf8());
+    const QString folder = disk.filePath(QStringLiteral("kelvara_backups"));
+    QVERIFY(QDir().mkpath(folder));
+    addProject(QStringLiteral("برج مهر"), 3);
+    QVERIFY(disk.fill());
+    KelvaraBackupProjectSelectionScreen screen(projects(), *m_database);
+    screen.resize(900, 700);
+    screen.show();
+    screen.toggleAll();
+    FileDialogSeam files;
+    QSignalSpy finished(&screen, &KelvaraBackupProjectSelectionScreen::backupFinished);
+    screen.createBackup();
+    QVERIFY(finished.wait(10000));
+    const QString path = QDir(folder).filePath(QStringLiteral("برج_مهر_20240305_140709.kvb"));
+    QCOMPARE(noticeOf(&screen),
+             QStringLiteral("ساخت فایل پشتیبان انجام نشد.\nدیسک پر است و فایل %1 نوشته نشد. "
+                            "کمی جا باز کنید و دوباره تلاش کنید.")
+                 .arg(isolatedPath(path)));
+    QVERIFY(noticeShowsPath(&screen, path));
+    QVERIFY(files.requests().isEmpty()); // no copy offered of a file that is not there
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
 }
 
 void TestBackupScreens::libraryShowsSummariesAndDeletesAfterConfirmation()
@@ -330,6 +403,46 @@ void TestBackupScreens::restoreAddsProjectsAndCloses()
     QCOMPARE(noticeOf(&window), QStringLiteral("3 پروژه با موفقیت بازیابی و وارد شدند."));
     QCOMPARE(projects().size(), size_t(6));
     QTRY_VERIFY(!alive || alive->isHidden());
+}
+
+// A restore into a database on a full disk says so, naming the database, and the screen stays.
+void TestBackupScreens::restoreOnFullDiskSaysSo()
+{
+    SmallDisk disk(1024 * 1024);
+    if (!disk.isMounted())
+        QSKIP("no right to mount a small file system here");
+    KelvaraProject project;
+    project.id = addProject(QStringLiteral("برج مهر"), 2);
+    project.name = QStringLiteral("برج مهر");
+    KelvaraBackupService(*m_database).createBackupFile({project});
+    const QString targetPath = disk.filePath(QStringLiteral("kelvara.db"));
+    KelvaraDatabase target(targetPath);
+    target.database();
+    QVERIFY(disk.fill());
+
+    QWidget window;
+    window.resize(900, 700);
+    auto* screen =
+        new KelvaraRestoreProjectScreen(KelvaraProjectImportService(KelvaraRestoreService(target)), &window);
+    screen->resize(900, 700);
+    QSignalSpy loaded(screen, &KelvaraRestoreProjectScreen::loaded);
+    window.show();
+    QVERIFY(loaded.wait(10000));
+    QTest::mouseClick(screen->fileCards()[0], Qt::LeftButton);
+    QTRY_VERIFY(screen->selectedFile().has_value());
+    DialogSeam dialogs;
+    dialogs.answer(true);
+    QSignalSpy finished(screen, &KelvaraRestoreProjectScreen::restoreFinished);
+    screen->restoreSelectedFile();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.front().front().toBool(), false);
+    QCOMPARE(noticeOf(&window),
+             QStringLiteral("دیسک پر است و پایگاه داده %1 نوشته نشد؛ هیچ تغییری در آن ذخیره "
+                            "نشد. کمی جا باز کنید و دوباره تلاش کنید.")
+                 .arg(isolatedPath(targetPath)));
+    QVERIFY(noticeShowsPath(&window, targetPath));
+    QVERIFY(screen->isVisible());
+    QCOMPARE(ProjectRepository(target).getAll().size(), size_t(0));
 }
 
 void TestBackupScreens::refusedImportLeavesTheList()

@@ -2,14 +2,19 @@
 // never replace a good file with a broken one, and the question before a file the user did not name
 // is replaced.
 
+#include "GuiTestSupport.h"
+#include "SmallDisk.h"
 #include "app/widgets/DesktopFileExport.h"
 #include "app/widgets/DialogSeam.h"
 #include "app/widgets/FileDialogSeam.h"
+#include "app/widgets/KitStyle.h"
 #include "core/util/Errors.h"
+#include "core/util/FileWrite.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -129,6 +134,81 @@ private Q_SLOTS:
             QVERIFY(error.message().contains(QStringLiteral("report.pdf")));
         }
         QVERIFY(!QFile::exists(missingFolder));
+    }
+
+    void initTestCase() { GuiTest::loadAppAssets(); }
+
+    // A path in a Persian notice reads as it is written: its first slash first, its digits after a
+    // Persian name in their order.
+    void pathsReadLeftToRight_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("isolated");
+        QTest::addColumn<bool>("reads");
+        const QString plain = QStringLiteral("/home/sara/report.pdf");
+        const QString persian =
+            QStringLiteral("/home/sara/Documents/kelvara_backups/برج_مهر_20240305_140709.kvb");
+        QTest::newRow("plain path") << plain << true << true;
+        QTest::newRow("Persian file name") << persian << true << true;
+        QTest::newRow("Windows path") << QStringLiteral("C:\\Users\\sara 2\\report.pdf") << true << true;
+        // What the notice showed before: «home/sara/report.pdf/».
+        QTest::newRow("plain path, bare") << plain << false << false;
+        QTest::newRow("Persian file name, bare") << persian << false << false;
+    }
+    void pathsReadLeftToRight()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, isolated);
+        QFETCH(bool, reads);
+        const QString message = QStringLiteral("فایل PDF در این مسیر ذخیره شد:\n") +
+                                (isolated ? isolatedPath(path) : QDir::toNativeSeparators(path));
+        QCOMPARE(GuiTest::readsLeftToRight(message, QDir::toNativeSeparators(path), KitStyle::font(12.5)),
+                 reads);
+    }
+
+    void fullDiskKeepsTheOldFileAndSaysSo_data()
+    {
+        QTest::addColumn<bool>("pdf");
+        QTest::addColumn<int>("size");
+        // A small file waits in the writer's buffer until it is put in place; a large one is written
+        // at once.
+        QTest::newRow("small PDF") << true << 2000;
+        QTest::newRow("large PDF") << true << 300000;
+        QTest::newRow("small backup copy") << false << 2000;
+        QTest::newRow("large backup copy") << false << 300000;
+    }
+    void fullDiskKeepsTheOldFileAndSaysSo()
+    {
+        QFETCH(bool, pdf);
+        QFETCH(int, size);
+        SmallDisk disk(1024 * 1024);
+        if (!disk.isMounted())
+            QSKIP("no right to mount a small file system here");
+        QTemporaryDir elsewhere;
+        const QString source = elsewhere.filePath(QStringLiteral("backup.kvb"));
+        const QByteArray bytes(size, 'x');
+        writeAll(source, bytes);
+        const QString target = disk.filePath(pdf ? QStringLiteral("report.pdf") : QStringLiteral("copy.kvb"));
+        writeAll(target, "the old file");
+        QVERIFY(disk.fill());
+        FileDialogSeam seam;
+        seam.answer(target);
+        QString message;
+        try {
+            if (pdf)
+                savePdfBytesWithDialog(nullptr, bytes, QString());
+            else
+                saveFileWithDialog(nullptr, source);
+            QFAIL("a full disk must fail the save");
+        } catch (const KelvaraError& error) {
+            message = error.message();
+        }
+        QCOMPARE(message, QStringLiteral("دیسک پر است و فایل %1 نوشته نشد. کمی جا باز کنید و دوباره "
+                                         "تلاش کنید.")
+                              .arg(isolatedPath(target)));
+        QCOMPARE(readAll(target), QByteArray("the old file"));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files),
+                 QStringList{QFileInfo(target).fileName()}); // no piece of the new one
     }
 
     void copiesBackupWithSuggestedName_data()

@@ -10,6 +10,7 @@
 #include "core/report/RebarReportPdfFonts.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -159,8 +160,14 @@ void ReportScreenTest::savesAndShowsInFolder()
 
     NoticeHost* host = NoticeHost::find(screen.get());
     QVERIFY(host);
-    QVERIFY(host->currentMessage().startsWith(QStringLiteral("فایل PDF در این مسیر ذخیره شد:\n")));
-    QVERIFY(host->currentMessage().endsWith(written));
+    const QString message = host->currentMessage();
+    QVERIFY(message.startsWith(QStringLiteral("فایل PDF در این مسیر ذخیره شد:\n")));
+    QVERIFY(message.contains(QDir::toNativeSeparators(written)));
+    // The path reads as written, «…/schedule.pdf» with its first slash first, not at its end.
+    const auto* text = host->current()->findChild<QWidget*>(QStringLiteral("noticeMessage"));
+    QVERIFY(text);
+    QVERIFY2(GuiTest::readsLeftToRight(message, QDir::toNativeSeparators(written), text->font()),
+             qPrintable(message));
     QAbstractButton* action = noticeAction(screen.get());
     QVERIFY(action);
     action->click();

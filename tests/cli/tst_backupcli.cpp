@@ -1,13 +1,17 @@
 #include "CliRun.h"
+#include "SmallDisk.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/repo/LayerRepository.h"
 #include "core/repo/ProjectRepository.h"
 #include "core/repo/RebarRepository.h"
+#include "core/util/FileWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <SQLiteCpp/Database.h>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 using namespace kelvara;
@@ -36,6 +40,8 @@ private Q_SLOTS:
     void backupIntoLibrary();
     void refusals_data();
     void refusals();
+    void databaseAndDiskFailures_data();
+    void databaseAndDiskFailures();
 
 private:
     CliResult kelvara(const QStringList& args) { return runKelvara(args, m_dir.filePath("appdata")); }
@@ -128,7 +134,10 @@ void BackupCliTest::refusals_data()
         << QByteArray(R"({"format":"kelvara-project-backup","format_version":1,"application":"dornika",
 "module":"kelvara","projects":[{"project":{"name":"x"},"nodes":[{"id":1,"parent_id":2},{"id":2,"parent_id":1}],
 "rebars":[]}]})")
-        << QStringLiteral("ساختار شاخه‌های فایل پشتیبان نامعتبر است؛ ارتباط بین شاخه‌ها قابل "
+        << QStringLiteral("ساختار شاخه‌های فایل پشتیبان نامعتبر است؛ ارتباط "
+                          "بین "
+                          "شاخه‌ها "
+                          "قابل "
                           "بازیابی "
                           "نیست.");
     QTest::newRow("backup unknown project")
@@ -163,6 +172,107 @@ void BackupCliTest::refusals()
     QCOMPARE(fileBytes(path("target.db")), targetBefore);
     QCOMPARE(fileBytes(m_source), sourceBefore);
     QVERIFY(!QFileInfo::exists(path("never.kvb")));
+}
+
+void BackupCliTest::databaseAndDiskFailures_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QString locked = QStringLiteral(
+        "پایگاه داده %1 در دست برنامهٔ دیگری است و فعلاً خوانده "
+        "نمی‌شود. آن برنامه را ببندید و دوباره تلاش کنید.");
+    const QString full =
+        QStringLiteral("دیسک پر است و فایل %1 نوشته نشد. کمی جا باز کنید و دوباره تلاش کنید.");
+    QTest::newRow("locked, read") << "locked" << QStringList{"info", "--db", "{db}"} << locked;
+    QTest::newRow("locked, restored into")
+        << "held" << QStringList{"restore", "{backup}", "--db", "{db}"} << locked;
+    QTest::newRow("damaged")
+        << "damaged" << QStringList{"info", "--db", "{db}"}
+        << QStringLiteral(
+               "فایل پایگاه داده %1 آسیب‌دیده است یا پایگاه دادهٔ "
+               "کلوارا "
+               "نیست و خوانده نمی‌شود.");
+    QTest::newRow("unopenable")
+        << "unopenable" << QStringList{"list", "--db", "{db}"}
+        << QStringLiteral(
+               "فایل پایگاه داده %1 باز نمی‌شود: پوشهٔ آن وجود "
+               "ندارد "
+               "یا "
+               "اجازهٔ دسترسی به آن نیست.");
+    QTest::newRow("full disk, restored into")
+        << "full" << QStringList{"restore", "{backup}", "--db", "{db}"}
+        << QStringLiteral("دیسک پر است و پایگاه داده %1 نوشته نشد؛ هیچ تغییری در آن ذخیره نشد. کمی جا باز "
+                          "کنید و دوباره تلاش کنید.");
+    QTest::newRow("full disk, backup written")
+        << "full" << QStringList{"backup", "--project", "1", "--db", "{source}", "--out", "{out}.kvb"}
+        << full;
+    QTest::newRow("full disk, report written")
+        << "full" << QStringList{"report", "--project", "1", "--db", "{source}", "--out", "{out}.pdf"}
+        << full;
+}
+
+// Failures of the database or the disk: exit 1 and the Persian sentence the program uses, naming the
+// file, never SQLite's or the system's English; nothing changed.
+void BackupCliTest::databaseAndDiskFailures()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<SQLite::Database> other;
+    QByteArray before;
+    QString db = dir.filePath(QStringLiteral("kelvara.db"));
+    const QString backup = dir.filePath(QStringLiteral("both.kvb"));
+    QCOMPARE(
+        kelvara({"backup", "--project", "1", "--project", "2", "--db", m_source, "--out", backup}).exitCode,
+        0);
+    if (setup == QLatin1String("locked") || setup == QLatin1String("held")) {
+        KelvaraDatabase(db).database();
+        // Read before the lock is taken: closing any other handle of the file in this process would
+        // drop the lock.
+        before = fileBytes(db);
+        other = std::make_unique<SQLite::Database>(db.toStdString(), SQLite::OPEN_READWRITE);
+        other->exec(setup == QLatin1String("locked") ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
+    } else if (setup == QLatin1String("damaged")) {
+        QFile file(db);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("این یک پایگاه داده نیست\n").repeated(200));
+    } else if (setup == QLatin1String("unopenable")) {
+        db = dir.filePath(QStringLiteral("no/such/folder/kelvara.db"));
+    } else if (setup == QLatin1String("full")) {
+        disk = std::make_unique<SmallDisk>(1024 * 1024);
+        if (!disk->isMounted())
+            QSKIP("no right to mount a small file system here");
+        db = disk->filePath(QStringLiteral("kelvara.db"));
+        KelvaraDatabase(db).database();
+        QVERIFY(disk->fill());
+    }
+    const QString out =
+        disk ? disk->filePath(QStringLiteral("written")) : dir.filePath(QStringLiteral("written"));
+    QString written;
+    for (QString& arg : args) {
+        arg.replace(QLatin1String("{db}"), db)
+            .replace(QLatin1String("{backup}"), backup)
+            .replace(QLatin1String("{source}"), m_source)
+            .replace(QLatin1String("{out}"), out);
+        if (arg.startsWith(out))
+            written = arg;
+    }
+    if (!other)
+        before = fileBytes(db);
+
+    const CliResult result = kelvara(args);
+    if (other)
+        other->exec("ROLLBACK");
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.out.isEmpty());
+    const QString file = isolatedPath(written.isEmpty() ? db : written);
+    QCOMPARE(result.err, QStringLiteral("kelvara: ") + message.arg(file) + QLatin1Char('\n'));
+    QCOMPARE(fileBytes(db), before);
+    if (!written.isEmpty())
+        QVERIFY(!QFileInfo::exists(written));
 }
 
 QTEST_GUILESS_MAIN(BackupCliTest)

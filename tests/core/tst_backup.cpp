@@ -1,3 +1,4 @@
+#include "SmallDisk.h"
 #include "core/backup/BackupJson.h"
 #include "core/backup/BackupJsonReader.h"
 #include "core/backup/BackupJsonWriter.h"
@@ -12,16 +13,24 @@
 #include "core/repo/ProjectRepository.h"
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
+#include "core/util/FileWrite.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 using namespace kelvara;
 using Json = BackupJson::Json;
@@ -149,12 +158,21 @@ private Q_SLOTS:
     void writerMatchesDump_data();
     void writerMatchesDump();
     void writerLayout();
+    void realsWithoutExponent_data();
+    void realsWithoutExponent();
+    void realsComeBackFromRestore();
     void queryRowsAsReadRows();
     void fileNames_data();
     void fileNames();
     void backupRefusals();
     void backupProgressFollowsTheRows();
     void sameSecondKeepsBothFiles();
+    void backupOnFullDisk_data();
+    void backupOnFullDisk();
+    void unwrittenBackupIsNoBackup();
+    void uncommittedBackupIsNoBackup();
+    void restoreOnFullDisk();
+    void restoreIntoLockedDatabaseWaitsOnce();
     void roundTrip();
     void versionOneAndOtherMemberOrder();
     void oneAndTwoPassRestoresAgree_data();
@@ -332,29 +350,34 @@ void TestBackup::readerTakesLinearTime()
 void TestBackup::writerMatchesDump_data()
 {
     QTest::addColumn<SqlValue>("value");
+    // A REAL the dump writes with an exponent, as the file writes it instead.
+    QTest::addColumn<QByteArray>("positional");
     const auto text = [](const char16_t* s) { return SqlValue(QString::fromUtf16(s)); };
-    QTest::newRow("null") << sqlNull();
-    QTest::newRow("integers") << SqlValue(std::numeric_limits<qint64>::min());
-    QTest::newRow("largest integer") << SqlValue(std::numeric_limits<qint64>::max());
-    QTest::newRow("whole REAL") << SqlValue(12.0);
-    QTest::newRow("negative zero") << SqlValue(-0.0);
-    QTest::newRow("tiny") << SqlValue(1e-7);
-    QTest::newRow("huge") << SqlValue(1e21);
-    QTest::newRow("subnormal") << SqlValue(5e-324);
-    QTest::newRow("rounding") << SqlValue(0.1 + 0.2);
-    QTest::newRow("not a number") << SqlValue(std::nan(""));
-    QTest::newRow("infinity") << SqlValue(-std::numeric_limits<double>::infinity());
-    QTest::newRow("empty text") << SqlValue(QString());
-    QTest::newRow("control characters") << text(u"a\x01\x1f\b\f\r\n\t\x7f\"\\/");
-    QTest::newRow("Persian and emoji") << text(u"آرماتور ۱۲ «الف» \U0001F600");
+    QTest::newRow("null") << sqlNull() << QByteArray();
+    QTest::newRow("integers") << SqlValue(std::numeric_limits<qint64>::min()) << QByteArray();
+    QTest::newRow("largest integer") << SqlValue(std::numeric_limits<qint64>::max()) << QByteArray();
+    QTest::newRow("whole REAL") << SqlValue(12.0) << QByteArray();
+    QTest::newRow("negative zero") << SqlValue(-0.0) << QByteArray();
+    QTest::newRow("tiny") << SqlValue(1e-7) << QByteArray("0.0000001");
+    QTest::newRow("huge") << SqlValue(1e21) << QByteArray("1000000000000000000000.0");
+    QTest::newRow("subnormal") << SqlValue(5e-324) << "0." + QByteArray(323, '0') + "5";
+    QTest::newRow("rounding") << SqlValue(0.1 + 0.2) << QByteArray();
+    QTest::newRow("not a number") << SqlValue(std::nan("")) << QByteArray();
+    QTest::newRow("infinity") << SqlValue(-std::numeric_limits<double>::infinity()) << QByteArray();
+    QTest::newRow("empty text") << SqlValue(QString()) << QByteArray();
+    QTest::newRow("control characters") << text(u"a\x01\x1f\b\f\r\n\t\x7f\"\\/") << QByteArray();
+    QTest::newRow("Persian and emoji") << text(u"آرماتور ۱۲ «الف» \U0001F600") << QByteArray();
     QTest::newRow("lone surrogate") << text(u"a\xD800"
-                                            u"b");
+                                            u"b")
+                                    << QByteArray();
 }
 
-// The streaming writer and a dumped ordered_json document give the same bytes for every value.
+// The streaming writer and a dumped ordered_json document give the same bytes for every value, but
+// for the REAL values the dump writes with an exponent.
 void TestBackup::writerMatchesDump()
 {
     QFETCH(SqlValue, value);
+    QFETCH(QByteArray, positional);
     Json element;
     if (const auto* i = std::get_if<qint64>(&value))
         element = std::int64_t(*i);
@@ -387,7 +410,10 @@ void TestBackup::writerMatchesDump()
     writer.beginObject();
     writer.endObject();
     writer.endObject();
-    QCOMPARE(QByteArray::fromStdString(written), QByteArray::fromStdString(document.dump(2)));
+    QByteArray expected = QByteArray::fromStdString(document.dump(2));
+    if (!positional.isEmpty())
+        expected.replace(QByteArray::fromStdString(element.dump()), positional);
+    QCOMPARE(QByteArray::fromStdString(written), expected);
 }
 
 void TestBackup::writerLayout()
@@ -483,6 +509,108 @@ void TestBackup::writerLayout()
 
 // Rows written as a query steps are byte for byte the rows written from values read into SqlRows,
 // texts that are not UTF-8 included: the file stays UTF-8.
+namespace {
+
+struct RealCase {
+    const char* name;
+    double value;
+    QByteArray text;
+};
+
+// REAL values and the text the file gives each: a decimal point, never an exponent, and the
+// shortest digits that read back as the same double.
+const std::vector<RealCase>& realCases()
+{
+    static const std::vector<RealCase> cases = {
+        {"below 1e-4", 5e-05, "0.00005"},
+        {"above 1e15", 1e16, "10000000000000000.0"},
+        {"far below", 1e-300, "0." + QByteArray(299, '0') + "1"},
+        {"subnormal", 5e-324, "0." + QByteArray(323, '0') + "5"},
+        {"largest", std::numeric_limits<double>::max(), "17976931348623157" + QByteArray(292, '0') + ".0"},
+        {"negative and small", -2.5e-05, "-0.000025"},
+        {"tenth", 0.1, "0.1"},
+        {"whole", 3.0, "3.0"},
+        {"negative zero", -0.0, "-0.0"},
+        {"unit weight of 12 mm", 144.0 / 162.0, "0.8888888888888888"},
+        {"shortest digits", 0.1 + 0.2, "0.30000000000000004"},
+        {"below 1e15", 123456789012345.6, "123456789012345.6"},
+    };
+    return cases;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+void TestBackup::realsWithoutExponent_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QByteArray>("text");
+    for (const RealCase& real : realCases())
+        QTest::newRow(real.name) << real.value << real.text;
+}
+
+void TestBackup::realsWithoutExponent()
+{
+    QFETCH(double, value);
+    QFETCH(QByteArray, text);
+    std::string written;
+    BackupJsonWriter writer(written);
+    writer.beginArray();
+    writer.value(SqlValue(value));
+    writer.endArray();
+    QCOMPARE(QByteArray::fromStdString(written), "[\n  " + text + "\n]");
+    // Both readers give back the very same double, sign of zero included.
+    const Json strict = Json::parse(written);
+    QVERIFY(strict[0].is_number_float());
+    QVERIFY(sameBits(strict[0].get<double>(), value));
+    const std::optional<Json> read = BackupJsonReader::parse(written);
+    QVERIFY(read && (*read)[0].is_number_float());
+    QVERIFY(sameBits((*read)[0].get<double>(), value));
+}
+
+// A backup's REAL values come back from a restore, one pass or two, as they were stored.
+void TestBackup::realsComeBackFromRestore()
+{
+    const qint64 project = addProject(QStringLiteral("برج"));
+    const qint64 node = addNode(project, std::nullopt, QStringLiteral("بلوک"), 0);
+    for (const RealCase& real : realCases()) {
+        const qint64 id = addRebar(project, node, 12, 1, 0);
+        db().execute(QStringLiteral("UPDATE rebar_items SET length = ?, total_weight = ? WHERE id = ?"),
+                     {sqlArg(real.value), sqlArg(-real.value), sqlArg(id)});
+    }
+    const auto reals = [](SqlConnection& source) {
+        std::vector<double> values;
+        for (const SqlRow& row :
+             source.query(QStringLiteral("SELECT length, total_weight FROM rebar_items ORDER BY id")))
+            for (int i = 0; i < row.size(); ++i)
+                values.push_back(std::get<double>(row.at(i)));
+        return values;
+    };
+    const std::vector<double> stored = reals(db());
+    QCOMPARE(stored.size(), realCases().size() * 2);
+
+    const QString path = KelvaraBackupService(*m_database).createBackupFile({record(project, QString())});
+    const QByteArray file = readFile(path);
+    QVERIFY2(!QString::fromUtf8(file).contains(QRegularExpression(QStringLiteral("[0-9][eE][-+]?[0-9]"))),
+             file.constData());
+    QVERIFY(file.contains("\"length\": 0.00005,"));
+    for (const bool streaming : {true, false}) {
+        KelvaraDatabase target(m_dir->filePath(QStringLiteral("target-%1.db").arg(streaming)));
+        KelvaraRestoreService restore(target);
+        restore.setStreamingEnabled(streaming);
+        restore.restoreFile(path);
+        QCOMPARE(restore.lastRestoreStreamed(), streaming);
+        const std::vector<double> restored = reals(target.database());
+        QCOMPARE(restored.size(), stored.size());
+        for (size_t i = 0; i < stored.size(); ++i)
+            QVERIFY2(sameBits(restored[i], stored[i]), qPrintable(QString::number(stored[i], 'g', 17)));
+    }
+}
+
 void TestBackup::queryRowsAsReadRows()
 {
     SqlConnection& connection = db();
@@ -536,6 +664,14 @@ void TestBackup::fileNames_data()
     QTest::newRow("no names") << QStringList{QString()} << QStringLiteral("پشتیبان") + time;
     QTest::newRow("long name cut to 60")
         << QStringList{QString(80, QChar(0x0628))} << QString(60, QChar(0x0628)) + time;
+    QTest::newRow("right-to-left override")
+        << QStringList{QStringLiteral("invoice\u202Egpj.exe")} << QStringLiteral("invoice_gpj.exe") + time;
+    QTest::newRow("every direction control")
+        << QStringList{QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De\u202Ef\u2066g\u2067h\u2068i\u2069j"
+                                      "\u200Ek\u200Fl\u061Cm")}
+        << QStringLiteral("a_b_c_d_e_f_g_h_i_j_k_l_m") + time;
+    QTest::newRow("zero-width non-joiner kept")
+        << QStringList{QStringLiteral("پروژه‌ها")} << QStringLiteral("پروژه‌ها") + time;
     QTest::newRow("path escape") << QStringList{QStringLiteral("../../etc/x")}
                                  << QStringLiteral(".._.._etc_x") + time;
 }
@@ -604,6 +740,181 @@ void TestBackup::sameSecondKeepsBothFiles()
     QVERIFY(first != second);
 }
 
+void TestBackup::backupOnFullDisk_data()
+{
+    QTest::addColumn<int>("rows");
+    // A small file waits in the writer's buffer and meets the full disk only when it is committed; a
+    // large one meets it while it is written.
+    QTest::newRow("small, at the commit") << 0;
+    QTest::newRow("large, while writing") << 3000;
+}
+
+// A full disk is named as such, with the file; the backup is not reported as written, leaves no
+// piece of itself behind, and the backups already there stay as they were.
+void TestBackup::backupOnFullDisk()
+{
+    QFETCH(int, rows);
+    SmallDisk disk(8 * 1024 * 1024);
+    if (!disk.isMounted())
+        QSKIP("no right to mount a small file system here");
+    m_documents = disk.path();
+    qputenv("KELVARA_DOCUMENTS_DIR", m_documents.toUtf8());
+    const qint64 project = addProject(QStringLiteral("برج مهر"));
+    const qint64 node = addNode(project, std::nullopt, QStringLiteral("بلوک"), 0);
+    db().transaction([&] {
+        for (int i = 0; i < rows; ++i)
+            addRebar(project, node, 12, 1, i);
+    });
+    KelvaraBackupService service(*m_database);
+    const QString old = service.createBackupFile({record(project, QStringLiteral("برج مهر"))});
+    const QByteArray oldBytes = readFile(old);
+    QVERIFY(!oldBytes.isEmpty());
+    m_clock->advanceMs(1000);
+    QVERIFY(disk.fill());
+
+    QString message;
+    try {
+        const QString written = service.createBackupFile({record(project, QStringLiteral("برج مهر"))});
+        QFAIL(qPrintable(QStringLiteral("reported as written: ") + written));
+    } catch (const KelvaraError& error) {
+        message = error.message();
+    }
+    const QString path = QDir(backupFolder()).filePath(QStringLiteral("برج_مهر_20240305_140710.kvb"));
+    QCOMPARE(message, QStringLiteral("دیسک پر است و فایل %1 نوشته نشد. کمی جا باز کنید و دوباره "
+                                     "تلاش کنید.")
+                          .arg(isolatedPath(path)));
+    QCOMPARE(readFile(old), oldBytes);
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(old).fileName()});
+}
+
+// Whatever stops the file from being written, also at its very end, it is never reported as
+// written. A limit on the size of files this process may write stands in for the disk, so this
+// runs everywhere.
+void TestBackup::unwrittenBackupIsNoBackup()
+{
+#ifdef Q_OS_LINUX
+    const qint64 project = addProject(QStringLiteral("برج مهر"));
+    KelvaraBackupService service(*m_database);
+    const QString old = service.createBackupFile({record(project, QStringLiteral("برج مهر"))});
+    const QByteArray oldBytes = readFile(old);
+    m_clock->advanceMs(1000);
+
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    QString message;
+    try {
+        service.createBackupFile({record(project, QStringLiteral("برج مهر"))});
+    } catch (const KelvaraError& error) {
+        message = error.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    const QString path = QDir(backupFolder()).filePath(QStringLiteral("برج_مهر_20240305_140710.kvb"));
+    QVERIFY2(message.startsWith(QStringLiteral("فایل پشتیبان نوشته نشد:\n") + isolatedPath(path) +
+                                QLatin1Char('\n')),
+             qPrintable(message));
+    QCOMPARE(readFile(old), oldBytes);
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(old).fileName()});
+#else
+    QSKIP("the limit on file sizes is a Linux one");
+#endif
+}
+
+// The file cannot be put in place once written (its folder was moved away meanwhile): not a backup.
+void TestBackup::uncommittedBackupIsNoBackup()
+{
+    const qint64 project = addProject(QStringLiteral("برج مهر"));
+    const QString moved = m_dir->filePath(QStringLiteral("moved"));
+    QString message;
+    try {
+        KelvaraBackupService(*m_database)
+            .createBackupFile({record(project, QStringLiteral("برج مهر"))}, [&](qint64, qint64) {
+                if (!QFileInfo::exists(moved))
+                    QVERIFY(QDir().rename(backupFolder(), moved));
+            });
+    } catch (const KelvaraError& error) {
+        message = error.message();
+    }
+    const QString path = QDir(backupFolder()).filePath(QStringLiteral("برج_مهر_20240305_140709.kvb"));
+    QVERIFY2(message.startsWith(QStringLiteral("فایل پشتیبان نوشته نشد:\n") + isolatedPath(path) +
+                                QLatin1Char('\n')),
+             qPrintable(message));
+    QVERIFY(QFileInfo::exists(moved));
+    QVERIFY(!QFileInfo::exists(QDir(backupFolder()).filePath(QStringLiteral("برج_مهر_20240305_140709.kvb"))));
+    QVERIFY(!QFileInfo::exists(QDir(moved).filePath(QStringLiteral("برج_مهر_20240305_140709.kvb"))));
+}
+
+// A restore that fills the disk says so, naming the database, and adds nothing.
+void TestBackup::restoreOnFullDisk()
+{
+    SmallDisk disk(4 * 1024 * 1024);
+    if (!disk.isMounted())
+        QSKIP("no right to mount a small file system here");
+    const qint64 project = addProject(QStringLiteral("برج مهر"));
+    const qint64 node = addNode(project, std::nullopt, QStringLiteral("بلوک"), 0);
+    db().transaction([&] {
+        for (int i = 0; i < 20000; ++i)
+            addRebar(project, node, 12, 1, i);
+    });
+    const QString path = KelvaraBackupService(*m_database).createBackupFile({record(project, QString())});
+
+    const QString targetPath = disk.filePath(QStringLiteral("kelvara.db"));
+    KelvaraDatabase target(targetPath);
+    ProjectRepository(target).create(record(std::nullopt, QStringLiteral("ویلا")));
+    const QStringList before = dumpDatabase(target.database());
+    QVERIFY(disk.fill());
+    QString message;
+    try {
+        KelvaraRestoreService(target).restoreFile(path);
+    } catch (const KelvaraError& error) {
+        message = error.message();
+    }
+    QCOMPARE(message, QStringLiteral("دیسک پر است و پایگاه داده %1 نوشته نشد؛ هیچ تغییری در آن "
+                                     "ذخیره نشد. کمی جا باز کنید و دوباره تلاش کنید.")
+                          .arg(isolatedPath(targetPath)));
+    QCOMPARE(dumpDatabase(target.database()), before);
+}
+
+// A lock held by another program is met once: one wait, then the Persian message, not a second
+// wait for a second way of restoring.
+void TestBackup::restoreIntoLockedDatabaseWaitsOnce()
+{
+    const qint64 project = addProject(QStringLiteral("برج مهر"));
+    addRebar(project, addNode(project, std::nullopt, QStringLiteral("بلوک"), 0), 12, 1, 0);
+    const QString path = KelvaraBackupService(*m_database).createBackupFile({record(project, QString())});
+
+    const QString targetPath = m_dir->filePath(QStringLiteral("locked.db"));
+    KelvaraDatabase target(targetPath);
+    const QStringList before = dumpDatabase(target.database());
+    SqlConnection other(targetPath);
+    other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    QElapsedTimer timer;
+    timer.start();
+    QString message;
+    try {
+        KelvaraRestoreService(target).restoreFile(path);
+    } catch (const KelvaraError& error) {
+        message = error.message();
+    }
+    const qint64 elapsed = timer.elapsed();
+    other.execute(QStringLiteral("ROLLBACK"));
+    QCOMPARE(message,
+             QStringLiteral(
+                 "پایگاه داده %1 در دست برنامهٔ دیگری است و فعلاً خوانده "
+                 "نمی‌شود. آن برنامه را ببندید و دوباره تلاش کنید.")
+                 .arg(isolatedPath(targetPath)));
+    QVERIFY2(elapsed >= SqlConnection::kDefaultBusyTimeoutMs - 500 && elapsed < 8000,
+             qPrintable(QString::number(elapsed)));
+    QCOMPARE(dumpDatabase(target.database()), before);
+}
+
 void TestBackup::roundTrip()
 {
     // Every shape: an empty project, nested nodes with gaps and ties in the order, rows everywhere.
@@ -623,7 +934,8 @@ void TestBackup::roundTrip()
         addRebar(tower, node, 8 + 2 * (order % 5), order + 1, order == 2 ? 7 : order / 2);
         ++order;
     }
-    const qint64 villa = addProject(QStringLiteral("ویلا"));
+    // Latin-1 letters only: text no byte of which is plain ASCII, nor any character beyond U+00FF.
+    const qint64 villa = addProject(QStringLiteral("ویلا"), QStringLiteral("Ø12 × 2 m² Café"));
     addRebar(villa, addNode(villa, std::nullopt, QStringLiteral("پی"), 0), 16, 4, 0);
 
     const std::vector<KelvaraProject> chosen = {record(tower, QString()), record(empty, QString()),
@@ -1373,6 +1685,8 @@ void TestBackup::importNames()
              QStringLiteral("kelvara_import.kvb"));
     QCOMPARE(KelvaraProjectImportService::safeFileName(QStringLiteral("..\\..\\x")),
              QStringLiteral(".._.._x.kvb"));
+    QCOMPARE(KelvaraProjectImportService::safeFileName(QStringLiteral("invoice\u202Egpj.exe\u2066.kvb")),
+             QStringLiteral("invoice_gpj.exe_.kvb"));
     QCOMPARE(
         QFileInfo(KelvaraProjectImportService::buildUniqueDestination(backupFolder(), QStringLiteral(".kvb")))
             .fileName(),

@@ -1,6 +1,8 @@
+#include "SmallDisk.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/db/SqlConnection.h"
 #include "core/util/Errors.h"
+#include "core/util/FileWrite.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +11,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 using namespace kelvara;
@@ -256,6 +259,8 @@ private Q_SLOTS:
     void identifierCheck_data();
     void identifierCheck();
     void nestedTransactionJoinsOuter();
+    void fileFailuresInPersian_data();
+    void fileFailuresInPersian();
 
 private:
     QTemporaryDir m_dir;
@@ -725,6 +730,83 @@ void DatabaseTest::nestedTransactionJoinsOuter()
     QCOMPARE(result, 7);
     QVERIFY(!db.inTransaction());
     QCOMPARE(count(db, "t"), 2);
+}
+
+void DatabaseTest::fileFailuresInPersian_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("locked") << "locked"
+                            << QStringLiteral("پایگاه داده %1 در دست برنامهٔ دیگری است و فعلاً خوانده "
+                                              "نمی‌شود. آن "
+                                              "برنامه را ببندید و دوباره تلاش کنید.");
+    QTest::newRow("damaged") << "damaged"
+                             << QStringLiteral("فایل پایگاه داده %1 آسیب‌دیده است یا پایگاه دادهٔ کلوارا "
+                                               "نیست و "
+                                               "خوانده نمی‌شود.");
+    QTest::newRow("unopenable") << "unopenable"
+                                << QStringLiteral("فایل پایگاه داده %1 باز نمی‌شود: پوشهٔ آن وجود ندارد یا "
+                                                  "اجازهٔ "
+                                                  "دسترسی به آن نیست.");
+    QTest::newRow("read-only") << "read-only"
+                               << QStringLiteral("پایگاه داده %1 فقط خواندنی است و تغییری در آن نوشته "
+                                                 "نمی‌شود.");
+    QTest::newRow("full disk") << "full"
+                               << QStringLiteral(
+                                      "دیسک پر است و پایگاه داده %1 نوشته نشد؛ هیچ تغییری در آن ذخیره "
+                                      "نشد. کمی جا باز کنید و دوباره تلاش کنید.");
+}
+
+// Each way the file itself can fail has its Persian sentence, naming the file.
+void DatabaseTest::fileFailuresInPersian()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("kelvara.db"));
+    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<SQLite::Database> other;
+    if (kind == QLatin1String("full")) {
+        disk = std::make_unique<SmallDisk>(512 * 1024);
+        if (!disk->isMounted())
+            QSKIP("no right to mount a small file system here");
+        path = disk->filePath(QStringLiteral("kelvara.db"));
+    }
+    if (kind == QLatin1String("unopenable"))
+        path = dir.filePath(QStringLiteral("no/such/folder/kelvara.db"));
+    // A lock is waited for a moment only.
+    KelvaraDatabase database(path, 50);
+    if (kind == QLatin1String("damaged")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, '\x7f'));
+    } else if (kind != QLatin1String("unopenable")) {
+        database.database();
+    }
+    if (kind == QLatin1String("locked")) {
+        other = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE);
+        other->exec("BEGIN EXCLUSIVE");
+    } else if (kind == QLatin1String("read-only")) {
+        database.database().execute(QStringLiteral("PRAGMA query_only = 1"));
+    } else if (kind == QLatin1String("full")) {
+        QVERIFY(disk->fill());
+    }
+    QString described = QStringLiteral("<no failure>");
+    try {
+        SqlConnection& db = database.database();
+        db.transaction([&] {
+            for (int i = 0; i < 200; ++i)
+                db.insert(QStringLiteral("projects"),
+                          {{QStringLiteral("name"), QString(2000, QLatin1Char('x'))},
+                           {QStringLiteral("created_at"), kNow},
+                           {QStringLiteral("updated_at"), kNow}});
+        });
+    } catch (const std::exception& error) {
+        described = KelvaraDatabase::describeError(error, path);
+    }
+    if (other)
+        other->exec("ROLLBACK");
+    QCOMPARE(described, message.arg(isolatedPath(path)));
 }
 
 QTEST_GUILESS_MAIN(DatabaseTest)

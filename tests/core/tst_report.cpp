@@ -99,6 +99,8 @@ private Q_SLOTS:
     void totalsPerRoundedDiameter();
     void emptyProjectAndMissingId();
 
+    void printedCells();
+    void cancelledBuildGivesNothing();
     void pdfReadsBackFromOutside();
     void pdfOfEmptyReport();
 
@@ -351,6 +353,72 @@ void ReportTest::emptyProjectAndMissingId()
     }
 }
 
+// What the schedule and the summary print in each named column: unit weights with three decimals,
+// the 12 m bars and the tonnes under their own titles.
+void ReportTest::printedCells()
+{
+    RebarReportData data;
+    data.project = ReportFixture::project(QStringLiteral("برج آفتاب"));
+    data.scopeLabel = QStringLiteral("کل پروژه");
+    const auto row = [](qint64 number, double diameter, qint64 quantity, double length) {
+        RebarReportRow row;
+        row.rowNumber = number;
+        row.usage = QStringLiteral("تیر");
+        row.diameter = diameter;
+        row.quantity = quantity;
+        row.length = length;
+        row.unitWeight = diameter * diameter / 162;
+        row.totalLength = length * double(quantity);
+        row.totalWeight = row.totalLength * row.unitWeight;
+        row.nodePath = QStringLiteral("بلوک A");
+        return row;
+    };
+    data.rows = {row(1, 12, 30, 5), row(2, 20, 4, 6)};
+    data.sizeTotals = {{12, 150, 150 * 144.0 / 162}, {20, 24, 24 * 400.0 / 162}};
+    data.totalLength = 174;
+    data.totalWeight = data.sizeTotals[0].totalWeight + data.sizeTotals[1].totalWeight;
+    const RebarReportDocument document(data);
+
+    // Each table as title → the column's cells.
+    const auto columns = [](const QList<QStringList>& table) {
+        QHash<QString, QStringList> byTitle;
+        for (qsizetype c = 0; c < table.front().size(); ++c) {
+            for (qsizetype r = 1; r < table.size(); ++r)
+                byTitle[table.front()[c]] << table[r][c];
+        }
+        return byTitle;
+    };
+    const auto schedule = columns(document.scheduleTexts());
+    QCOMPARE(schedule.value(QStringLiteral("وزن واحد (kg/m)")), (QStringList{"0.889", "2.469"}));
+    QCOMPARE(schedule.value(QStringLiteral("قطر (mm)")), (QStringList{"12", "20"}));
+    QCOMPARE(schedule.value(QStringLiteral("وزن کل (kg)")), (QStringList{"133.33", "59.26"}));
+    const auto summary = columns(document.summaryTexts());
+    QCOMPARE(summary.value(QStringLiteral("سایز (mm)")), (QStringList{"12", "20"}));
+    QCOMPARE(summary.value(QStringLiteral("شاخه ۱۲ متری")), (QStringList{"12.5", "2"}));
+    QCOMPARE(summary.value(QStringLiteral("وزن (تن)")), (QStringList{"0.133", "0.059"}));
+    QCOMPARE(summary.value(QStringLiteral("وزن کل (kg)")), (QStringList{"133.33", "59.26"}));
+}
+
+// A build stopped by its caller gives no document at all, not the pages drawn so far.
+void ReportTest::cancelledBuildGivesNothing()
+{
+    KelvaraDatabase database(m_dir.filePath(QStringLiteral("cancel.db")));
+    const auto filled = ReportFixture::fill(database, QStringLiteral("برج"), 4, 20);
+    LayerRepository layers(database);
+    RebarRepository rebars(database);
+    const RebarReportData data = RebarReportService(layers, rebars)
+                                     .buildReport(*ProjectRepository(database).getById(filled.projectId), {});
+    QCOMPARE(RebarReportDocument(data).pageCount(), 3);
+    QStringList reports;
+    const QByteArray stopped = RebarReportPdfBuilder::build(data, [&](int done, int count) {
+        reports << QStringLiteral("%1/%2").arg(done).arg(count);
+        return done < 2;
+    });
+    QCOMPARE(reports, (QStringList{"1/3", "2/3"}));
+    QVERIFY2(stopped.isEmpty(), qPrintable(QString::number(stopped.size())));
+    QVERIFY(RebarReportPdfBuilder::build(data, [](int, int) { return true; }).startsWith("%PDF-"));
+}
+
 void ReportTest::pdfReadsBackFromOutside()
 {
     if (!hasTool("pdftotext") || !hasTool("pdffonts") || !hasTool("pdfinfo"))
@@ -403,6 +471,10 @@ void ReportTest::pdfReadsBackFromOutside()
         QVERIFY2(joined.contains(QStringLiteral("صفحه%1از3").arg(page)),
                  qPrintable(QStringLiteral("no footer for page %1").arg(page)));
     QVERIFY(flat.contains(formatReportNumber(data.totalWeight / 1000, 3)));
+    // Unit weights with their three decimals (0.889 of a 12 mm bar, not 0.89).
+    for (const RebarReportRow& row : data.rows)
+        QVERIFY2(found.contains(formatReportNumber(row.unitWeight, 3)),
+                 qPrintable(formatReportNumber(row.unitWeight, 3)));
     QVERIFY(flat.contains(formatReportNumber(data.totalLength / 12, 2)));
 }
 

@@ -248,12 +248,25 @@ bool saveCopyWithFeedback(QWidget* screen, const QString& path, const QString& f
         else
             KelvaraFeedback::show(screen, QStringLiteral("ذخیره لغو شد. فایل همچنان در برنامه باقی است."),
                                   KelvaraFeedbackType::info);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         if (!self)
             return false;
-        KelvaraFeedback::show(screen, failure, KelvaraFeedbackType::error);
+        KelvaraFeedback::show(screen, failureNotice(failure, errorMessage(error)),
+                              KelvaraFeedbackType::error);
     }
     return true;
+}
+
+QString failureNotice(const QString& failure, const QString& cause)
+{
+    const QString why = cause.trimmed();
+    if (why.isEmpty())
+        return failure;
+    QString what = failure;
+    const QString again = QStringLiteral(" لطفاً دوباره تلاش کنید.");
+    if (what.endsWith(again))
+        what.chop(again.size());
+    return what + QLatin1Char('\n') + why;
 }
 
 } // namespace kelvara::BackupScreens

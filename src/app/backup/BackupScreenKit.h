@@ -78,8 +78,12 @@ QScrollArea* listScrollArea();
 QToolButton* newRefreshButton();
 // The white bar along the bottom holding a progress bar (returned in `progress`) above `action`.
 QWidget* actionBar(const QString& objectName, QPushButton* action, QProgressBar** progress);
+// `failure`, the screen's own sentence for an action that did not happen, followed on a line of its
+// own by `cause` (why, such as a full disk) when there is one; the request to try again that ends
+// `failure` then gives way to the cause's own advice.
+QString failureNotice(const QString& failure, const QString& cause);
 // Offers to save a copy of the file at `path` where the user wants and says how it went; `failure`
-// is shown when the copy cannot be made. False when `screen` was closed meanwhile.
+// is shown, with the cause, when the copy cannot be made. False when `screen` was closed meanwhile.
 bool saveCopyWithFeedback(QWidget* screen, const QString& path, const QString& failure);
 
 } // namespace BackupScreens

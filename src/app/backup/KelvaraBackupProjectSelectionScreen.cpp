@@ -17,12 +17,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <memory>
 
 namespace kelvara {
 
 using namespace BackupScreens;
+
+namespace {
+
+const QString kBackupFailed = QStringLiteral("ساخت فایل پشتیبان انجام نشد. لطفاً دوباره تلاش کنید.");
+
+} // namespace
 
 KelvaraBackupProjectSelectionScreen::KelvaraBackupProjectSelectionScreen(std::vector<KelvaraProject> projects,
                                                                          QWidget* parent)
@@ -68,9 +75,18 @@ void KelvaraBackupProjectSelectionScreen::build()
         column->addWidget(buildList(), 1);
         m_create = KitStyle::button(QString(), KitStyle::ButtonKind::filled, KitStyle::navy());
         m_create->setToolTip(QStringLiteral("Ctrl+S"));
-        m_create->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
         connect(m_create, &QPushButton::clicked, this, &KelvaraBackupProjectSelectionScreen::createBackup);
         column->addWidget(actionBar(QStringLiteral("backupBottomBar"), m_create, &m_progress));
+        // Shortcuts of the screen, not of the buttons: a button loses its shortcut whenever its text
+        // changes, and both texts follow the selection.
+        const auto shortcut = [this](const char* keys,
+                                     void (KelvaraBackupProjectSelectionScreen::*action)()) {
+            auto* key = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
+            key->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(key, &QShortcut::activated, this, action);
+        };
+        shortcut("Ctrl+A", &KelvaraBackupProjectSelectionScreen::toggleAll);
+        shortcut("Ctrl+S", &KelvaraBackupProjectSelectionScreen::createBackup);
     }
 
     m_frame = new DesktopPageFrame(
@@ -109,7 +125,6 @@ QWidget* KelvaraBackupProjectSelectionScreen::buildList()
     countRow->addWidget(m_count, 1);
     m_selectAll = KitStyle::button(QString(), KitStyle::ButtonKind::text, KitStyle::blue());
     m_selectAll->setToolTip(QStringLiteral("Ctrl+A"));
-    m_selectAll->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
     connect(m_selectAll, &QPushButton::clicked, this, &KelvaraBackupProjectSelectionScreen::toggleAll);
     countRow->addWidget(m_selectAll);
     headerLines->addLayout(countRow);
@@ -259,9 +274,7 @@ void KelvaraBackupProjectSelectionScreen::createBackup()
         [this](qint64 done, qint64 total) { setProgress(m_progress, done, total); },
         [this, path](const QString& error) {
             if (!error.isEmpty()) {
-                KelvaraFeedback::show(this,
-                                      QStringLiteral("ساخت فایل پشتیبان انجام نشد. لطفاً دوباره تلاش کنید."),
-                                      KelvaraFeedbackType::error);
+                KelvaraFeedback::show(this, failureNotice(kBackupFailed, error), KelvaraFeedbackType::error);
             } else {
                 offerCopy(*path);
             }
@@ -272,7 +285,7 @@ void KelvaraBackupProjectSelectionScreen::createBackup()
 
 void KelvaraBackupProjectSelectionScreen::offerCopy(const QString& path)
 {
-    saveCopyWithFeedback(this, path, QStringLiteral("ساخت فایل پشتیبان انجام نشد. لطفاً دوباره تلاش کنید."));
+    saveCopyWithFeedback(this, path, kBackupFailed);
 }
 
 bool KelvaraBackupProjectSelectionScreen::eventFilter(QObject* watched, QEvent* event)

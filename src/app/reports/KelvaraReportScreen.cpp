@@ -21,6 +21,7 @@
 #include "core/report/RebarReportPdfFonts.h"
 #include "core/report/RebarReportService.h"
 #include "core/util/Errors.h"
+#include "core/util/FileWrite.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -590,7 +591,7 @@ void KelvaraReportScreen::finishSave(const QByteArray& bytes)
         return;
     }
     const QString saved = *path;
-    showWorkspaceToast(this, QStringLiteral("فایل PDF در این مسیر ذخیره شد:\n") + saved,
+    showWorkspaceToast(this, QStringLiteral("فایل PDF در این مسیر ذخیره شد:\n") + isolatedPath(saved),
                        QStringLiteral("نمایش در پوشه"), [saved] { showFileInFolder(saved); });
     Q_EMIT saveFinished(saved);
 }

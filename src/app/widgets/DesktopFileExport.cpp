@@ -3,11 +3,11 @@
 #include "app/widgets/DesktopDialogs.h"
 #include "app/widgets/FileDialogSeam.h"
 #include "core/util/Errors.h"
+#include "core/util/FileWrite.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace kelvara {
 
@@ -53,11 +53,7 @@ QString withFileExtension(const QString& path, const QString& extension)
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw KelvaraError(QStringLiteral("ذخیرهٔ فایل «%1» انجام نشد: %2")
-                               .arg(QFileInfo(path).fileName(), file.errorString()));
-    }
+    writeWholeFile(path, bytes, QStringLiteral("ذخیرهٔ فایل انجام نشد:"));
 }
 
 std::optional<QString> savePdfBytesWithDialog(QWidget* context, const QByteArray& bytes,
@@ -94,13 +90,13 @@ DesktopFileSaveResult saveFileWithDialog(QWidget* context, const QString& source
 
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly)) {
-        throw KelvaraError(QStringLiteral("خواندن فایل «%1» انجام نشد: %2")
-                               .arg(QFileInfo(sourcePath).fileName(), source.errorString()));
+        throw KelvaraError(QStringLiteral("خواندن فایل %1 انجام نشد: %2")
+                               .arg(isolatedPath(sourcePath), source.errorString()));
     }
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError) {
-        throw KelvaraError(QStringLiteral("خواندن فایل «%1» انجام نشد: %2")
-                               .arg(QFileInfo(sourcePath).fileName(), source.errorString()));
+        throw KelvaraError(QStringLiteral("خواندن فایل %1 انجام نشد: %2")
+                               .arg(isolatedPath(sourcePath), source.errorString()));
     }
     if (QFileInfo(target).canonicalFilePath() == QFileInfo(sourcePath).canonicalFilePath() &&
         !QFileInfo(target).canonicalFilePath().isEmpty())

@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 namespace kelvara {
 
@@ -120,10 +119,46 @@ void BackupJsonWriter::value(double number)
         m_out += "null";
         return;
     }
-    // The same shortest form that round-trips as ordered_json writes: 12.0, 0.1, 1e-07.
+    appendDecimal(m_out, number);
+}
+
+void BackupJsonWriter::appendDecimal(std::string& out, double number)
+{
+    // The shortest digits that read back as the same double, written out in full with a decimal
+    // point and never an exponent: 12.0, 0.1, 0.00005, 10000000000000000.0. Readers of other
+    // programs may take "1e+16" for something else than a REAL.
     char buffer[64];
-    char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, number);
-    m_out.append(buffer, end);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
+    const std::string_view text(buffer, std::size_t(result.ptr - buffer));
+    const std::size_t e = text.find('e');
+    std::string_view mantissa = text.substr(0, e);
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+    if (!mantissa.empty() && mantissa.front() == '-') {
+        out += '-';
+        mantissa.remove_prefix(1);
+    }
+    char digits[32];
+    std::size_t count = 0;
+    for (const char c : mantissa) {
+        if (c != '.')
+            digits[count++] = c;
+    }
+    // Digits before the decimal point.
+    const long whole = long(exponent) + 1;
+    if (whole <= 0) {
+        out += "0.";
+        out.append(std::size_t(-whole), '0');
+        out.append(digits, count);
+    } else if (std::size_t(whole) >= count) {
+        out.append(digits, count);
+        out.append(std::size_t(whole) - count, '0');
+        out += ".0";
+    } else {
+        out.append(digits, std::size_t(whole));
+        out += '.';
+        out.append(digits + whole, count - std::size_t(whole));
+    }
 }
 
 void BackupJsonWriter::null()

@@ -13,7 +13,8 @@
 namespace kelvara {
 
 // Writes JSON straight into a buffer, laid out exactly as an ordered_json document dumped with an
-// indent of two spaces and UTF-8 left as is: a backup of many rows never builds a tree of values.
+// indent of two spaces and UTF-8 left as is (numbers apart: a REAL never takes an exponent): a
+// backup of many rows never builds a tree of values.
 // The caller keeps the calls balanced (a key before each member of an object).
 class BackupJsonWriter {
 public:
@@ -31,6 +32,7 @@ public:
     void value(std::string_view text);
     void value(const QString& text);
     void value(std::int64_t number);
+    // With a decimal point and without an exponent, in the shortest digits that read back the same.
     void value(double number);
     void null();
     // A stored value as the file writes it: integers as integers, REAL values with a decimal point.
@@ -40,6 +42,9 @@ public:
     // The same, read from a query as it steps; each row is written as rows() writes it once read
     // into a SqlRow. `afterRow` runs after each row.
     void rows(SqlBulkStatement& query, const std::function<void()>& afterRow = {});
+
+    // `number`, which must be finite, as value() writes it.
+    static void appendDecimal(std::string& out, double number);
 
 private:
     void beginContainer(char open);

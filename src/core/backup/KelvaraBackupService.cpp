@@ -6,6 +6,7 @@
 #include "core/model/KelvaraRebarItem.h"
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
+#include "core/util/FileWrite.h"
 #include "core/util/IsoTime.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ constexpr qsizetype kMaxBaseLength = 60;
 QString folderError(const QString& dir)
 {
     return QStringLiteral("پوشهٔ فایل‌های پشتیبان ساخته نشد:\n%1")
-        .arg(QDir::toNativeSeparators(dir));
+        .arg(isolatedPath(dir));
 }
 
 // The first free name: the name itself, then "base_2.kvb", "base_3.kvb", …
@@ -59,12 +60,21 @@ QString KelvaraBackupService::clean(const QString& name)
     QString cleaned = name;
     cleaned.replace(reserved, QStringLiteral("_"));
     cleaned.replace(blanks, QStringLiteral("_"));
-    // Control characters are no white space but no file system wants them either.
     for (QChar& c : cleaned) {
-        if (c.category() == QChar::Other_Control)
+        if (isControlInName(c))
             c = QLatin1Char('_');
     }
     return cleaned.trimmed();
+}
+
+bool KelvaraBackupService::isControlInName(QChar c)
+{
+    // Control characters are no white space but no file system wants them either. Direction marks,
+    // embeddings, overrides and isolates change the order a name is shown in without showing
+    // themselves: «\u202Eexe.kvb» would read as a program's name.
+    const char16_t u = c.unicode();
+    return c.category() == QChar::Other_Control || u == 0x061C || u == 0x200E || u == 0x200F ||
+           (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
 }
 
 QString KelvaraBackupService::buildFileName(const QDateTime& time, const QStringList& projectNames)
@@ -204,9 +214,23 @@ QByteArray KelvaraBackupService::buildBackup(const std::vector<KelvaraProject>& 
                                              const QDateTime& time, const BackupProgress& progress)
 {
     QByteArray bytes;
-    writeDocument(projects, time, progress,
-                  [&](std::string& piece) { bytes.append(piece.data(), qsizetype(piece.size())); });
+    writeDescribed(projects, time, progress,
+                   [&](std::string& piece) { bytes.append(piece.data(), qsizetype(piece.size())); });
     return bytes;
+}
+
+qint64 KelvaraBackupService::writeDescribed(const std::vector<KelvaraProject>& projects,
+                                            const QDateTime& time, const BackupProgress& progress,
+                                            const std::function<void(std::string&)>& flush)
+{
+    try {
+        return writeDocument(projects, time, progress, flush);
+    } catch (const std::exception& error) {
+        // The database's own failures (a lock, a damaged file) in Persian, naming the database's file.
+        if (KelvaraDatabase::isDatabaseError(error))
+            throw KelvaraError(m_database.describe(error));
+        throw;
+    }
 }
 
 QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>& projects,
@@ -225,16 +249,15 @@ QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>
     // The file appears under its name only once it is whole; a failure anywhere leaves nothing.
     QSaveFile file(path);
     const auto failed = [&] {
-        return KelvaraError(QStringLiteral("فایل پشتیبان نوشته نشد:\n%1\n%2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return KelvaraError(fileWriteError(QStringLiteral("فایل پشتیبان نوشته نشد:"), path, file));
     };
     if (!file.open(QIODevice::WriteOnly))
         throw failed();
-    const qint64 steps = writeDocument(projects, now, progress, [&](std::string& piece) {
+    const qint64 steps = writeDescribed(projects, now, progress, [&](std::string& piece) {
         if (file.write(piece.data(), qint64(piece.size())) != qint64(piece.size()))
             throw failed();
     });
-    if (!file.commit())
+    if (!commitWhole(file))
         throw failed();
     if (progress)
         progress(steps, steps);

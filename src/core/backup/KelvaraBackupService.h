@@ -46,6 +46,9 @@ public:
     static QString buildFileName(const QDateTime& time, const QStringList& projectNames);
     // Characters no file name may hold become "_", runs of white space one "_".
     static QString clean(const QString& name);
+    // Characters a file name must not keep: control characters and the invisible marks that
+    // change the direction text is shown in.
+    static bool isControlInName(QChar c);
 
 private:
     // Text handed to `flush` at a time (the last piece may be smaller).
@@ -59,6 +62,9 @@ private:
     // caller.
     qint64 writeDocument(const std::vector<KelvaraProject>& projects, const QDateTime& time,
                          const BackupProgress& progress, const std::function<void(std::string&)>& flush);
+    // writeDocument with the database's failures worded for the user.
+    qint64 writeDescribed(const std::vector<KelvaraProject>& projects, const QDateTime& time,
+                          const BackupProgress& progress, const std::function<void(std::string&)>& flush);
     std::optional<SqlRow> loadProject(SqlConnection& db, qint64 projectId);
 
     KelvaraDatabase& m_database;

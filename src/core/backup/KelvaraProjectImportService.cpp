@@ -2,6 +2,7 @@
 
 #include "core/backup/KelvaraBackupService.h"
 #include "core/util/Errors.h"
+#include "core/util/FileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,7 +95,7 @@ QString KelvaraProjectImportService::safeFileName(const QString& name)
         return QStringLiteral("kelvara_import.kvb");
     safe.replace(reserved, QStringLiteral("_"));
     for (QChar& c : safe) {
-        if (c.category() == QChar::Other_Control)
+        if (KelvaraBackupService::isControlInName(c))
             c = QLatin1Char('_');
     }
     if (!hasKvbExtension(safe))
@@ -143,13 +144,10 @@ KelvaraBackupFile KelvaraProjectImportService::importBackupFile(const QString& p
 
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
-        throw KelvaraError(QStringLiteral("فایل انتخاب‌شده خوانده نشد:\n%1")
-                               .arg(source.errorString()));
+        throw KelvaraError(QStringLiteral("فایل انتخاب‌شده خوانده نشد:\n%1\n%2")
+                               .arg(isolatedPath(path), source.errorString()));
     const QByteArray bytes = source.readAll();
-    QSaveFile copy(target);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
-        throw KelvaraError(QStringLiteral("فایل پشتیبان در کتابخانه ذخیره نشد:\n%1").arg(copy.errorString()));
-    }
+    writeWholeFile(target, bytes, QStringLiteral("فایل پشتیبان در کتابخانه ذخیره نشد:"));
     KelvaraBackupFile file{QFileInfo(target).absoluteFilePath(), info};
     file.info.fileName = QFileInfo(target).fileName();
     return file;

@@ -903,12 +903,28 @@ std::optional<KelvaraRestoreResult> KelvaraRestoreService::restoreStreamed(std::
         if (progress)
             progress(qint64(document.size()), qint64(document.size()));
         return result;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // A lock, a full disk or a failing file would only be met again, after another wait: final.
+        if (SqlConnection::isFileOrMachineError(error))
+            throw;
         return std::nullopt;
     }
 }
 
 KelvaraRestoreResult KelvaraRestoreService::restoreFile(const QString& path, const BackupProgress& progress)
+{
+    try {
+        return restoreChecked(path, progress);
+    } catch (const std::exception& error) {
+        // The database's own failures (a lock, a full disk) in Persian, naming the database's file.
+        if (KelvaraDatabase::isDatabaseError(error))
+            throw KelvaraError(m_database.describe(error));
+        throw;
+    }
+}
+
+KelvaraRestoreResult KelvaraRestoreService::restoreChecked(const QString& path,
+                                                           const BackupProgress& progress)
 {
     validateFilePath(path);
     m_lastRestoreStreamed = false;

@@ -73,6 +73,7 @@ private:
     struct RebarPlan;
     class StreamedRestore;
     class StreamedInspection;
+    KelvaraRestoreResult restoreChecked(const QString& path, const BackupProgress& progress);
     std::optional<KelvaraRestoreResult> restoreStreamed(std::string_view text,
                                                         const BackupProgress& progress);
     qint64 restoreProject(RestoreContext& context, const BackupJson::Json& project);

@@ -3,9 +3,12 @@
 #include "core/config/AppPaths.h"
 #include "core/db/DatabaseSchema.h"
 #include "core/util/Errors.h"
+#include "core/util/FileWrite.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
 
 namespace kelvara {
 
@@ -43,15 +46,52 @@ void KelvaraDatabase::setBusyTimeout(int milliseconds)
         m_connection->setBusyTimeout(milliseconds);
 }
 
-QString KelvaraDatabase::describeError(const std::exception& error)
+bool KelvaraDatabase::isDatabaseError(const std::exception& error)
 {
+    return dynamic_cast<const SQLite::Exception*>(&error) != nullptr;
+}
+
+QString KelvaraDatabase::describeError(const std::exception& error, const QString& path)
+{
+    // The file's name, when known, as one left-to-right island after a space.
+    const QString file = path.isEmpty() || path == QLatin1String(":memory:")
+                             ? QString()
+                             : QLatin1Char(' ') + isolatedPath(QFileInfo(path).absoluteFilePath());
+    switch (SqlConnection::errorCode(error)) {
+    case SQLITE_FULL:
+        return QStringLiteral("دیسک پر است و پایگاه داده%1 نوشته نشد؛ هیچ تغییری در آن ذخیره نشد. "
+                              "کمی جا باز کنید و دوباره تلاش کنید.")
+            .arg(file);
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("فایل پایگاه داده%1 باز نمی‌شود: پوشهٔ آن وجود ندارد "
+                              "یا "
+                              "اجازهٔ "
+                              "دسترسی به آن نیست.")
+            .arg(file);
+    case SQLITE_READONLY:
+        return QStringLiteral("پایگاه داده%1 فقط خواندنی است و تغییری در آن نوشته "
+                              "نمی‌شود.")
+            .arg(file);
+    case SQLITE_IOERR:
+        return QStringLiteral("خواندن یا نوشتن پایگاه داده%1 با خطای دیسک "
+                              "روبه‌رو "
+                              "شد. "
+                              "دوباره تلاش کنید.")
+            .arg(file);
+    default:
+        break;
+    }
     if (SqlConnection::isBusyError(error))
-        return QStringLiteral("پایگاه داده در دست برنامهٔ دیگری است و فعلاً خوانده "
+        return QStringLiteral("پایگاه داده%1 در دست برنامهٔ دیگری است و فعلاً خوانده "
                               "نمی‌شود. "
-                              "آن برنامه را ببندید و دوباره تلاش کنید.");
+                              "آن برنامه را ببندید و دوباره تلاش کنید.")
+            .arg(file);
     if (SqlConnection::isDamagedFileError(error))
-        return QStringLiteral("فایل پایگاه داده آسیب‌دیده است یا پایگاه دادهٔ کلوارا نیست و خوانده "
-                              "نمی‌شود.");
+        return QStringLiteral("فایل پایگاه داده%1 آسیب‌دیده است یا پایگاه دادهٔ کلوارا نیست "
+                              "و "
+                              "خوانده "
+                              "نمی‌شود.")
+            .arg(file);
     return errorMessage(error);
 }
 
@@ -114,10 +154,11 @@ void KelvaraDatabase::migrate(SqlConnection& connection)
                 // Version 0 with something in it is another program's database, not a new file.
                 if (sqlInt(connection.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
                         .value_or(0) != 0) {
-                    throw RefusedFileError(QStringLiteral("این فایل پایگاه دادهٔ کلوارا نیست و داده‌های "
-                                                          "برنامهٔ دیگری در آن است. "
-                                                          "کلوارا آن را باز نمی‌کند و هیچ تغییری در آن "
-                                                          "نمی‌دهد."));
+                    throw RefusedFileError(QStringLiteral(
+                        "این فایل پایگاه دادهٔ کلوارا نیست و داده‌های "
+                        "برنامهٔ دیگری در آن است. "
+                        "کلوارا آن را باز نمی‌کند و هیچ تغییری در آن "
+                        "نمی‌دهد."));
                 }
                 schema::create(connection);
             } else {

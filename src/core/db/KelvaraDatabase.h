@@ -35,9 +35,14 @@ public:
     // Applies now to an open connection, and to the next one opened.
     void setBusyTimeout(int milliseconds);
 
-    // The Persian text for an error of opening or reading the file: a lock held by another program
-    // and a damaged file get their own sentence; any other error its own message.
-    static QString describeError(const std::exception& error);
+    // The Persian text for an error of opening, reading or writing the file at `path` (named in the
+    // text when given): a lock held by another program, a damaged, unopenable or read-only file, a
+    // full disk and an I/O error get their own sentence; any other error its own message.
+    static QString describeError(const std::exception& error, const QString& path = {});
+    // The same for this database's file.
+    QString describe(const std::exception& error) const { return describeError(error, m_path); }
+    // Whether `error` is one of the database's own (SQLite's), which describe() words in Persian.
+    static bool isDatabaseError(const std::exception& error);
 
     // The open connection. The first call opens the file, creating or upgrading it to the current
     // schema in one exclusive transaction; a failure rolls everything back, leaves the file as it

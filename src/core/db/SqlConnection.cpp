@@ -210,6 +210,30 @@ int primaryCode(const std::exception& error)
 
 } // namespace
 
+int SqlConnection::errorCode(const std::exception& error)
+{
+    return primaryCode(error);
+}
+
+bool SqlConnection::isFileOrMachineError(const std::exception& error)
+{
+    switch (primaryCode(error)) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_NOMEM:
+    case SQLITE_PERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool SqlConnection::isBusyError(const std::exception& error)
 {
     const int code = primaryCode(error);

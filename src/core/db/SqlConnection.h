@@ -77,6 +77,12 @@ public:
     static bool isBusyError(const std::exception& error);
     // True for an error raised because the file is not a database or is damaged.
     static bool isDamagedFileError(const std::exception& error);
+    // SQLite's primary result code of an error the connection raised; 0 for any other error.
+    static int errorCode(const std::exception& error);
+    // True for a failure of the file or the machine rather than of the statement: a lock, a damaged,
+    // unopenable or read-only file, a full disk, an I/O error, no memory. Running the same work
+    // again another way meets it again.
+    static bool isFileOrMachineError(const std::exception& error);
 
     int userVersion();
     void setUserVersion(int version);

@@ -1157,6 +1157,28 @@ void RebarReportDocument::paintPage(QPainter& painter, int index) const
     painter.restore();
 }
 
+QList<QStringList> RebarReportDocument::scheduleTexts() const
+{
+    QStringList header;
+    for (const Column& column : kColumns) {
+        header << (*column.unit
+                       ? QString::fromUtf8(column.title) + QLatin1Char(' ') + QString::fromUtf8(column.unit)
+                       : QString::fromUtf8(column.title));
+    }
+    QList<QStringList> table{header};
+    for (const RebarReportRow& row : d->data.rows)
+        table << d->rowTexts(row);
+    return table;
+}
+
+QList<QStringList> RebarReportDocument::summaryTexts() const
+{
+    QList<QStringList> table{Impl::sizeTitles()};
+    for (const RebarReportSizeTotal& total : d->data.sizeTotals)
+        table << d->sizeTexts(total);
+    return table;
+}
+
 bool RebarReportDocument::paintAll(QPagedPaintDevice& device, const std::function<bool(int)>& progress) const
 {
     QPainter painter(&device);

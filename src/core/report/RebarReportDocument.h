@@ -2,7 +2,9 @@
 
 #include "core/report/RebarReportData.h"
 
+#include <QList>
 #include <QSizeF>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -27,6 +29,12 @@ public:
     int pageCount() const;
     // A4 portrait in points.
     static QSizeF pageSize();
+
+    // The texts of the schedule's cells and of the summary by diameter as the pages print them: the
+    // header row first (a title and its unit joined by a space), then one list for each row, from the
+    // rightmost column on; the shape column is empty.
+    QList<QStringList> scheduleTexts() const;
+    QList<QStringList> summaryTexts() const;
 
     // Paints page `index` (from 0) with the page's top-left corner at the painter's origin, one
     // painter unit being one point.
