@@ -404,6 +404,26 @@ void AccountServerTest::commandLine_data()
                        QStringLiteral("--listen"),   QStringLiteral("127.0.0.1:0"),
                        QStringLiteral("--password"), QStringLiteral("Abcd12!x")}
         << QByteArray() << 2 << QStringLiteral("--password");
+    QTest::newRow("a limit while adding a user")
+        << QStringList{QStringLiteral("--db"),         db,
+                       QStringLiteral("--add-user"),   QStringLiteral("x"),
+                       QStringLiteral("--password"),   QStringLiteral("Abcd12!x"),
+                       QStringLiteral("--hash-queue"), QStringLiteral("4")}
+        << QByteArray() << 2 << QStringLiteral("--hash-queue");
+    QTest::newRow("a limit of 0") << QStringList{QStringLiteral("--db"),
+                                                 db,
+                                                 QStringLiteral("--listen"),
+                                                 QStringLiteral("127.0.0.1:0"),
+                                                 QStringLiteral("--user-failures"),
+                                                 QStringLiteral("0")}
+                                  << QByteArray() << 2 << QStringLiteral("--user-failures");
+    QTest::newRow("a limit that is no number") << QStringList{QStringLiteral("--db"),
+                                                              db,
+                                                              QStringLiteral("--listen"),
+                                                              QStringLiteral("127.0.0.1:0"),
+                                                              QStringLiteral("--failure-window"),
+                                                              QStringLiteral("10m")}
+                                               << QByteArray() << 2 << QStringLiteral("--failure-window");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--db"), db, QStringLiteral("--bogus")}
                                     << QByteArray() << 2 << QStringLiteral("bogus");
     QTest::newRow("stray argument") << QStringList{QStringLiteral("--db"), db, QStringLiteral("serve")}
@@ -1216,8 +1236,7 @@ void AccountServerTest::fullLineAnswersBusy()
                 QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
             QVERIFY(body.value(QStringLiteral("message"))
                         .toString()
-                        .startsWith(QStringLiteral(
-                            "سرور حساب کاربری مشغول است. لطفاً ")));
+                        .startsWith(QStringLiteral("سرور حساب کاربری مشغول است. لطفاً ")));
         } else {
             QCOMPARE(status, 422);
             ++refused;
