@@ -967,6 +967,9 @@ void AccountServerTest::badRequests_data()
     QTest::newRow("trailing slash") << QByteArray("POST") << QStringLiteral("/api/auth/login/")
                                     << QByteArray("{}") << 404 << QString();
     QTest::newRow("wrong method") << QByteArray("GET") << login << QByteArray() << 405 << QString();
+    // An account request is a few hundred bytes; 16 KB leaves room for any password.
+    QTest::newRow("over 16 KB") << QByteArray("POST") << login << QByteArray(16 * 1024 + 1, ' ') << 413
+                                << QString();
     QTest::newRow("too large") << QByteArray("POST") << login << QByteArray(70 * 1024, ' ') << 413
                                << QString();
 }
