@@ -1268,8 +1268,10 @@ void AccountServerTest::validSignInDuringAFlood()
 {
     QFETCH(int, count);
     QFETCH(int, passwordBytes);
+    // The flood and the valid sign-in share the loopback address here, as they would not on a
+    // network: the few flood sign-ins whose hash was already running count as failures of it.
     QProcess server;
-    QVERIFY(startOwnServer(server, {}));
+    QVERIFY(startOwnServer(server, {QStringLiteral("--address-failures"), QStringLiteral("1000")}));
     const auto stop = qScopeGuard([&] { stopOwnServer(server); });
 
     sockaddr_in address{};

@@ -301,12 +301,13 @@ void AccountServer::dropAbandonedHashes()
 
 std::optional<AccountServer::Answer> AccountServer::admit(const Attempt& attempt)
 {
+    // Checks of clients that have gone count no more.
+    dropAbandonedHashes();
     const qint64 now = m_clock.elapsed();
     const qint64 waitMs =
         std::max(m_userFailures.waitMs(attempt.user, now), m_addressFailures.waitMs(attempt.address, now));
     if (waitMs > 0)
         return tooManyFailures(seconds(double(waitMs)));
-    dropAbandonedHashes();
     if (qsizetype(m_waitingHashes.size()) >= m_limits.maxWaitingHashes) {
         // Until the line ahead has gone through the workers.
         const double aheadMs =
