@@ -167,6 +167,7 @@ void TestSettingsScreen::cleanup()
     if (m_bus.state() != QProcess::NotRunning) {
         m_bus.kill();
         m_bus.waitForFinished(5000);
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 }
 
