@@ -15,19 +15,23 @@
 #include "app/widgets/Notices.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/DornikaAuthController.h"
+#include "core/auth/KeychainSecureStore.h"
 #include "core/auth/QtHttpTransport.h"
 #include "core/auth/SanctumSession.h"
 #include "core/config/BuildInfo.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -93,6 +97,7 @@ private Q_SLOTS:
     void refusedTokenEndsTheSession();
     void signOutBringsBackTheLogin();
     void openSiteOpensTheMakersSite();
+    void aSessionWithoutASecretStore();
 
     void screenshots();
 
@@ -102,8 +107,13 @@ private:
     SettingsScreen* openSettings(const QString& username, const QString& password = kPassword);
     bool signInWith(const QString& login, const QString& password);
     QString noticeText() const;
+    // A private session bus on which no secret service runs and none can be started; this process
+    // talks to it from then on. False when no bus daemon is installed (the store then has no bus).
+    bool startBusWithoutSecrets();
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_busDir;
+    QProcess m_bus;
     QString m_db;
     QProcess m_server;
     QString m_baseUrl;
@@ -154,6 +164,42 @@ void TestSettingsScreen::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_controller.reset();
     m_service.reset();
+    if (m_bus.state() != QProcess::NotRunning) {
+        m_bus.kill();
+        m_bus.waitForFinished(5000);
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+}
+
+bool TestSettingsScreen::startBusWithoutSecrets()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        return false;
+    // No service directories: nothing on this bus is started on demand, a keyring daemon included.
+    QFile config(m_busDir.filePath(QStringLiteral("bus.conf")));
+    if (!config.open(QIODevice::WriteOnly))
+        return false;
+    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig><type>session</type><listen>unix:dir=" +
+                 m_busDir.path().toUtf8() +
+                 "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+                 "<allow own=\"*\"/></policy></busconfig>\n");
+    config.close();
+    m_bus.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                 QStringLiteral("--config-file=") + config.fileName()});
+    if (!m_bus.waitForStarted(10000))
+        return false;
+    QDeadlineTimer deadline(10000);
+    while (!m_bus.canReadLine() && !deadline.hasExpired())
+        m_bus.waitForReadyRead(200);
+    const QByteArray address = m_bus.readLine().trimmed();
+    if (!address.startsWith("unix:"))
+        return false;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    return true;
 }
 
 void TestSettingsScreen::addUser(const Account& account, const QString& password)
@@ -618,6 +664,76 @@ void TestSettingsScreen::openSiteOpensTheMakersSite()
     QCOMPARE(screen->openSiteButton()->text(), QStringLiteral("باز کردن سایت دورنیکا"));
     QTest::mouseClick(screen->openSiteButton(), Qt::LeftButton);
     QCOMPARE(m_opened, QList<QUrl>{QUrl(kSite)});
+}
+
+// On a desktop without a keyring the platform store refuses every secret, yet the signed-in user
+// changes names and password: the session keeps its token in memory, and forgets it on sign-out.
+void TestSettingsScreen::aSessionWithoutASecretStore()
+{
+    const bool bus = startBusWithoutSecrets();
+    if (!bus)
+        qWarning("no dbus-daemon: the secret store runs without a session bus");
+    auto store = std::make_shared<KeychainSecureStore>(QStringLiteral("kelvara-test"), 3000);
+    AuthService::Options options;
+    options.hashCost = PasswordHashCost::minimum();
+    m_controller.reset();
+    m_service = std::make_unique<AuthService>(m_prefs, store, std::make_shared<QtHttpTransport>(), m_baseUrl,
+                                              options);
+    m_controller = std::make_unique<DornikaAuthController>(m_service.get());
+
+    addUser({QStringLiteral("nokeyring"), QStringLiteral("آرش"), QStringLiteral("صدری"), {}});
+    SettingsScreen* screen = openSettings(QStringLiteral("nokeyring"));
+    QVERIFY(screen);
+    QCOMPARE(screen->user()->name, QStringLiteral("آرش"));
+    std::optional<std::optional<QString>> stored;
+    store->read(SanctumSession::kTokenKey, this, [&](std::optional<QString> token) { stored = token; });
+    QTRY_VERIFY_WITH_TIMEOUT(stored.has_value(), 10000);
+    QCOMPARE(*stored, std::nullopt);
+
+    type(screen->field(F::name), QStringLiteral("آرمان"));
+    type(screen->field(F::surname), QStringLiteral("صدری‌نژاد"));
+    QTest::mouseClick(screen->saveProfileButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(noticeText(),
+                              QStringLiteral("اطلاعات حساب به‌روزرسانی شد."), 20000);
+    QCOMPARE(screen->profileError(), std::nullopt);
+    QCOMPARE(screen->header()->nameText(), QStringLiteral("آرمان صدری‌نژاد"));
+
+    // Seven characters are enough.
+    const QString fresh = QStringLiteral("Hoop#24");
+    type(screen->field(F::currentPassword), kPassword);
+    type(screen->field(F::newPassword), fresh);
+    type(screen->field(F::repeatPassword), fresh);
+    QTest::mouseClick(screen->changePasswordButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(noticeText(), QStringLiteral("رمز عبور با موفقیت تغییر کرد."), 20000);
+    QCOMPARE(screen->passwordError(), std::nullopt);
+
+    // The server has both: a sign-in elsewhere with the new password gets the new names; the old
+    // password is refused.
+    const auto signInElsewhere = [&](const QString& password) {
+        AuthService other(std::make_shared<MemoryPreferenceStore>(), std::make_shared<MemorySecureStore>(),
+                          std::make_shared<QtHttpTransport>(), m_baseUrl, options);
+        std::optional<std::optional<AppUser>> result;
+        other.signIn(QStringLiteral("nokeyring"), password, this,
+                     [&](std::optional<AppUser> user) { result = user; });
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000))
+            return std::optional<AppUser>();
+        return *result;
+    };
+    const std::optional<AppUser> elsewhere = signInElsewhere(fresh);
+    QVERIFY(elsewhere);
+    QCOMPARE(elsewhere->name, QStringLiteral("آرمان"));
+    QCOMPARE(elsewhere->surname, QStringLiteral("صدری‌نژاد"));
+    QVERIFY(!signInElsewhere(kPassword));
+
+    // Signing out forgets the token: the service has no session to change any more.
+    QTest::mouseClick(screen->signOutButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller->isSignedIn(), 20000);
+    std::optional<std::optional<QString>> afterSignOut;
+    m_service->updateProfile(QStringLiteral("آرش"), QStringLiteral("صدری"), QStringLiteral("nokeyring"), this,
+                             [&](std::optional<QString> message) { afterSignOut = message; });
+    QTRY_VERIFY_WITH_TIMEOUT(afterSignOut.has_value(), 10000);
+    QCOMPARE(afterSignOut->value_or(QString()),
+             QStringLiteral("نشست حساب کاربری معتبر نیست. لطفاً دوباره وارد حساب شوید."));
 }
 
 void TestSettingsScreen::screenshots()

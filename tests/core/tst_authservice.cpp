@@ -1,4 +1,5 @@
 #include "core/auth/AuthService.h"
+#include "core/auth/DornikaAuthController.h"
 #include "core/auth/Guarded.h"
 #include "core/auth/KeychainSecureStore.h"
 #include "core/auth/QtHttpTransport.h"
@@ -9,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -38,7 +40,9 @@ const QString kServerTime = QStringLiteral("auth.server_time");
 const QString kNoSession = QStringLiteral("نشست حساب کاربری معتبر نیست. لطفاً دوباره وارد حساب شوید.");
 const QString kNoConnection = QStringLiteral("ارتباط با سرور برقرار نشد. لطفاً اتصال اینترنت را بررسی کنید.");
 const QString kPasswordFailed = QStringLiteral("تغییر رمز عبور انجام نشد. لطفاً دوباره تلاش کنید.");
+// clang-format off
 const QString kProfileFailed = QStringLiteral("به‌روزرسانی اطلاعات حساب انجام نشد. لطفاً دوباره تلاش کنید.");
+// clang-format on
 
 const QByteArray kSaraAnswer = R"({"token":"tok-1","server_time":"2024-03-20T06:30:00Z","user":{
     "username":"sara","name":"سارا","surname":"رضایی","phone":"09120000000","email":"Sara@Example.com"}})";
@@ -245,6 +249,111 @@ private Q_SLOTS:
             QCOMPARE(*user, sara());
             QCOMPARE(secret(kTokenKey), QStringLiteral("<absent>"));
         }
+    }
+
+    // clang-format off
+    void signInAskedToWait_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("retryAfter"); // empty: no header
+        QTest::addColumn<bool>("signedInBefore");   // an offline verifier is stored
+        QTest::addColumn<bool>("signsIn");
+        QTest::addColumn<QString>("problem");
+
+        const QString tooMany = QStringLiteral("تلاش‌های ناموفق بیش از حد مجاز بود. لطفاً %1 دوباره تلاش کنید.");
+        const QString busy = QStringLiteral("سرور حساب کاربری مشغول است. لطفاً %1 دوباره تلاش کنید.");
+        const QString in = QStringLiteral("%1 ثانیه دیگر");
+        // Too many failed attempts is final: the offline verifier would get round the limit.
+        QTest::newRow("429 in seconds")
+            << 429 << QByteArray("30") << true << false << tooMany.arg(in.arg(QStringLiteral("۳۰")));
+        QTest::newRow("429 without a time")
+            << 429 << QByteArray() << false << false << tooMany.arg(QStringLiteral("کمی بعد"));
+        const QByteArray inTwoMinutes =
+            QLocale::c().toString(m_now.addSecs(120).toUTC(), u"ddd, dd MMM yyyy HH:mm:ss 'GMT'").toLatin1();
+        QTest::newRow("429 until a date")
+            << 429 << inTwoMinutes << false << false << tooMany.arg(in.arg(QStringLiteral("۱۲۰")));
+        // A busy service is one that cannot be used now: the offline way is tried first.
+        QTest::newRow("503, signed in here before") << 503 << QByteArray("5") << true << true << QString();
+        QTest::newRow("503, first sign-in here")
+            << 503 << QByteArray("5") << false << false << busy.arg(in.arg(QStringLiteral("۵")));
+        QTest::newRow("503 without a time")
+            << 503 << QByteArray() << false << false << busy.arg(QStringLiteral("کمی بعد"));
+        QTest::newRow("500 says nothing of waiting") << 500 << QByteArray("5") << false << false << QString();
+    }
+    // clang-format on
+
+    // The login screen tells a user who has to wait how long, instead of blaming the password.
+    void signInAskedToWait()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(bool, signedInBefore);
+        QFETCH(bool, signsIn);
+        QFETCH(QString, problem);
+        if (signedInBefore) {
+            signInSaraOnline();
+            signOut();
+        }
+        ScriptedHttpServer::Reply reply{status, R"({"message":"x"})", 0, false, {}};
+        if (!retryAfter.isEmpty())
+            reply.extraHeaders = "Retry-After: " + retryAfter + "\r\n";
+        m_server->script("POST", QStringLiteral("/api/auth/login"), reply);
+
+        const AuthService::SignInOutcome outcome =
+            waitFor<AuthService::SignInOutcome>([&](QObject* context, AuthService::SignInDone done) {
+                m_auth->signInWithReason(QStringLiteral("sara"), kPassword, context, done);
+            });
+        QCOMPARE(outcome.user.has_value(), signsIn);
+        QCOMPARE(outcome.problem.value_or(QString()), problem);
+
+        // The session controller shows it as the sign-in's message.
+        DornikaAuthController controller(m_auth.get());
+        std::optional<bool> done;
+        controller.signIn(QStringLiteral("sara"), kPassword, [&](bool ok) { done = ok; });
+        QTRY_VERIFY(done.has_value());
+        QCOMPARE(*done, signsIn);
+        if (!signsIn) {
+            QCOMPARE(controller.errorMessage().value_or(QString()),
+                     problem.isEmpty()
+                         ? QStringLiteral("نام کاربری یا رمز عبور درست نیست، یا ارتباط با سرور برقرار نشد.")
+                         : problem);
+        }
+    }
+
+    // clang-format off
+    void accountChangesAskedToWait_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("password, too many wrong current passwords")
+            << "/api/auth/password" << 429
+            << QStringLiteral("تلاش‌های ناموفق بیش از حد مجاز بود. لطفاً ۴۵ ثانیه دیگر دوباره تلاش کنید.");
+        QTest::newRow("password, busy")
+            << "/api/auth/password" << 503
+            << QStringLiteral("سرور حساب کاربری مشغول است. لطفاً ۴۵ ثانیه دیگر دوباره تلاش کنید.");
+        QTest::newRow("profile, busy")
+            << "/api/auth/profile" << 503
+            << QStringLiteral("سرور حساب کاربری مشغول است. لطفاً ۴۵ ثانیه دیگر دوباره تلاش کنید.");
+    }
+    // clang-format on
+
+    void accountChangesAskedToWait()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        signInSaraOnline();
+        m_server->script("PATCH", path, {status, "{}", 0, false, "Retry-After: 45\r\n"});
+
+        const std::optional<QString> answer =
+            path.endsWith(QLatin1String("password"))
+                ? changePassword(kPassword, QStringLiteral("New#2024x"))
+                : updateProfile(QStringLiteral("سارا"), QStringLiteral("رضایی"));
+        QCOMPARE(answer.value_or(QString()), message);
+        // Waiting is no sign of a dead session.
+        QCOMPARE(pref(kCurrent), QStringLiteral("sara"));
+        QCOMPARE(secret(kTokenKey), QStringLiteral("tok-1"));
     }
 
     void signInTokenForm_data()
@@ -714,6 +823,7 @@ private Q_SLOTS:
                                                        << "رمز عبور جدید باید حداقل ۷ کاراکتر باشد.";
         QTest::newRow("six characters") << "Abc1!x"
                                         << "رمز عبور جدید باید حداقل ۷ کاراکتر باشد.";
+        QTest::newRow("seven characters of every kind") << "Abcd1!x" << QString();
         QTest::newRow("blank") << "       "
                                << "رمز عبور جدید نمی‌تواند خالی باشد.";
         QTest::newRow("empty") << ""
@@ -770,8 +880,11 @@ private Q_SLOTS:
         QFETCH(bool, sessionEnds);
         signInSaraOnline();
         const QString oldVerifier = secret(kSaraKey);
-        if (status < 0)
+        if (status < 0) {
+            // A blank token stored, as a new start of the program finds it.
             m_secure->put(kTokenKey, QStringLiteral(" "));
+            m_auth = service(m_server->baseUrl());
+        }
         m_server->script("PATCH", QStringLiteral("/api/auth/password"), {status, body, 0, status == 0});
         m_clock->advanceMs(60'000);
 
@@ -828,8 +941,11 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(AppUser, storedAfter);
         signInSaraOnline();
-        if (status < 0)
+        if (status < 0) {
+            // An empty token stored, as a new start of the program finds it.
             m_secure->put(kTokenKey, QString());
+            m_auth = service(m_server->baseUrl());
+        }
         m_server->reply("PATCH", QStringLiteral("/api/auth/profile"), status, body);
 
         const std::optional<QString> result =
@@ -971,6 +1087,35 @@ private Q_SLOTS:
         signOut();
         m_auth = service(QString());
         QVERIFY(!signIn(QStringLiteral("sara"), kPassword));
+    }
+
+    // A store that refuses everything (no keyring on the bus, a locked or refusing one) still leaves
+    // a whole session: the token lives in memory until sign-out, which forgets it.
+    void sessionWithoutAStore()
+    {
+        m_secure->setFailing(true);
+        m_server->reply("POST", QStringLiteral("/api/auth/login"), 200, kSaraAnswer);
+        m_server->reply("PATCH", QStringLiteral("/api/auth/profile"), 200, "{}");
+        m_server->reply("PATCH", QStringLiteral("/api/auth/password"), 200, "{}");
+        m_server->reply("GET", QStringLiteral("/api/auth/me"), 200, R"({"user":{"username":"sara"}})");
+        m_server->reply("POST", QStringLiteral("/api/auth/logout"), 200, "{}");
+        QVERIFY(signIn(QStringLiteral("sara"), kPassword));
+        QVERIFY(m_secure->values().isEmpty());
+
+        QCOMPARE(updateProfile(QStringLiteral("سارا"), QStringLiteral("رضایی نو")), std::nullopt);
+        QCOMPARE(changePassword(kPassword, QStringLiteral("New#2024x")), std::nullopt);
+        QVERIFY(isLoggedIn());
+        signOut();
+        QTRY_COMPARE(m_server->requestsTo(QStringLiteral("/api/auth/logout")).size(), 1);
+        QCOMPARE(m_server->requests().size(), 5);
+        for (const ScriptedHttpServer::Request& request : m_server->requests().mid(1))
+            QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok-1"));
+
+        m_server->clearRequests();
+        QCOMPARE(updateProfile(QStringLiteral("سارا"), QStringLiteral("رضایی")), kNoSession);
+        QCOMPARE(changePassword(kPassword, QStringLiteral("Next#2024x")), kNoSession);
+        QVERIFY(!isLoggedIn());
+        QCOMPARE(m_server->requests().size(), 0);
     }
 
     // The caller may be gone when the answer comes: the work is stored, the callback is dropped.

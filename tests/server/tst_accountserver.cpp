@@ -13,14 +13,21 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,12 +38,16 @@ const QString kSaraPassword = QStringLiteral("Sara#2024pw");
 const QString kRezaPassword = QStringLiteral("Reza!pass9");
 const QString kMinaPassword = QStringLiteral("Mina@pass7");
 
-const QString kEmptyMessage = QStringLiteral("رمز عبور جدید نمی‌تواند خالی باشد.");
+const QString kEmptyMessage =
+    QStringLiteral("رمز عبور جدید نمی‌تواند خالی باشد.");
 const QString kLengthMessage = QStringLiteral("رمز عبور جدید باید حداقل ۷ کاراکتر باشد.");
 const QString kCapitalMessage = QStringLiteral("رمز عبور باید حداقل یک حرف انگلیسی بزرگ داشته باشد.");
 const QString kSmallMessage = QStringLiteral("رمز عبور باید حداقل یک حرف انگلیسی کوچک داشته باشد.");
 const QString kDigitMessage = QStringLiteral("رمز عبور باید حداقل یک عدد داشته باشد.");
 const QString kSymbolMessage = QStringLiteral("رمز عبور باید حداقل یک نماد داشته باشد.");
+// clang-format off
+const QString kTooManyFailures = QStringLiteral("تلاش‌های ناموفق بیش از حد مجاز بود. لطفاً %1 ثانیه دیگر دوباره تلاش کنید.");
+// clang-format on
 
 struct Result {
     int exitCode = -1;
@@ -47,6 +58,7 @@ struct Result {
 struct Reply {
     int status = 0;
     QByteArray contentType;
+    QByteArray retryAfter;
     bool isObject = false;
     QJsonObject json;
 };
@@ -107,7 +119,10 @@ private Q_SLOTS:
     void passwordChange();
     void profileRefused_data();
     void profileRefused();
+    void nameLengthLimit_data();
+    void nameLengthLimit();
     void profileUpdate();
+    void simultaneousPasswordChanges();
     void logoutEndsOnlyThatSession();
     void replacingUserEndsSessions();
     void badRequests_data();
@@ -118,6 +133,11 @@ private Q_SLOTS:
     void declaredBodyTooLarge();
     void idleConnectionsClosed();
     void parallelWrongLogins();
+    void failedAttemptsLimited_data();
+    void failedAttemptsLimited();
+    void fullLineAnswersBusy();
+    void validSignInDuringAFlood_data();
+    void validSignInDuringAFlood();
 
     void secretsStayHashed();
 
@@ -150,11 +170,11 @@ private:
         return args;
     }
 
-    bool addUser(const QStringList& args, const QString& password)
+    bool addUser(const QStringList& args, const QString& password, const QString& db = {})
     {
         const QStringList command =
-            QStringList{QStringLiteral("--db"), m_dbPath, QStringLiteral("--add-user")} + args +
-            QStringList{QStringLiteral("--password"), QStringLiteral("-")};
+            QStringList{QStringLiteral("--db"), db.isEmpty() ? m_dbPath : db, QStringLiteral("--add-user")} +
+            args + QStringList{QStringLiteral("--password"), QStringLiteral("-")};
         const Result result = run(command, password.toUtf8() + '\n');
         if (result.exitCode != 0)
             qWarning() << "adding a user failed:" << result.err;
@@ -177,6 +197,7 @@ private:
         Reply result;
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        result.retryAfter = reply->rawHeader("Retry-After");
         const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
         result.isObject = document.isObject();
         result.json = document.object();
@@ -249,6 +270,41 @@ private:
         return socket.state() != QAbstractSocket::ConnectedState;
     }
 
+    // A server of its own with Sara and reza as its users, for a test that needs other limits or a clean
+    // slate; requests go to it (m_base) until stopOwnServer(), which stops it by its process id.
+    bool startOwnServer(QProcess& server, const QStringList& limits)
+    {
+        const QString db = m_dir.filePath(QStringLiteral("own%1.db").arg(++m_ownServers));
+        if (!addUser({QStringLiteral("Sara")}, kSaraPassword, db) ||
+            !addUser({QStringLiteral("reza")}, kRezaPassword, db))
+            return false;
+        QString base;
+        startAccountServer(server, db, &base, limits);
+        if (QTest::currentTestFailed())
+            return false;
+        m_sharedBase = m_base;
+        m_base = base;
+        return true;
+    }
+    void stopOwnServer(QProcess& server)
+    {
+        if (!m_sharedBase.isEmpty())
+            m_base = m_sharedBase;
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+
+    static QByteArray patchRequest(const QString& path, const QString& token, const QJsonObject& body)
+    {
+        const QByteArray json = jsonText(body);
+        return "PATCH " + path.toLatin1() +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+               "Authorization: " + bearer(token) + "\r\nContent-Length: " + QByteArray::number(json.size()) +
+               "\r\n\r\n" + json;
+    }
+
     static QByteArray loginRequest(const QString& login, const QString& password)
     {
         const QByteArray body =
@@ -262,6 +318,8 @@ private:
     QString m_dbPath;
     QProcess m_server;
     QString m_base;
+    QString m_sharedBase;
+    int m_ownServers = 0;
     QNetworkAccessManager m_network;
 };
 
@@ -346,6 +404,26 @@ void AccountServerTest::commandLine_data()
                        QStringLiteral("--listen"),   QStringLiteral("127.0.0.1:0"),
                        QStringLiteral("--password"), QStringLiteral("Abcd12!x")}
         << QByteArray() << 2 << QStringLiteral("--password");
+    QTest::newRow("a limit while adding a user")
+        << QStringList{QStringLiteral("--db"),         db,
+                       QStringLiteral("--add-user"),   QStringLiteral("x"),
+                       QStringLiteral("--password"),   QStringLiteral("Abcd12!x"),
+                       QStringLiteral("--hash-queue"), QStringLiteral("4")}
+        << QByteArray() << 2 << QStringLiteral("--hash-queue");
+    QTest::newRow("a limit of 0") << QStringList{QStringLiteral("--db"),
+                                                 db,
+                                                 QStringLiteral("--listen"),
+                                                 QStringLiteral("127.0.0.1:0"),
+                                                 QStringLiteral("--user-failures"),
+                                                 QStringLiteral("0")}
+                                  << QByteArray() << 2 << QStringLiteral("--user-failures");
+    QTest::newRow("a limit that is no number") << QStringList{QStringLiteral("--db"),
+                                                              db,
+                                                              QStringLiteral("--listen"),
+                                                              QStringLiteral("127.0.0.1:0"),
+                                                              QStringLiteral("--failure-window"),
+                                                              QStringLiteral("10m")}
+                                               << QByteArray() << 2 << QStringLiteral("--failure-window");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--db"), db, QStringLiteral("--bogus")}
                                     << QByteArray() << 2 << QStringLiteral("bogus");
     QTest::newRow("stray argument") << QStringList{QStringLiteral("--db"), db, QStringLiteral("serve")}
@@ -661,7 +739,8 @@ void AccountServerTest::profileRefused_data()
     const QString name = QStringLiteral("name");
     const QString surname = QStringLiteral("surname");
     const QString noName = QStringLiteral("نام نمی‌تواند خالی باشد.");
-    const QString noSurname = QStringLiteral("نام خانوادگی نمی‌تواند خالی باشد.");
+    const QString noSurname =
+        QStringLiteral("نام خانوادگی نمی‌تواند خالی باشد.");
     QTest::newRow("empty name") << QJsonObject{{name, QString()}, {surname, QStringLiteral("x")}} << name
                                 << noName;
     QTest::newRow("blank name") << QJsonObject{{name, QStringLiteral(" \t ")}, {surname, QStringLiteral("x")}}
@@ -694,6 +773,103 @@ void AccountServerTest::profileRefused()
                  .value(QStringLiteral("name"))
                  .toString(),
              QStringLiteral("مینا"));
+}
+
+void AccountServerTest::nameLengthLimit_data()
+{
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<int>("surnameLength");
+    QTest::addColumn<QString>("refusedField"); // empty: taken
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("name of 100") << 100 << 5 << QString() << QString();
+    QTest::newRow("name of 101") << 101 << 5 << QStringLiteral("name")
+                                 << QStringLiteral("نام نباید بیشتر از ۱۰۰ کاراکتر باشد.");
+    QTest::newRow("surname of 100") << 5 << 100 << QString() << QString();
+    QTest::newRow("surname of 101") << 5 << 101 << QStringLiteral("surname")
+                                    << QStringLiteral("نام خانوادگی نباید بیشتر از ۱۰۰ کاراکتر باشد.");
+    QTest::newRow("both of 100") << 100 << 100 << QString() << QString();
+}
+
+// Names are taken up to 100 characters each, counted after trimming; a refusal changes nothing.
+void AccountServerTest::nameLengthLimit()
+{
+    QFETCH(int, nameLength);
+    QFETCH(int, surnameLength);
+    QFETCH(QString, refusedField);
+    QFETCH(QString, message);
+
+    const QString username = QStringLiteral("length%1").arg(QTest::currentDataTag()).remove(u' ');
+    QVERIFY(addUser({username, QStringLiteral("--name"), QStringLiteral("بهار"), QStringLiteral("--surname"),
+                     QStringLiteral("نوری")},
+                    kMinaPassword));
+    const QString token = tokenFor(username, kMinaPassword);
+    QVERIFY(!token.isEmpty());
+    // Letters joined by a non-joiner, as Persian names are written; padded with spaces that go.
+    QString name = QString(nameLength, u'ر');
+    name[1] = QChar(0x200C);
+    const QString surname(surnameLength, u'ک');
+    const Reply reply = call("PATCH", QStringLiteral("/api/auth/profile"),
+                             jsonText({{QStringLiteral("name"), QString(u"  " + name + u" ")},
+                                       {QStringLiteral("surname"), QString(surname + u"\t")}}),
+                             bearer(token));
+
+    const QJsonObject stored = call("GET", QStringLiteral("/api/auth/me"), {}, bearer(token))
+                                   .json.value(QStringLiteral("user"))
+                                   .toObject();
+    if (refusedField.isEmpty()) {
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(stored.value(QStringLiteral("name")).toString(), name);
+        QCOMPARE(stored.value(QStringLiteral("surname")).toString(), surname);
+        return;
+    }
+    QCOMPARE(reply.status, 422);
+    QCOMPARE(reply.json.value(QStringLiteral("errors")).toObject().keys(), QStringList{refusedField});
+    QCOMPARE(firstError(reply.json, refusedField), message);
+    QCOMPARE(stored.value(QStringLiteral("name")).toString(), QStringLiteral("بهار"));
+    QCOMPARE(stored.value(QStringLiteral("surname")).toString(), QStringLiteral("نوری"));
+}
+
+// Two sessions change the password at the same moment, both with the right current password: one
+// change wins, and the other is told so instead of a success its new password would belie.
+void AccountServerTest::simultaneousPasswordChanges()
+{
+    const QString oldPassword = QStringLiteral("Kaveh#1pw");
+    QVERIFY(addUser({QStringLiteral("kaveh")}, oldPassword));
+    const QStringList fresh = {QStringLiteral("First#2pw"), QStringLiteral("Second#3pw")};
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    QList<QByteArray> requests;
+    for (const QString& password : fresh) {
+        const QString token = tokenFor(QStringLiteral("kaveh"), oldPassword);
+        QVERIFY(!token.isEmpty());
+        requests << patchRequest(QStringLiteral("/api/auth/password"), token,
+                                 QJsonObject{{QStringLiteral("current_password"), oldPassword},
+                                             {QStringLiteral("password"), password},
+                                             {QStringLiteral("password_confirmation"), password}});
+        sockets.push_back(connectRaw());
+    }
+    for (size_t i = 0; i < sockets.size(); ++i)
+        sockets[i]->write(requests.at(qsizetype(i)));
+    for (auto& socket : sockets)
+        socket->flush();
+
+    QList<int> statuses;
+    QList<QJsonObject> bodies;
+    for (auto& socket : sockets) {
+        const QByteArray answer = readAnswer(*socket, 30000);
+        statuses << statusOf(answer);
+        bodies << QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
+    }
+    QCOMPARE(statuses.count(200), 1);
+    const qsizetype winner = statuses.indexOf(200);
+    const qsizetype loser = 1 - winner;
+    QCOMPARE(statuses.at(loser), 422);
+    QCOMPARE(firstError(bodies.at(loser), QStringLiteral("current_password")),
+             QStringLiteral("رمز عبور فعلی درست نیست."));
+
+    QCOMPARE(signIn(QStringLiteral("kaveh"), fresh.at(winner)).status, 200);
+    QCOMPARE(signIn(QStringLiteral("kaveh"), fresh.at(loser)).status, 422);
+    QCOMPARE(signIn(QStringLiteral("kaveh"), oldPassword).status, 422);
 }
 
 void AccountServerTest::profileUpdate()
@@ -791,6 +967,9 @@ void AccountServerTest::badRequests_data()
     QTest::newRow("trailing slash") << QByteArray("POST") << QStringLiteral("/api/auth/login/")
                                     << QByteArray("{}") << 404 << QString();
     QTest::newRow("wrong method") << QByteArray("GET") << login << QByteArray() << 405 << QString();
+    // An account request is a few hundred bytes; 16 KB leaves room for any password.
+    QTest::newRow("over 16 KB") << QByteArray("POST") << login << QByteArray(16 * 1024 + 1, ' ') << 413
+                                << QString();
     QTest::newRow("too large") << QByteArray("POST") << login << QByteArray(70 * 1024, ' ') << 413
                                << QString();
 }
@@ -915,6 +1094,12 @@ void AccountServerTest::idleConnectionsClosed()
 void AccountServerTest::parallelWrongLogins()
 {
     constexpr int kLogins = 64;
+    // Limits far above the burst: here every one of them is to be checked.
+    QProcess server;
+    QVERIFY(startOwnServer(server, {QStringLiteral("--user-failures"), QStringLiteral("1000"),
+                                    QStringLiteral("--address-failures"), QStringLiteral("1000"),
+                                    QStringLiteral("--hash-queue"), QStringLiteral("1000")}));
+    const auto stop = qScopeGuard([&] { stopOwnServer(server); });
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     for (int i = 0; i < kLogins; ++i)
         sockets.push_back(connectRaw());
@@ -943,6 +1128,190 @@ void AccountServerTest::parallelWrongLogins()
     qInfo("%d wrong sign-ins in parallel: %lld ms; a request meanwhile: %lld ms", kLogins, totalMs, meMs);
     QCOMPARE(refused, kLogins);
     QVERIFY2(meMs < totalMs / 4, qPrintable(QStringLiteral("%1 of %2 ms").arg(meMs).arg(totalMs)));
+}
+
+void AccountServerTest::failedAttemptsLimited_data()
+{
+    QTest::addColumn<QString>("failing"); // what fails three times
+    QTest::addColumn<QStringList>("limits");
+    QTest::addColumn<QString>("locked"); // a user whose right password is then refused
+    QTest::addColumn<QString>("free");   // a user who still signs in, or empty
+
+    const auto limits = [](const char* user, const char* address) {
+        return QStringList{QStringLiteral("--user-failures"),    QString::fromLatin1(user),
+                           QStringLiteral("--address-failures"), QString::fromLatin1(address),
+                           QStringLiteral("--failure-window"),   QStringLiteral("3")};
+    };
+    QTest::newRow("wrong passwords of one user")
+        << "sign-in" << limits("3", "100") << QStringLiteral("Sara") << QStringLiteral("reza");
+    QTest::newRow("wrong current passwords of one user")
+        << "current password" << limits("3", "100") << QStringLiteral("Sara") << QStringLiteral("reza");
+    QTest::newRow("wrong sign-ins from one address, each another login")
+        << "address" << limits("100", "3") << QStringLiteral("reza") << QString();
+}
+
+// Past the limit of failed password checks, a user (or a client address) is refused with 429 and
+// told when to come back, whatever password it sends; after that time it signs in again.
+void AccountServerTest::failedAttemptsLimited()
+{
+    QFETCH(QString, failing);
+    QFETCH(QStringList, limits);
+    QFETCH(QString, locked);
+    QFETCH(QString, free);
+    QProcess server;
+    QVERIFY(startOwnServer(server, limits));
+    const auto stop = qScopeGuard([&] { stopOwnServer(server); });
+    const auto passwordOf = [](const QString& user) {
+        return user == QLatin1String("Sara") ? kSaraPassword : kRezaPassword;
+    };
+
+    const QString token = tokenFor(QStringLiteral("Sara"), kSaraPassword);
+    QVERIFY(!token.isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        const QString wrong = QStringLiteral("Wrong#%1pw").arg(i);
+        if (failing == QLatin1String("sign-in"))
+            QCOMPARE(signIn(QStringLiteral("Sara"), wrong).status, 422);
+        else if (failing == QLatin1String("address"))
+            QCOMPARE(signIn(QStringLiteral("nobody%1").arg(i), wrong).status, 422);
+        else
+            QCOMPARE(call("PATCH", QStringLiteral("/api/auth/password"),
+                          jsonText({{QStringLiteral("current_password"), wrong},
+                                    {QStringLiteral("password"), QStringLiteral("Fresh#4pw")},
+                                    {QStringLiteral("password_confirmation"), QStringLiteral("Fresh#4pw")}}),
+                          bearer(token))
+                         .status,
+                     422);
+    }
+
+    const Reply refused = signIn(locked, passwordOf(locked));
+    QCOMPARE(refused.status, 429);
+    bool isNumber = false;
+    const int wait = refused.retryAfter.toInt(&isNumber);
+    QVERIFY2(isNumber && wait >= 1 && wait <= 3, refused.retryAfter.constData());
+    QString digits = QString::number(wait);
+    for (QChar& c : digits)
+        c = QChar(u'\u06F0' + (c.unicode() - u'0'));
+    QCOMPARE(refused.json.value(QStringLiteral("message")).toString(), kTooManyFailures.arg(digits));
+    // A change of password is a password check too.
+    if (locked == QLatin1String("Sara"))
+        QCOMPARE(call("PATCH", QStringLiteral("/api/auth/password"),
+                      jsonText({{QStringLiteral("current_password"), kSaraPassword},
+                                {QStringLiteral("password"), QStringLiteral("Fresh#4pw")},
+                                {QStringLiteral("password_confirmation"), QStringLiteral("Fresh#4pw")}}),
+                      bearer(token))
+                     .status,
+                 429);
+    if (!free.isEmpty())
+        QCOMPARE(signIn(free, passwordOf(free)).status, 200);
+
+    QTest::qWait(wait * 1000 + 100);
+    QCOMPARE(signIn(locked, passwordOf(locked)).status, 200);
+}
+
+// More password checks at once than the workers and their line hold: the rest are told the
+// server is busy and when to come back, at once, and a later sign-in goes through.
+void AccountServerTest::fullLineAnswersBusy()
+{
+    QProcess server;
+    QVERIFY(startOwnServer(server, {QStringLiteral("--hash-queue"), QStringLiteral("1"),
+                                    QStringLiteral("--address-failures"), QStringLiteral("1000")}));
+    const auto stop = qScopeGuard([&] { stopOwnServer(server); });
+
+    constexpr int kLogins = 24;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < kLogins; ++i)
+        sockets.push_back(connectRaw());
+    for (int i = 0; i < kLogins; ++i)
+        sockets[size_t(i)]->write(
+            loginRequest(QStringLiteral("nobody%1").arg(i), QStringLiteral("Wrong#pass%1").arg(i)));
+    for (auto& socket : sockets)
+        socket->flush();
+
+    int busy = 0;
+    int refused = 0;
+    for (auto& socket : sockets) {
+        const QByteArray answer = readAnswer(*socket, 30000);
+        const int status = statusOf(answer);
+        if (status == 503) {
+            ++busy;
+            QVERIFY2(answer.contains("\r\nRetry-After: "), answer.constData());
+            const QJsonObject body =
+                QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
+            QVERIFY(body.value(QStringLiteral("message"))
+                        .toString()
+                        .startsWith(QStringLiteral("سرور حساب کاربری مشغول است. لطفاً ")));
+        } else {
+            QCOMPARE(status, 422);
+            ++refused;
+        }
+    }
+    qInfo("%d sign-ins at once: %d checked, %d told to come back", kLogins, refused, busy);
+    QVERIFY(busy > 0);
+    QVERIFY(refused >= 2); // at least one on a worker and one waiting
+    QCOMPARE(signIn(QStringLiteral("Sara"), kSaraPassword).status, 200);
+}
+
+void AccountServerTest::validSignInDuringAFlood_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("passwordBytes");
+    QTest::newRow("200 sign-ins sent and abandoned") << 200 << 12;
+    // Over the body limit: refused on their heads.
+    QTest::newRow("3000 abandoned with 60 KB passwords") << 3000 << 60 * 1024;
+    // Just under it: each is read whole before its client is found gone.
+    QTest::newRow("3000 abandoned with 15 KB passwords") << 3000 << 15 * 1024;
+}
+
+// Clients that send a sign-in and go at once cost the server no hash and no lasting memory: a
+// valid sign-in right after the flood is answered within a second, and the server stays small.
+void AccountServerTest::validSignInDuringAFlood()
+{
+    QFETCH(int, count);
+    QFETCH(int, passwordBytes);
+    // The flood and the valid sign-in share the loopback address here, as they would not on a
+    // network: the few flood sign-ins whose hash was already running count as failures of it.
+    QProcess server;
+    QVERIFY(startOwnServer(server, {QStringLiteral("--address-failures"), QStringLiteral("1000")}));
+    const auto stop = qScopeGuard([&] { stopOwnServer(server); });
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(QUrl(m_base).port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i) {
+        const QByteArray request =
+            loginRequest(QStringLiteral("flood%1").arg(i), QString(passwordBytes, u'x') + QString::number(i));
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        const timeval limit{0, 200000};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            (void)::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+        ::close(fd);
+    }
+    const qint64 floodMs = clock.elapsed();
+
+    clock.restart();
+    const Reply reply = signIn(QStringLiteral("Sara"), kSaraPassword);
+    const qint64 signInMs = clock.elapsed();
+    QFile status(QStringLiteral("/proc/%1/status").arg(server.processId()));
+    QByteArray peak;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed();
+        }
+    }
+    qInfo("%d abandoned sign-ins sent in %lld ms; a valid one then took %lld ms; server peak %s", count,
+          floodMs, signInMs, peak.constData());
+    QCOMPARE(reply.status, 200);
+    QVERIFY2(signInMs < 1000, qPrintable(QString::number(signInMs)));
+    // The hash workers hold 64 MB each while hashing; beyond them, little is kept per client.
+    const qint64 peakKb = peak.split(' ').first().toLongLong();
+    const qint64 budgetKb = (qint64(std::clamp(QThread::idealThreadCount(), 1, 4)) * 64 + 160) * 1024;
+    QVERIFY2(peak.isEmpty() || peakKb < budgetKb, peak.constData());
 }
 
 // Passwords and tokens are kept only as hashes and never written out by the server.

@@ -6,14 +6,19 @@
 #include <QLatin1String>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 // Starts the server on the accounts file `db` and waits for the line it prints once listening;
-// `baseUrl` becomes "http://127.0.0.1:PORT". Fails the running test when the server does not come up.
-inline void startAccountServer(QProcess& server, const QString& db, QString* baseUrl)
+// `baseUrl` becomes "http://127.0.0.1:PORT". `extra` are further options (limits). Fails the running
+// test when the server does not come up.
+inline void startAccountServer(QProcess& server, const QString& db, QString* baseUrl,
+                               const QStringList& extra = {})
 {
-    server.start(QStringLiteral(KELVARA_BIN_DIR "/kelvara-account-server"),
-                 {QStringLiteral("--db"), db, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    server.start(
+        QStringLiteral(KELVARA_BIN_DIR "/kelvara-account-server"),
+        QStringList{QStringLiteral("--db"), db, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} +
+            extra);
     QVERIFY(server.waitForStarted(10000));
     QDeadlineTimer deadline(15000);
     while (!server.canReadLine() && !deadline.hasExpired() && server.state() == QProcess::Running)

@@ -25,6 +25,7 @@ public:
         QByteArray body;
         int delayMs = 0;
         bool neverAnswer = false;
+        QByteArray extraHeaders; // whole header lines, each ending in CRLF
     };
 
     struct Request {
@@ -141,8 +142,8 @@ private:
             return;
         const QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) +
                                  " Scripted\r\nContent-Type: application/json\r\nContent-Length: " +
-                                 QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                                 reply.body;
+                                 QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n" +
+                                 reply.extraHeaders + "\r\n" + reply.body;
         QTimer::singleShot(reply.delayMs, socket, [socket, bytes] {
             socket->write(bytes);
             socket->disconnectFromHost();

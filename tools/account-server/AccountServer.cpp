@@ -4,6 +4,7 @@
 #include "PasswordRules.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -12,6 +13,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <iostream>
 
@@ -24,6 +26,10 @@ using Answer = AccountServer::Answer;
 constexpr qsizetype kMaxNameLength = 100;
 
 const QString kNotFound = QStringLiteral("مسیر درخواستی پیدا نشد.");
+// clang-format off
+const QString kTooManyFailures = QStringLiteral("تلاش‌های ناموفق بیش از حد مجاز بود. لطفاً %1 ثانیه دیگر دوباره تلاش کنید.");
+const QString kBusy = QStringLiteral("سرور حساب کاربری مشغول است. لطفاً %1 ثانیه دیگر دوباره تلاش کنید.");
+// clang-format on
 const QString kSessionInvalid = QStringLiteral("نشست حساب کاربری معتبر نیست. لطفاً دوباره وارد حساب شوید.");
 
 Answer message(int status, const QString& text)
@@ -81,6 +87,54 @@ QJsonObject userJson(const AccountUser& user)
             {QStringLiteral("email"), user.email}};
 }
 
+// Whole seconds to wait, rounded up, at least one.
+int seconds(double ms)
+{
+    return std::max(1, int(std::ceil(ms / 1000.0)));
+}
+
+QString persianDigits(int value)
+{
+    QString text = QString::number(value);
+    for (QChar& c : text)
+        c = QChar(u'\u06F0' + (c.unicode() - u'0'));
+    return text;
+}
+
+Answer tooManyFailures(int retryAfter)
+{
+    Answer answer = message(429, kTooManyFailures.arg(persianDigits(retryAfter)));
+    answer.retryAfterSeconds = retryAfter;
+    return answer;
+}
+
+Answer busy(int retryAfter)
+{
+    Answer answer = message(503, kBusy.arg(persianDigits(retryAfter)));
+    answer.retryAfterSeconds = retryAfter;
+    return answer;
+}
+
+// The client address whose failures count together: an IPv4 address, or the /64 network of an
+// IPv6 one (one machine usually holds a whole /64).
+QString addressKey(const HttpConnection* connection)
+{
+    QHostAddress address = connection ? connection->peerAddress() : QHostAddress();
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4)
+        return QHostAddress(v4).toString();
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        bytes[i] = 0;
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
+
+QString userKey(const QString& username)
+{
+    return QStringLiteral("user:") + username.toLower();
+}
+
 Answer internalError()
 {
     return message(500, QStringLiteral("خطای داخلی سرور. لطفاً دوباره تلاش کنید."));
@@ -109,10 +163,15 @@ AccountServer::AccountServer(AccountStore& store, Limits limits, QObject* parent
     : QTcpServer(parent)
     , m_store(store)
     , m_limits(limits)
+    , m_userFailures(limits.failuresPerUser, qint64(limits.failureWindowSeconds) * 1000, true)
+    , m_addressFailures(limits.failuresPerAddress, qint64(limits.failureWindowSeconds) * 1000, false)
 {
-    m_hashing.setMaxThreadCount(limits.hashThreads > 0
-                                    ? limits.hashThreads
-                                    : std::clamp(QThread::idealThreadCount(), 1, kMaxHashThreads));
+    m_hashThreads = limits.hashThreads > 0 ? limits.hashThreads
+                                           : std::clamp(QThread::idealThreadCount(), 1, kMaxHashThreads);
+    m_hashing.setMaxThreadCount(m_hashThreads);
+    m_clock.start();
+    // A burst of clients must wait to be accepted rather than have their connections dropped.
+    setListenBacklogSize(1024);
     // Only the decoy is built here; every later hash runs on the pool.
     PasswordHasher::initialize();
 }
@@ -133,15 +192,19 @@ void AccountServer::incomingConnection(qintptr descriptor)
     auto* connection = new HttpConnection(
         socket, m_limits.connection,
         [this](HttpConnection* connection, const HttpRequest& request) {
-            dispatch(request, [target = QPointer<HttpConnection>(connection)](const Answer& answer) {
-                if (target)
-                    target->answer(answer.status, QJsonDocument(answer.body).toJson(QJsonDocument::Compact));
-            });
+            dispatch(connection, request,
+                     [target = QPointer<HttpConnection>(connection)](const Answer& answer) {
+                         if (target)
+                             target->answer(answer.status,
+                                            QJsonDocument(answer.body).toJson(QJsonDocument::Compact),
+                                            answer.retryAfterSeconds);
+                     });
         },
         this);
     m_connections.append(connection);
     connect(connection, &HttpConnection::finished, this, [this, connection] {
         m_connections.removeOne(connection);
+        dropAbandonedHashes();
         if (m_connections.size() < m_limits.maxConnections)
             resumeAccepting();
     });
@@ -161,26 +224,109 @@ void AccountServer::incomingConnection(qintptr descriptor)
 }
 
 template <typename Result>
-void AccountServer::offload(std::function<Result()> work, std::function<Answer(Result)> then,
-                            const Reply& reply)
+void AccountServer::offload(HttpConnection* connection, std::function<Result()> work,
+                            std::function<Answer(Result)> then, const Reply& reply,
+                            std::function<void()> dropped)
 {
-    m_hashing.start([this, work = std::move(work), then = std::move(then), reply] {
+    HashJob job;
+    job.connection = connection;
+    job.dropped = dropped;
+    job.work = [this, work = std::move(work), then = std::move(then), reply,
+                dropped]() -> std::function<void()> {
+        QElapsedTimer clock;
+        clock.start();
         std::optional<Result> result;
         try {
             result = work();
         } catch (const std::exception& error) {
             std::cerr << "kelvara-account-server: " << error.what() << std::endl;
         }
-        QMetaObject::invokeMethod(
-            this,
-            [then, reply, result = std::move(result)] {
-                reply(result ? guardedStep([&] { return then(*result); }) : internalError());
-            },
-            Qt::QueuedConnection);
-    });
+        const qint64 tookMs = clock.elapsed();
+        return [this, then, reply, dropped, tookMs, result = std::move(result)] {
+            m_hashMs = 0.8 * m_hashMs + 0.2 * double(tookMs);
+            if (!result) {
+                dropped();
+                return reply(internalError());
+            }
+            reply(guardedStep([&] { return then(*result); }));
+        };
+    };
+    m_waitingHashes.push_back(std::move(job));
+    startHashes();
 }
 
-void AccountServer::dispatch(const HttpRequest& request, const Reply& reply)
+void AccountServer::startHashes()
+{
+    dropAbandonedHashes();
+    while (m_runningHashes < m_hashThreads && !m_waitingHashes.empty()) {
+        HashJob job = std::move(m_waitingHashes.front());
+        m_waitingHashes.pop_front();
+        ++m_runningHashes;
+        m_hashing.start([this, work = std::move(job.work)] {
+            std::function<void()> done = work();
+            QMetaObject::invokeMethod(
+                this,
+                [this, done = std::move(done)] {
+                    --m_runningHashes;
+                    done();
+                    startHashes();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void AccountServer::dropAbandonedHashes()
+{
+    // Asking a connection can end it, which comes back here: the outer call does the work.
+    if (m_droppingHashes)
+        return;
+    m_droppingHashes = true;
+    // A client that has gone gets no answer, so its hash is not worth a worker's time or memory.
+    std::vector<std::function<void()>> dropped;
+    for (auto it = m_waitingHashes.begin(); it != m_waitingHashes.end();) {
+        if (!it->connection || it->connection->clientHasGone()) {
+            dropped.push_back(std::move(it->dropped));
+            it = m_waitingHashes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_droppingHashes = false;
+    for (const std::function<void()>& done : dropped) {
+        if (done)
+            done();
+    }
+}
+
+std::optional<AccountServer::Answer> AccountServer::admit(const Attempt& attempt)
+{
+    // Checks of clients that have gone count no more.
+    dropAbandonedHashes();
+    const qint64 now = m_clock.elapsed();
+    const qint64 waitMs =
+        std::max(m_userFailures.waitMs(attempt.user, now), m_addressFailures.waitMs(attempt.address, now));
+    if (waitMs > 0)
+        return tooManyFailures(seconds(double(waitMs)));
+    if (qsizetype(m_waitingHashes.size()) >= m_limits.maxWaitingHashes) {
+        // Until the line ahead has gone through the workers.
+        const double aheadMs =
+            double(m_waitingHashes.size() + size_t(m_runningHashes)) * m_hashMs / m_hashThreads;
+        return busy(seconds(aheadMs));
+    }
+    m_userFailures.begin(attempt.user);
+    m_addressFailures.begin(attempt.address);
+    return std::nullopt;
+}
+
+void AccountServer::settle(const Attempt& attempt, AttemptLimiter::Outcome outcome)
+{
+    const qint64 now = m_clock.elapsed();
+    m_userFailures.end(attempt.user, outcome, now);
+    m_addressFailures.end(attempt.address, outcome, now);
+}
+
+void AccountServer::dispatch(HttpConnection* connection, const HttpRequest& request, const Reply& reply)
 {
     enum class Action { Login, Me, Password, Profile, Logout };
     struct Route {
@@ -201,7 +347,7 @@ void AccountServer::dispatch(const HttpRequest& request, const Reply& reply)
     if (request.method != route->method)
         return reply(message(405, QStringLiteral("این روش درخواست برای این مسیر پذیرفته نیست.")));
     if (route->action == Action::Login)
-        return login(request, reply);
+        return login(connection, request, reply);
 
     std::optional<Session> current;
     const Answer refused = guardedStep([&] {
@@ -214,7 +360,7 @@ void AccountServer::dispatch(const HttpRequest& request, const Reply& reply)
     case Action::Me:
         return reply(me(*current));
     case Action::Password:
-        return changePassword(request, *current, reply);
+        return changePassword(connection, request, *current, reply);
     case Action::Profile:
         return reply(guardedStep([&] { return updateProfile(request, *current); }));
     default:
@@ -236,7 +382,7 @@ std::optional<AccountServer::Session> AccountServer::session(const HttpRequest& 
     return Session{token, *user};
 }
 
-void AccountServer::login(const HttpRequest& request, const Reply& reply)
+void AccountServer::login(HttpConnection* connection, const HttpRequest& request, const Reply& reply)
 {
     Answer refusal;
     const std::optional<QJsonObject> body = jsonBody(request, refusal);
@@ -260,11 +406,18 @@ void AccountServer::login(const HttpRequest& request, const Reply& reply)
     });
     if (failed.status != 200)
         return reply(failed);
+    // Failures count per user, whichever of its logins was typed; an unknown login by its text.
+    const Attempt attempt{found ? userKey(found->user.username) : QStringLiteral("login:") + login.toLower(),
+                          addressKey(connection)};
+    if (std::optional<Answer> refused = admit(attempt))
+        return reply(*refused);
     // An unknown login costs one hash as well, so the answer time does not tell whether it exists.
     const std::string hash = found ? found->passwordHash : PasswordHasher::decoy();
     offload<bool>(
-        [hash, password] { return PasswordHasher::verify(hash, password); },
-        [this, found](bool matches) -> Answer {
+        connection, [hash, password] { return PasswordHasher::verify(hash, password); },
+        [this, found, attempt](bool matches) -> Answer {
+            settle(attempt,
+                   found && matches ? AttemptLimiter::Outcome::Succeeded : AttemptLimiter::Outcome::Failed);
             // The password may have changed while it was being checked.
             if (!found || !matches || m_store.passwordHash(found->user.username) != found->passwordHash) {
                 // 422 like any other refused field; 401 is kept for missing or dead tokens.
@@ -277,7 +430,7 @@ void AccountServer::login(const HttpRequest& request, const Reply& reply)
                                      {QStringLiteral("server_time"),
                                       QDateTime::currentDateTime().toString(Qt::ISODateWithMs)}}};
         },
-        reply);
+        reply, [this, attempt] { settle(attempt, AttemptLimiter::Outcome::NotChecked); });
 }
 
 AccountServer::Answer AccountServer::me(const Session& session)
@@ -285,7 +438,8 @@ AccountServer::Answer AccountServer::me(const Session& session)
     return {200, QJsonObject{{QStringLiteral("user"), userJson(session.user)}}};
 }
 
-void AccountServer::changePassword(const HttpRequest& request, const Session& session, const Reply& reply)
+void AccountServer::changePassword(HttpConnection* connection, const HttpRequest& request,
+                                   const Session& session, const Reply& reply)
 {
     Answer refusal;
     const std::optional<QJsonObject> body = jsonBody(request, refusal);
@@ -317,8 +471,13 @@ void AccountServer::changePassword(const HttpRequest& request, const Session& se
         bool currentMatches = false;
         std::string newHash; // made only when everything else passed
     };
+    // A wrong current password is a guess like a wrong sign-in, and counts with them.
+    const Attempt attempt{userKey(session.user.username), addressKey(connection)};
+    if (std::optional<Answer> refused = admit(attempt))
+        return reply(*refused);
     const bool wantsHash = errors.isEmpty();
     offload<Checked>(
+        connection,
         [stored, current, password, wantsHash] {
             Checked checked;
             checked.currentMatches = !stored.empty() && PasswordHasher::verify(stored, current);
@@ -326,7 +485,9 @@ void AccountServer::changePassword(const HttpRequest& request, const Session& se
                 checked.newHash = PasswordHasher::hash(password);
             return checked;
         },
-        [this, errors, session, stored](Checked checked) mutable -> Answer {
+        [this, errors, session, stored, attempt](Checked checked) mutable -> Answer {
+            settle(attempt, checked.currentMatches ? AttemptLimiter::Outcome::Succeeded
+                                                   : AttemptLimiter::Outcome::Failed);
             const QString wrongCurrent = QStringLiteral("رمز عبور فعلی درست نیست.");
             if (!checked.currentMatches)
                 errors.add(QStringLiteral("current_password"), wrongCurrent);
@@ -339,7 +500,7 @@ void AccountServer::changePassword(const HttpRequest& request, const Session& se
             }
             return message(200, QStringLiteral("رمز عبور تغییر کرد."));
         },
-        reply);
+        reply, [this, attempt] { settle(attempt, AttemptLimiter::Outcome::NotChecked); });
 }
 
 AccountServer::Answer AccountServer::updateProfile(const HttpRequest& request, const Session& session)
@@ -357,7 +518,8 @@ AccountServer::Answer AccountServer::updateProfile(const HttpRequest& request, c
     else if (name.size() > kMaxNameLength)
         errors.add(QStringLiteral("name"), QStringLiteral("نام نباید بیشتر از ۱۰۰ کاراکتر باشد."));
     if (surname.isEmpty())
-        errors.add(QStringLiteral("surname"), QStringLiteral("نام خانوادگی نمی‌تواند خالی باشد."));
+        errors.add(QStringLiteral("surname"),
+                   QStringLiteral("نام خانوادگی نمی‌تواند خالی باشد."));
     else if (surname.size() > kMaxNameLength)
         errors.add(QStringLiteral("surname"),
                    QStringLiteral("نام خانوادگی نباید بیشتر از ۱۰۰ کاراکتر باشد."));

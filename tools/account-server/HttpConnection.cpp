@@ -7,6 +7,7 @@
 #include <limits>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <sys/socket.h>
 #endif
 
@@ -50,10 +51,14 @@ QByteArray reason(int status)
         return "Content Too Large";
     case 422:
         return "Unprocessable Content";
+    case 429:
+        return "Too Many Requests";
     case 431:
         return "Request Header Fields Too Large";
     case 500:
         return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Status";
     }
@@ -110,6 +115,7 @@ bool hasConnectionOption(const QByteArray& value, QByteArrayView option)
 HttpConnection::HttpConnection(QTcpSocket* socket, Limits limits, Handler handler, QObject* parent)
     : QObject(parent)
     , m_socket(socket)
+    , m_peer(socket->peerAddress())
     , m_limits(limits)
     , m_handler(std::move(handler))
 {
@@ -146,6 +152,25 @@ void HttpConnection::finish()
     m_socket->abort();
     Q_EMIT finished();
     deleteLater();
+}
+
+bool HttpConnection::clientHasGone()
+{
+    if (m_finished)
+        return true;
+    bool gone = m_socket->state() != QAbstractSocket::ConnectedState;
+#ifdef Q_OS_UNIX
+    // End of stream with nothing left to read: the client closed its side (a client that sends a
+    // request and then only half-closes is not one the desktop program is). A reset reads as an error.
+    if (!gone) {
+        char next = 0;
+        const ssize_t peeked = ::recv(int(m_socket->socketDescriptor()), &next, 1, MSG_PEEK | MSG_DONTWAIT);
+        gone = peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+#endif
+    if (gone)
+        finish();
+    return gone;
 }
 
 void HttpConnection::waitForNextRequest()
@@ -286,11 +311,11 @@ bool HttpConnection::parseHead(const QByteArray& head)
     return true;
 }
 
-void HttpConnection::answer(int status, const QByteArray& json)
+void HttpConnection::answer(int status, const QByteArray& json, int retryAfterSeconds)
 {
     if (m_state != State::Handling)
         return;
-    write(status, json, !m_keepAlive);
+    write(status, json, !m_keepAlive, retryAfterSeconds);
     if (m_state == State::Closing)
         return;
     waitForNextRequest();
@@ -305,7 +330,7 @@ void HttpConnection::refuse(int status, const QByteArray& json)
     write(status, json, true);
 }
 
-void HttpConnection::write(int status, const QByteArray& json, bool close)
+void HttpConnection::write(int status, const QByteArray& json, bool close, int retryAfterSeconds)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) +
                      "\r\n"
@@ -314,6 +339,8 @@ void HttpConnection::write(int status, const QByteArray& json, bool close)
                      "Cache-Control: no-store\r\n"
                      "Content-Length: " +
                      QByteArray::number(json.size()) + "\r\n";
+    if (retryAfterSeconds > 0)
+        out += "Retry-After: " + QByteArray::number(retryAfterSeconds) + "\r\n";
     if (close)
         out += "Connection: close\r\n";
     out += "\r\n" + json;

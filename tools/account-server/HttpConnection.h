@@ -3,6 +3,7 @@
 #include "HttpRequest.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -24,7 +25,9 @@ class HttpConnection : public QObject {
 public:
     struct Limits {
         qsizetype maxHeadBytes = 16 * 1024;
-        qsizetype maxBodyBytes = 64 * 1024;
+        // An account request is a few hundred bytes; room for long passwords, not for megabytes
+        // held per connection.
+        qsizetype maxBodyBytes = 16 * 1024;
         int idleTimeoutMs = 15000;
         // After the last answer on a connection being closed: how long the rest of what the client
         // sends is read and dropped, so that it gets the answer rather than a reset.
@@ -38,9 +41,16 @@ public:
     HttpConnection(QTcpSocket* socket, Limits limits, Handler handler, QObject* parent = nullptr);
     ~HttpConnection() override;
 
-    void answer(int status, const QByteArray& json);
+    // `retryAfterSeconds` above 0 adds a Retry-After header.
+    void answer(int status, const QByteArray& json, int retryAfterSeconds = 0);
     // True while no request is being answered: the connection waits for one, or is closing.
     bool isWaiting() const { return m_state != State::Handling; }
+    // True once the connection has ended (it was dropped or closed, or the client was seen to go).
+    bool isFinished() const { return m_finished; }
+    // True when the client has gone, asking the socket now rather than waiting for the event that
+    // will say so; ends the connection then.
+    bool clientHasGone();
+    QHostAddress peerAddress() const { return m_peer; }
     // Ends the connection at once.
     void drop() { finish(); }
 
@@ -53,13 +63,14 @@ private:
     void readInput();
     bool parseHead(const QByteArray& head);
     void refuse(int status, const QByteArray& json);
-    void write(int status, const QByteArray& json, bool close);
+    void write(int status, const QByteArray& json, bool close, int retryAfterSeconds = 0);
     void startClosing();
     void lingerAfterWrite();
     void waitForNextRequest();
     void finish();
 
     QTcpSocket* m_socket;
+    QHostAddress m_peer;
     Limits m_limits;
     Handler m_handler;
     State m_state = State::Head;

@@ -27,7 +27,7 @@ public:
 };
 
 const char* const kHelp = R"(Usage:
-  kelvara-account-server --db FILE --listen HOST:PORT [--allow-remote]
+  kelvara-account-server --db FILE --listen HOST:PORT [--allow-remote] [LIMITS]
   kelvara-account-server --db FILE --add-user NAME --password PW
                          [--name N] [--surname S] [--mobile M] [--email E]
   kelvara-account-server --help
@@ -49,6 +49,14 @@ file. It speaks plain HTTP, so it is meant for this machine only.
                       The user's other fields (empty when left out). The user name, mobile and
                       e-mail all sign in, so none of them may belong to another user.
   -h, --help          Show this help.
+
+LIMITS (with --listen):
+  --user-failures N     Wrong passwords (sign-in or current password) one user may get within the
+                        window before further tries are answered 429 (default 10).
+  --address-failures N  The same for one client address (default 50).
+  --failure-window S    The window, in seconds (default 600).
+  --hash-queue N        Password checks that may wait for a free worker; more are answered 503
+                        (default 16).
 
 Exit status: 0 on success, 1 on failure, 2 on bad usage or a refused user.
 )";
@@ -85,7 +93,8 @@ QString hostText(const QHostAddress& address)
                                                                : address.toString();
 }
 
-int serve(const QString& dbPath, const Endpoint& endpoint, bool allowRemote)
+int serve(const QString& dbPath, const Endpoint& endpoint, bool allowRemote,
+          const AccountServer::Limits& limits)
 {
     if (!endpoint.address.isLoopback() && !allowRemote) {
         throw UsageError("refusing to listen on " + hostText(endpoint.address).toStdString() +
@@ -96,7 +105,7 @@ int serve(const QString& dbPath, const Endpoint& endpoint, bool allowRemote)
         std::cerr << "kelvara-account-server: warning: serving plain HTTP beyond this machine" << std::endl;
 
     AccountStore store(dbPath);
-    AccountServer server(store);
+    AccountServer server(store, limits);
     if (!server.listen(endpoint.address, endpoint.port)) {
         std::cerr << "kelvara-account-server: cannot listen on " << hostText(endpoint.address).toStdString()
                   << ':' << endpoint.port << std::endl;
@@ -163,6 +172,10 @@ int run(QCoreApplication& app)
     option("surname", "S");
     option("mobile", "M");
     option("email", "E");
+    option("user-failures", "N");
+    option("address-failures", "N");
+    option("failure-window", "S");
+    option("hash-queue", "N");
     if (!parser.parse(app.arguments()))
         throw UsageError(parser.errorText().toStdString());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -184,11 +197,29 @@ int run(QCoreApplication& app)
             if (parser.isSet(QString::fromLatin1(name)))
                 throw UsageError(std::string("--") + name + " belongs to --add-user");
         }
+        AccountServer::Limits limits;
+        const auto count = [&](const char* name, int& target) {
+            const QString option = QString::fromLatin1(name);
+            if (!parser.isSet(option))
+                return;
+            bool ok = false;
+            const int value = parser.value(option).toInt(&ok);
+            if (!ok || value < 1 || value > 1'000'000)
+                throw UsageError(std::string("--") + name + " needs a whole number from 1 to 1000000");
+            target = value;
+        };
+        count("user-failures", limits.failuresPerUser);
+        count("address-failures", limits.failuresPerAddress);
+        count("failure-window", limits.failureWindowSeconds);
+        count("hash-queue", limits.maxWaitingHashes);
         return serve(dbPath, parseEndpoint(parser.value(QStringLiteral("listen"))),
-                     parser.isSet(QStringLiteral("allow-remote")));
+                     parser.isSet(QStringLiteral("allow-remote")), limits);
     }
-    if (parser.isSet(QStringLiteral("allow-remote")))
-        throw UsageError("--allow-remote belongs to --listen");
+    for (const char* name :
+         {"allow-remote", "user-failures", "address-failures", "failure-window", "hash-queue"}) {
+        if (parser.isSet(QString::fromLatin1(name)))
+            throw UsageError(std::string("--") + name + " belongs to --listen");
+    }
     return addUser(dbPath, parser);
 }
 

@@ -4,6 +4,7 @@
 #include "core/auth/KeychainSecureStore.h"
 #include "core/auth/QtHttpTransport.h"
 #include "core/config/AppConfig.h"
+#include "core/format/FaFormat.h"
 #include "core/util/Clock.h"
 #include "core/util/IsoTime.h"
 
@@ -26,6 +27,7 @@ const QString kLogoutPath = QStringLiteral("/api/auth/logout");
 
 constexpr qint64 kActivityWindowMs = 15 * 60 * 1000;
 
+// clang-format off
 const QString kNewPasswordBlank = QStringLiteral("رمز عبور جدید نمی‌تواند خالی باشد.");
 const QString kNewPasswordShort = QStringLiteral("رمز عبور جدید باید حداقل ۷ کاراکتر باشد.");
 const QString kNeedsCapital = QStringLiteral("رمز عبور باید حداقل یک حرف انگلیسی بزرگ داشته باشد.");
@@ -40,6 +42,43 @@ const QString kProfileSessionExpired =
 const QString kPasswordFailed = QStringLiteral("تغییر رمز عبور انجام نشد. لطفاً دوباره تلاش کنید.");
 const QString kProfileFailed = QStringLiteral("به‌روزرسانی اطلاعات حساب انجام نشد. لطفاً دوباره تلاش کنید.");
 const QString kNoConnection = QStringLiteral("ارتباط با سرور برقرار نشد. لطفاً اتصال اینترنت را بررسی کنید.");
+const QString kTooManyAttempts = QStringLiteral("تلاش‌های ناموفق بیش از حد مجاز بود. لطفاً %1 ثانیه دیگر دوباره تلاش کنید.");
+const QString kTooManyAttemptsLater = QStringLiteral("تلاش‌های ناموفق بیش از حد مجاز بود. لطفاً کمی بعد دوباره تلاش کنید.");
+const QString kServerBusy =
+    QStringLiteral("سرور حساب کاربری مشغول است. لطفاً %1 ثانیه دیگر دوباره تلاش کنید.");
+const QString kServerBusyLater = QStringLiteral("سرور حساب کاربری مشغول است. لطفاً کمی بعد دوباره تلاش کنید.");
+// clang-format on
+
+// Seconds the answer asks to wait (Retry-After as seconds or as an HTTP date), when it says so.
+std::optional<qint64> retryAfterSeconds(const QByteArray& value)
+{
+    constexpr qint64 kLongest = 24 * 60 * 60;
+    if (value.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 seconds = value.toLongLong(&ok);
+    if (ok)
+        return seconds >= 0 ? std::optional<qint64>(std::min(seconds, kLongest)) : std::nullopt;
+    // HTTP dates end in "GMT", which the RFC 2822 reader takes only as a numeric zone.
+    QString date = QString::fromLatin1(value);
+    if (date.endsWith(QLatin1String(" GMT")))
+        date = date.chopped(3) + QLatin1String("+0000");
+    const QDateTime at = QDateTime::fromString(date, Qt::RFC2822Date);
+    if (!at.isValid())
+        return std::nullopt;
+    return std::clamp<qint64>(Clock::current().now().secsTo(at), 1, kLongest);
+}
+
+// The user's message for an answer that asks to wait (429, 503), or nullopt for any other answer.
+std::optional<QString> waitMessage(const HttpResponse& response)
+{
+    if (response.status != 429 && response.status != 503)
+        return std::nullopt;
+    const bool busy = response.status == 503;
+    if (const std::optional<qint64> seconds = retryAfterSeconds(response.retryAfter))
+        return (busy ? kServerBusy : kTooManyAttempts).arg(fa::toFaDigits(std::max<qint64>(1, *seconds)));
+    return busy ? kServerBusyLater : kTooManyAttemptsLater;
+}
 
 bool ensureSodium()
 {
@@ -186,10 +225,11 @@ PasswordHashCost PasswordHashCost::minimum()
 
 struct AuthService::RemoteSignInResult {
     std::optional<AppUser> user;
-    bool rejected = false; // the service refused the credentials
-    bool offline = false;  // the service was not usable: an offline sign-in may be tried
+    bool rejected = false;          // the service refused the credentials
+    bool offline = false;           // the service was not usable: an offline sign-in may be tried
+    std::optional<QString> problem; // the service asked to wait, in the user's words
 
-    static RemoteSignInResult unusable() { return {std::nullopt, false, true}; }
+    static RemoteSignInResult unusable() { return {std::nullopt, false, true, std::nullopt}; }
 };
 
 struct AuthService::RemoteCurrentUserResult {
@@ -253,19 +293,35 @@ QString AuthService::preference(const QString& key) const
 
 void AuthService::signIn(const QString& login, const QString& password, QObject* context, UserDone done)
 {
-    auto finish = guarded(context, std::move(done));
+    signInWithReason(login, password, context, [done = std::move(done)](SignInOutcome outcome) {
+        if (done)
+            done(std::move(outcome.user));
+    });
+}
+
+void AuthService::signInWithReason(const QString& login, const QString& password, QObject* context,
+                                   SignInDone done)
+{
+    auto answer = guarded(context, std::move(done));
     const QString trimmedLogin = login.trimmed();
     if (trimmedLogin.isEmpty() || password.isEmpty()) {
-        later([finish] { finish(std::nullopt); });
+        later([answer] { answer({}); });
         return;
     }
 
-    signInOnline(trimmedLogin, password, [this, trimmedLogin, password, finish](RemoteSignInResult remote) {
+    signInOnline(trimmedLogin, password, [this, trimmedLogin, password, answer](RemoteSignInResult remote) {
+        const auto finish = [answer](std::optional<AppUser> user) {
+            answer({std::move(user), std::nullopt});
+        };
         if (!remote.user) {
-            if (remote.offline && !remote.rejected)
-                signInLocal(trimmedLogin, password, finish);
-            else
-                finish(std::nullopt);
+            if (remote.offline && !remote.rejected) {
+                signInLocal(trimmedLogin, password,
+                            [answer, problem = remote.problem](std::optional<AppUser> user) {
+                                answer({user, user ? std::nullopt : problem});
+                            });
+            } else {
+                answer({std::nullopt, remote.problem});
+            }
             return;
         }
 
@@ -289,10 +345,10 @@ void AuthService::signIn(const QString& login, const QString& password, QObject*
         saveUsers(list);
         m_preferences->set(kCurrentUserKey, merged.username);
 
-        saveOfflinePassword(password, merged.username, [this, merged, finish] {
-            saveLoginActivity();
-            finish(merged);
-        });
+        // Written in the background: a locked or slow store must not hold the sign-in up.
+        saveOfflinePassword(password, merged.username, {});
+        saveLoginActivity();
+        finish(merged);
     });
 }
 
@@ -319,9 +375,15 @@ void AuthService::signInOnline(const QString& login, const QString& password,
         if (!response.answered())
             return done(RemoteSignInResult::unusable());
         if (response.status == 401 || response.status == 422)
-            return done({std::nullopt, true, false});
-        if (!isSuccess(response.status))
-            return done(RemoteSignInResult::unusable());
+            return done({std::nullopt, true, false, std::nullopt});
+        // Too many failed attempts: final like a refusal, or the offline way would get round it.
+        if (response.status == 429)
+            return done({std::nullopt, true, false, waitMessage(response)});
+        if (!isSuccess(response.status)) {
+            RemoteSignInResult result = RemoteSignInResult::unusable();
+            result.problem = waitMessage(response);
+            return done(result);
+        }
 
         std::optional<QString> token;
         std::optional<QString> serverTime;
@@ -350,7 +412,10 @@ void AuthService::signInOnline(const QString& login, const QString& password,
             return done(RemoteSignInResult::unusable());
         }
 
-        m_session.save(serverTime, *token, this, [done, user] { done({user, false, false}); });
+        // The session holds the token from here on; the store keeps it across restarts when it
+        // can, and a store that is missing, locked or slow does not hold the sign-in up.
+        m_session.save(serverTime, *token, this, {});
+        done({user, false, false, std::nullopt});
     });
 }
 
@@ -468,13 +533,12 @@ bool AuthService::hasValidActivitySession()
 
 void AuthService::clearExpiredSession(Done done)
 {
-    // The plain keys go at once, so the session is over even if the secure store never answers.
+    // Everything but the stored token goes at once, the session's own token included, so the
+    // session is over without waiting for a secure store that may be slow or never answer.
     m_preferences->remove(kCurrentUserKey);
     m_preferences->remove(kLastActivityKey);
-    m_session.clear(this, [done] {
-        if (done)
-            done();
-    });
+    m_session.clear(this, {});
+    later(std::move(done));
 }
 
 void AuthService::hasAnyStoredSession(BoolDone done)
@@ -676,17 +740,17 @@ void AuthService::changePassword(const QString& currentPassword, const QString& 
                 });
                 return;
             }
+            if (std::optional<QString> wait = waitMessage(response))
+                return finish(wait);
             const Answer answer = readAnswer(response.body);
             if (answer.kind == Answer::Kind::Unreadable)
                 return finish(kNoConnection);
             if (answer.kind == Answer::Kind::None)
                 return finish(kPasswordFailed);
             if (isSuccess(response.status)) {
-                saveOfflinePassword(newPassword, username, [this, finish] {
-                    saveLoginActivity();
-                    finish(std::nullopt);
-                });
-                return;
+                saveOfflinePassword(newPassword, username, {});
+                saveLoginActivity();
+                return finish(std::nullopt);
             }
             if (std::optional<QString> message =
                     fieldMessage(answer.object, {"password", "current_password"}))
@@ -730,6 +794,8 @@ void AuthService::updateProfile(const QString& name, const QString& surname, con
                     });
                     return;
                 }
+                if (std::optional<QString> wait = waitMessage(response))
+                    return finish(wait);
                 const Answer answer = readAnswer(response.body);
                 if (answer.kind == Answer::Kind::Unreadable)
                     return finish(kNoConnection);

@@ -38,8 +38,9 @@ struct AuthServiceOptions {
 // Client of the account service and keeper of the accounts stored on this machine: the user list,
 // the current user, the last activity time, the bearer token and one offline password verifier per
 // user. All work runs on the calling (user-interface) thread; operations that touch the network or
-// the secure store answer later through `done`, which runs only while `context` exists. The
-// service keeps no account state in memory, so several instances over the same stores agree.
+// the secure store answer later through `done`, which runs only while `context` exists. The only
+// account state kept in memory is the token of the session signed in through this instance (see
+// SanctumSession); everything else is read from the stores, so instances over them agree on it.
 // Operations never throw and never report why the network failed beyond their results.
 class AuthService : public QObject {
     Q_OBJECT
@@ -51,6 +52,13 @@ public:
     // nullopt on success, otherwise the Persian message for the user.
     using MessageDone = std::function<void(std::optional<QString>)>;
     using Done = std::function<void()>;
+    // A sign-in's result, with the reason for the user when the service turned it away for a while
+    // (too many failed attempts, too busy) rather than refusing the password.
+    struct SignInOutcome {
+        std::optional<AppUser> user;
+        std::optional<QString> problem;
+    };
+    using SignInDone = std::function<void(SignInOutcome)>;
 
     static inline const QString kUsersKey = QStringLiteral("auth.users");
     static inline const QString kCurrentUserKey = QStringLiteral("auth.current_user");
@@ -70,6 +78,9 @@ public:
     // offline verifier of a user who signed in here before. A refusal by the service (401, 422) is
     // final. Answers the signed-in user, or nullopt.
     void signIn(const QString& login, const QString& password, QObject* context, UserDone done);
+    // The same, telling why when the service asked to wait: 429 is final like a refusal; after 503
+    // the offline verifier is still tried, and the reason comes only when that fails too.
+    void signInWithReason(const QString& login, const QString& password, QObject* context, SignInDone done);
     // The signed-in user after the restore check of isLoggedIn(), or nullopt.
     void currentUser(QObject* context, UserDone done);
     // True when a stored session is still valid: a current user or a token, and activity within the

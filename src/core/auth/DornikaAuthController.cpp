@@ -56,13 +56,15 @@ void DornikaAuthController::signIn(const QString& login, const QString& password
     m_busy = true;
     m_errorMessage.reset();
     notify();
-    m_service->signIn(login, password, this, [this, done](std::optional<AppUser> user) {
+    m_service->signInWithReason(login, password, this, [this, done](AuthService::SignInOutcome outcome) {
+        const std::optional<AppUser>& user = outcome.user;
         if (user) {
             m_user = user;
             m_lastActivity = now();
         } else {
-            m_errorMessage =
-                QStringLiteral("نام کاربری یا رمز عبور درست نیست، یا ارتباط با سرور برقرار نشد.");
+            // The service's request to wait says more than the general refusal.
+            m_errorMessage = outcome.problem.value_or(
+                QStringLiteral("نام کاربری یا رمز عبور درست نیست، یا ارتباط با سرور برقرار نشد."));
         }
         m_busy = false;
         setState(false, user.has_value() || isSignedIn());

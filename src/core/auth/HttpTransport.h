@@ -26,6 +26,8 @@ struct HttpResponse {
     Outcome outcome = Outcome::Failed;
     int status = 0;
     QByteArray body;
+    // The answer's Retry-After header as sent, or empty.
+    QByteArray retryAfter;
 
     bool answered() const { return outcome == Outcome::Answered; }
 };

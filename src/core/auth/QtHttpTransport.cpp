@@ -87,6 +87,7 @@ void QtHttpTransport::send(HttpRequest request, QObject* context, Done done)
             response.outcome = HttpResponse::Outcome::Answered;
             response.status = status.toInt();
             response.body = reply->readAll();
+            response.retryAfter = reply->rawHeader("Retry-After").trimmed();
         } else {
             response.outcome = HttpResponse::Outcome::Failed;
         }

@@ -11,6 +11,8 @@ SanctumSession::SanctumSession(std::shared_ptr<SecureStore> secure,
 {
 }
 
+SanctumSession::~SanctumSession() = default;
+
 bool SanctumSession::isWellFormedToken(const QString& token)
 {
     if (token.isEmpty() || token.size() > kMaxTokenLength)
@@ -34,19 +36,36 @@ bool SanctumSession::isWellFormedToken(const QString& token)
 void SanctumSession::save(const std::optional<QString>& serverTime, const QString& token, QObject* context,
                           SecureStore::Done done)
 {
+    m_memory->token = token;
+    ++m_memory->generation;
     if (serverTime && !serverTime->trimmed().isEmpty())
         m_preferences->set(kServerTimeKey, *serverTime);
     m_secure->write(kTokenKey, token, context, std::move(done));
 }
 
-void SanctumSession::token(QObject* context, SecureStore::ReadDone done) const
+void SanctumSession::token(QObject* context, SecureStore::ReadDone done)
 {
-    m_secure->read(kTokenKey, context, std::move(done));
+    if (!context)
+        return;
+    auto answer = guarded(context, std::move(done));
+    if (m_memory->token || m_memory->generation > 0) {
+        // The session of this process decides, whatever the store holds or fails to give.
+        QMetaObject::invokeMethod(
+            context, [answer, token = m_memory->token] { answer(token); }, Qt::QueuedConnection);
+        return;
+    }
+    m_secure->read(
+        kTokenKey, context,
+        [memory = m_memory, generation = m_memory->generation, answer](std::optional<QString> token) {
+            if (memory->generation == generation && token && !token->trimmed().isEmpty())
+                memory->token = token;
+            answer(memory->generation == generation ? token : memory->token);
+        });
 }
 
-void SanctumSession::hasToken(QObject* context, std::function<void(bool)> done) const
+void SanctumSession::hasToken(QObject* context, std::function<void(bool)> done)
 {
-    m_secure->read(kTokenKey, context, [done = std::move(done)](std::optional<QString> token) {
+    token(context, [done = std::move(done)](std::optional<QString> token) {
         if (done)
             done(token && !token->trimmed().isEmpty());
     });
@@ -54,6 +73,8 @@ void SanctumSession::hasToken(QObject* context, std::function<void(bool)> done) 
 
 void SanctumSession::clear(QObject* context, SecureStore::Done done)
 {
+    m_memory->token.reset();
+    ++m_memory->generation;
     m_preferences->remove(kServerTimeKey);
     m_secure->remove(kTokenKey, context, std::move(done));
 }
