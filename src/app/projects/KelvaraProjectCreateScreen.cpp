@@ -169,8 +169,7 @@ QWidget* KelvaraProjectCreateScreen::makeField(Field which, const QString& label
     edit->setText(text);
     // What the store takes. A longer value stored before the limit stays whole, so nothing is cut
     // unseen; the check on saving names the field instead.
-    edit->setMaxLength(
-        std::max(ProjectRules::maxLength(ProjectRules::ProjectField(which)), int(text.size())));
+    edit->setMaxLength(std::max(ProjectRules::maxLength(which), int(text.size())));
     edit->setMinimumHeight(42);
     // Set on the field itself, with a physical alignment, so an empty field keeps its cursor on the
     // right too.
@@ -403,7 +402,6 @@ KelvaraProject KelvaraProjectCreateScreen::enteredProject() const
 
 bool KelvaraProjectCreateScreen::validate()
 {
-    static_assert(int(Field::contractDate) == int(ProjectRules::ProjectField::contractDate));
     QString messages[7];
     for (const ProjectRules::FieldError& error : ProjectRules::check(enteredProject()))
         messages[int(error.field)] = error.message;

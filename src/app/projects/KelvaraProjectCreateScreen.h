@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/KelvaraProject.h"
+#include "core/model/ProjectRules.h"
 #include "core/repo/ProjectRepository.h"
 
 #include <QWidget>
@@ -33,15 +34,7 @@ public:
                                QWidget* parent = nullptr);
     ~KelvaraProjectCreateScreen() override;
 
-    enum class Field {
-        name,
-        employer,
-        consultant,
-        contractor,
-        residentSupervisor,
-        contractNumber,
-        contractDate
-    };
+    using Field = ProjectRules::ProjectField;
 
     bool isEditing() const;
     bool isSaving() const { return m_saving; }

@@ -35,20 +35,14 @@ KelvaraRebarItem RebarService::calculate(qint64 projectId, qint64 nodeId, double
         refuse("شناسه پروژه معتبر نیست.");
     if (nodeId < 1)
         refuse("شناسه محل مصرف معتبر نیست.");
-    if (!positive(diameter))
-        refuse("قطر میلگرد معتبر نیست.");
-    if (quantity < 1)
-        refuse("تعداد باید بیشتر از صفر باشد.");
-    if (!positive(length))
-        refuse("طول واحد باید بیشتر از صفر باشد.");
+    // Refuses a bad diameter, count or length, in that order.
+    const Figures figured = figures(diameter, quantity, length);
     if (!nonNegative(spacing))
         refuse("فاصله میلگرد نمی‌تواند منفی باشد.");
     if (usage.trimmed().size() > kMaxUsageLength)
         refuse("محل مصرف نباید بیشتر از ۲۰۰ نویسه باشد.");
     if (description.trimmed().size() > kMaxDescriptionLength)
         refuse("شرح نباید بیشتر از ۱۰۰۰ نویسه باشد.");
-
-    const Figures figured = figures(diameter, quantity, length);
 
     KelvaraRebarItem item;
     item.projectId = projectId;

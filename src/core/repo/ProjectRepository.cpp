@@ -2,6 +2,7 @@
 
 #include "core/model/KelvaraRebarItem.h"
 #include "core/model/ProjectRules.h"
+#include "core/repo/NodeIds.h"
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
 #include "core/util/IsoTime.h"
@@ -84,12 +85,7 @@ qint64 ProjectRepository::cloneDeep(const KelvaraProject& project, const QString
         db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS clone_node_map ("
                                   " old_id INTEGER PRIMARY KEY, new_id INTEGER NOT NULL)"));
         db.execute(QStringLiteral("DELETE FROM temp.clone_node_map"));
-        const qint64 lastNodeId =
-            sqlInt(
-                db.scalar(QStringLiteral(
-                    "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'project_nodes'), 0),"
-                    " COALESCE((SELECT MAX(id) FROM project_nodes), 0))")))
-                .value_or(0);
+        const qint64 lastNodeId = lastNodeIdEverUsed(db);
         db.execute(
             QStringLiteral("WITH RECURSIVE tree(id, depth, sort_order) AS ("
                            " SELECT id, 0, sort_order FROM project_nodes"
