@@ -6,6 +6,7 @@
 #include "app/help/HelpTopic.h"
 #include "app/help/KelvaraHelpScreen.h"
 #include "app/shell/Navigator.h"
+#include "app/theme/KelvaraTheme.h"
 #include "app/widgets/DesktopPageFrame.h"
 
 #include <QAccessible>
@@ -75,8 +76,10 @@ private:
 
 void TestHelpScreen::initTestCase()
 {
-    loadAppAssets();
+    QVERIFY(loadAppAssets().isEmpty());
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    // The program's own style: it sends its changes to the screen's parts while they are built.
+    KelvaraTheme::applyToApplication(buildDesktopTheme());
 }
 
 void TestHelpScreen::init()

@@ -134,6 +134,9 @@ private Q_SLOTS:
     void pickerSearches_data();
     void pickerSearches();
     void pickerTileShowsFactsAndReturnsItsId();
+    void pickerKeyboard_data();
+    void pickerKeyboard();
+    void pickerMarksTheCurrentTile();
 
     void toastClosesByItselfOnlyWithoutAction();
     void newNoticeReplacesCurrent_data();
@@ -445,6 +448,119 @@ void TestSharedKit::pickerTileShowsFactsAndReturnsItsId()
         QStringLiteral("پروژه‌ای را که می‌خواهید گزارش لیستوفر آن را بگیرید انتخاب کنید."),
         QStringLiteral("گزارش‌ها و خروجی PDF"));
     QCOMPARE(answer, std::optional<qint64>(13));
+}
+
+// The keys go to whatever has the focus: first the search field, where Up and Down move the current
+// tile and Enter opens it; Tab goes on to the tiles, where Enter and Space open the focused one.
+void TestSharedKit::pickerKeyboard_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<qint64>("chosen"); // 0: nothing
+
+    QTest::newRow("Enter opens the first") << QStringList{"Return"} << qint64(11);
+    QTest::newRow("keypad Enter") << QStringList{"Enter"} << qint64(11);
+    QTest::newRow("Down, Enter") << QStringList{"Down", "Return"} << qint64(12);
+    QTest::newRow("Down twice, Up, Enter") << QStringList{"Down", "Down", "Up", "Return"} << qint64(12);
+    QTest::newRow("Up at the top stays") << QStringList{"Up", "Return"} << qint64(11);
+    QTest::newRow("Down past the end stays")
+        << QStringList{"Down", "Down", "Down", "Down", "Down", "Down", "Return"} << qint64(15);
+    QTest::newRow("search, then Enter") << QStringList{"type:یاس", "Return"} << qint64(13);
+    QTest::newRow("Down skips hidden tiles") << QStringList{"type:ک", "Down", "Return"} << qint64(13);
+    QTest::newRow("Tab, Space") << QStringList{"Tab", "Space"} << qint64(11);
+    QTest::newRow("Tab, Down, Enter") << QStringList{"Tab", "Down", "Return"} << qint64(12);
+    QTest::newRow("Tab, Down, Space") << QStringList{"Tab", "Down", "Space"} << qint64(12);
+    QTest::newRow("nothing found, Enter, Escape")
+        << QStringList{"type:بیمارستان", "Return", "Escape"} << qint64(0);
+}
+
+void TestSharedKit::pickerKeyboard()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(qint64, chosen);
+
+    Window window;
+    whenDialogShows([&](OverlayDialog* dialog) {
+        QTRY_VERIFY(child<QLineEdit>(dialog, "searchField")->hasFocus());
+        for (const QString& key : keys) {
+            QWidget* target = QApplication::focusWidget();
+            QVERIFY2(target && dialog->isAncestorOf(target), qPrintable(key));
+            if (key.startsWith(u"type:"))
+                typeText(target, key.mid(5));
+            else if (key == u"Return")
+                QTest::keyClick(target, Qt::Key_Return);
+            else if (key == u"Enter")
+                QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+            else if (key == u"Down")
+                QTest::keyClick(target, Qt::Key_Down);
+            else if (key == u"Up")
+                QTest::keyClick(target, Qt::Key_Up);
+            else if (key == u"Tab")
+                QTest::keyClick(target, Qt::Key_Tab);
+            else if (key == u"Space")
+                QTest::keyClick(target, Qt::Key_Space);
+            else if (key == u"Escape")
+                QTest::keyClick(target, Qt::Key_Escape);
+            if (!dialog->isVisible())
+                return;
+        }
+        // Still open after every key: nothing was chosen by them.
+        QCOMPARE(chosen, qint64(0));
+        dialog->reject();
+    });
+    const std::optional<qint64> answer =
+        showProjectPickerDialog(&window.widget, QStringLiteral("table"), pickerProjects(),
+                                QStringLiteral("پروژه‌ای را که می‌خواهید برایش میلگرد ثبت کنید انتخاب "
+                                               "کنید."),
+                                QStringLiteral("ورود اطلاعات لیستوفر"));
+    QCOMPARE(answer, chosen ? std::optional<qint64>(chosen) : std::optional<qint64>());
+}
+
+// The tile that Enter would open shows it: its frame is drawn apart from the others, and the mark
+// follows the keys.
+void TestSharedKit::pickerMarksTheCurrentTile()
+{
+    Window window;
+    whenDialogShows([&](OverlayDialog* dialog) {
+        auto* search = child<QLineEdit>(dialog, "searchField");
+        QTRY_VERIFY(search->hasFocus());
+        const QList<QAbstractButton*> tiles =
+            dialog->findChildren<QAbstractButton*>(QStringLiteral("projectTile"));
+        QCOMPARE(tiles.size(), 5);
+        const auto current = [&] {
+            QList<qint64> ids;
+            for (QAbstractButton* tile : tiles) {
+                if (tile->property("current").toBool())
+                    ids << tile->property("projectId").toLongLong();
+            }
+            return ids;
+        };
+        QCOMPARE(current(), QList<qint64>{11});
+        // Tiles 11 and 12 are drawn alike but for the mark: their left edge is the same white.
+        const QImage marked = tiles[0]->grab().toImage();
+        const QImage plain = tiles[1]->grab().toImage();
+        const QPoint edge(1, marked.height() / 2);
+        QVERIFY(marked.pixelColor(edge) != plain.pixelColor(edge));
+
+        QTest::keyClick(search, Qt::Key_Down);
+        QCOMPARE(current(), QList<qint64>{12});
+        QCOMPARE(tiles[0]->grab().toImage().pixelColor(edge), plain.pixelColor(edge));
+        QCOMPARE(tiles[1]->grab().toImage().pixelColor(edge), marked.pixelColor(edge));
+
+        QTest::keyClick(search, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), tiles[0]);
+        QCOMPARE(current(), QList<qint64>{11});
+        QTest::keyClick(tiles[0], Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), tiles[1]);
+        QCOMPARE(current(), QList<qint64>{12});
+
+        // A search starts again at its first match.
+        search->setFocus();
+        typeText(search, QStringLiteral("مجتمع"));
+        QCOMPARE(current(), QList<qint64>{13});
+        dialog->reject();
+    });
+    showProjectPickerDialog(&window.widget, QStringLiteral("table"), pickerProjects(),
+                            QStringLiteral("زیرعنوان"), QStringLiteral("ورود اطلاعات لیستوفر"));
 }
 
 // --- notices ---------------------------------------------------------------------------------------

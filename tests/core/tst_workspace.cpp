@@ -248,6 +248,7 @@ private Q_SLOTS:
         controller.load();
         QCOMPARE(controller.data()->continueWork->project.id, id);
         QCOMPARE(controller.data()->continueWork->path, path);
+        QCOMPARE(controller.data()->continueWork->nodeId, std::optional<qint64>(current));
     }
 
     void selectionSurvivesReloadsUntilDeleted()

@@ -146,8 +146,6 @@ void KelvaraHelpScreen::build()
     m_search->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, argb(0xFF7A8699)),
                         QLineEdit::LeadingPosition);
-    m_search->installEventFilter(this);
-    connect(m_search, &QLineEdit::textChanged, this, &KelvaraHelpScreen::searchChanged);
     listColumn->addWidget(m_search);
 
     m_list = new QListWidget(listContent);
@@ -162,10 +160,6 @@ void KelvaraHelpScreen::build()
     m_list->setStyleSheet(
         QStringLiteral("QListWidget { background: transparent; border: none; outline: none; }"));
     m_list->viewport()->setAutoFillBackground(false);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!m_rebuilding)
-            selectTopic(row);
-    });
     listColumn->addWidget(m_list);
     listColumn->addStretch(1);
     m_listPanel = new DesktopPanel(listContent, 16);
@@ -189,7 +183,6 @@ void KelvaraHelpScreen::build()
     contentColumn->addStretch(1);
     m_scroll = ProjectScreens::centredScrollPage(QStringLiteral("helpScroll"), content, kMaxContentWidth,
                                                  QMargins(26, 26, 26, 26));
-    m_scroll->viewport()->installEventFilter(this);
     arrange(1280);
 
     m_frame = new DesktopPageFrame(
@@ -208,6 +201,16 @@ void KelvaraHelpScreen::build()
     setFocusProxy(m_search);
     rebuildList();
     rebuildContent();
+
+    // Only now that every part exists: reparenting and the program's style send events to the
+    // parts while they are being put together.
+    connect(m_search, &QLineEdit::textChanged, this, &KelvaraHelpScreen::searchChanged);
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!m_rebuilding)
+            selectTopic(row);
+    });
+    m_search->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
 }
 
 void KelvaraHelpScreen::arrange(int width)

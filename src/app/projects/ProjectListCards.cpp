@@ -155,6 +155,7 @@ QString ProjectCardDelegate::menuButtonTip()
 ProjectCardDelegate::ProjectCardDelegate(QListView* view)
     : QStyledItemDelegate(view)
     , m_view(view)
+    , m_viewport(view->viewport())
 {
     view->viewport()->installEventFilter(this);
     view->viewport()->setMouseTracking(true);
@@ -326,15 +327,15 @@ bool ProjectCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 
 bool ProjectCardDelegate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport()) {
+    if (watched == m_viewport) {
         switch (event->type()) {
         case QEvent::MouseMove:
             m_hover = static_cast<QMouseEvent*>(event)->position().toPoint();
-            m_view->viewport()->update();
+            m_viewport->update();
             break;
         case QEvent::Leave:
             m_hover = QPoint(-1, -1);
-            m_view->viewport()->update();
+            m_viewport->update();
             break;
         case QEvent::Resize:
             m_lineCacheWidth = -1;

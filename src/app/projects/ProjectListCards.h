@@ -93,6 +93,8 @@ private:
     int textWidth(int cardWidth) const;
 
     QListView* m_view;
+    // Kept apart from the view: the viewport's last events arrive while the view is being destroyed.
+    QWidget* m_viewport;
     QPoint m_hover{-1, -1};
     QPersistentModelIndex m_pressed;
     // Name line counts by row for one text width; the model resets it.

@@ -349,7 +349,7 @@ void RebarEntryEditor::fillDiameters(std::optional<int> diameter)
 void RebarEntryEditor::placeDimensionFields()
 {
     while (m_dimensionGrid->count() > 0)
-        m_dimensionGrid->takeAt(0);
+        delete m_dimensionGrid->takeAt(0); // the item is ours once taken
     for (QWidget* box : m_letterBoxes)
         box->hide();
     m_otherNameBox->hide();

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <functional>
 
 namespace kelvara {
 
@@ -164,7 +166,43 @@ public:
 
     qreal hoverProgress() const { return m_progress; }
 
+    // The tile that Enter opens: marked with a blue frame, whether the keys go to it or to the
+    // search field.
+    void setCurrent(bool current)
+    {
+        if (current == m_current)
+            return;
+        m_current = current;
+        setProperty("current", current);
+        update();
+    }
+    bool isCurrent() const { return m_current; }
+
+    // Called when the tile takes the focus, and for Up (-1) and Down (+1) pressed on it.
+    std::function<void()> focused;
+    std::function<void(int)> step;
+
 protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        KitStyle::KitButton::focusInEvent(event);
+        if (focused)
+            focused();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+            click();
+            return;
+        }
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && event->modifiers() == Qt::NoModifier && step) {
+            step(key == Qt::Key_Down ? 1 : -1);
+            return;
+        }
+        // Space presses the button itself.
+        KitStyle::KitButton::keyPressEvent(event);
+    }
     void enterEvent(QEnterEvent* event) override
     {
         animateTo(1);
@@ -185,11 +223,18 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (m_current) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
+            painter.fillPath(shape, argb(0xFFEAF2FB));
+            painter.setPen(QPen(KitStyle::blue(), 2));
+            painter.drawPath(shape);
+            return;
+        }
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
         painter.fillPath(shape, mix(Qt::white, argb(0xFFF2F7FE), m_progress));
-        painter.setPen(
-            QPen(mix(KitStyle::panelBorder(), argb(0xFF9CC3EE), m_progress), showsFocusRing() ? 2 : 1));
+        painter.setPen(QPen(mix(KitStyle::panelBorder(), argb(0xFF9CC3EE), m_progress), 1));
         painter.drawPath(shape);
     }
 
@@ -207,6 +252,7 @@ private:
     AppIconWidget* m_arrow;
     QVariantAnimation* m_hover;
     qreal m_progress = 0;
+    bool m_current = false;
 };
 
 // The scrolling list, as tall as its content wants within the panel.
@@ -283,6 +329,8 @@ public:
         layout->addLayout(searchBox);
 
         m_list = new ProjectList(panel());
+        // Tab goes from the search field straight to the tiles.
+        m_list->setFocusPolicy(Qt::NoFocus);
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("projectListContent"));
         auto* tiles = new QVBoxLayout(content);
@@ -292,6 +340,13 @@ public:
             auto* tile = new ProjectTile(project, content);
             const qint64 id = project.id;
             connect(tile, &QAbstractButton::clicked, this, [this, id] { finish(id); });
+            const int index = int(m_tiles.size());
+            tile->focused = [this, index] { setCurrent(index); };
+            tile->step = [this, index](int direction) {
+                const int next = neighbour(index, direction);
+                if (next >= 0)
+                    m_tiles[next].tile->setFocus(Qt::TabFocusReason);
+            };
             tiles->addWidget(tile);
             m_tiles.append(
                 {tile, fa::normalizeForSearch(project.name + QLatin1Char(' ') + project.employer)});
@@ -331,9 +386,10 @@ public:
         footerRow->addWidget(cancel);
         layout->addWidget(footer);
 
-        connect(m_search, &QLineEdit::textChanged, this, [this] { filter(); });
         filter();
         m_search->setFocus(Qt::OtherFocusReason);
+        connect(m_search, &QLineEdit::textChanged, this, [this] { filter(); });
+        m_search->installEventFilter(this);
     }
 
 protected:
@@ -341,6 +397,27 @@ protected:
     {
         OverlayDialog::showEvent(event);
         m_search->setFocus(Qt::OtherFocusReason);
+    }
+
+    // In the search field, Up and Down move the current tile and Enter opens it.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_search && event->type() == QEvent::KeyPress) {
+            auto* keyEvent = static_cast<QKeyEvent*>(event);
+            const int key = keyEvent->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (m_current >= 0)
+                    m_tiles[m_current].tile->click();
+                return true;
+            }
+            if ((key == Qt::Key_Down || key == Qt::Key_Up) && m_current >= 0) {
+                const int next = neighbour(m_current, key == Qt::Key_Down ? 1 : -1);
+                if (next >= 0)
+                    setCurrent(next);
+                return true;
+            }
+        }
+        return OverlayDialog::eventFilter(watched, event);
     }
 
 private:
@@ -358,10 +435,30 @@ private:
             entry.tile->setVisible(match);
             shown += match ? 1 : 0;
         }
+        setCurrent(neighbour(-1, 1));
         m_empty->setVisible(shown == 0);
         m_count->setText(fa::toFaDigits(shown) + QStringLiteral(" پروژه"));
         m_list->widget()->adjustSize();
         m_list->updateGeometry();
+    }
+
+    // The next shown tile from `index` in `direction`, -1 when there is none.
+    int neighbour(int index, int direction) const
+    {
+        for (int i = index + direction; i >= 0 && i < int(m_tiles.size()); i += direction) {
+            if (!m_tiles[i].tile->isHidden())
+                return i;
+        }
+        return -1;
+    }
+
+    void setCurrent(int index)
+    {
+        m_current = index;
+        for (int i = 0; i < int(m_tiles.size()); ++i)
+            m_tiles[i].tile->setCurrent(i == index);
+        if (index >= 0)
+            m_list->ensureWidgetVisible(m_tiles[index].tile, 0, 10);
     }
 
     QLineEdit* m_search;
@@ -369,6 +466,7 @@ private:
     QLabel* m_empty;
     QLabel* m_count;
     QList<Entry> m_tiles;
+    int m_current = -1;
 };
 
 } // namespace

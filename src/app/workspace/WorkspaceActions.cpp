@@ -199,10 +199,33 @@ void WorkspaceActions::openProjects(QWidget* context)
 
 void WorkspaceActions::resumeLast(QWidget* context)
 {
-    if (const std::optional<WorkspaceContinue> entry = m_controller.continueEntry())
-        openProject(context, entry->project.id);
-    else
+    const std::optional<WorkspaceContinue> entry = m_controller.continueEntry();
+    if (!entry) {
         newProject(context);
+        return;
+    }
+    // Without rows there is no branch to go back to: its structure comes first.
+    if (!entry->nodeId) {
+        openProject(context, entry->project.id);
+        return;
+    }
+    std::optional<KelvaraProject> project;
+    try {
+        project = ProjectRepository(m_database).getById(entry->project.id);
+    } catch (const std::exception& error) {
+        showWorkspaceToast(context, errorMessage(error));
+        return;
+    }
+    if (!project) {
+        showWorkspaceToast(context, kProjectGone);
+        m_controller.load();
+        return;
+    }
+    m_controller.selectProject(entry->project.id);
+    auto* screen = new KelvaraRebarEntryScreen(*project, m_database);
+    // The branch the card names; a branch deleted meanwhile leaves the first one open.
+    screen->selectNode(*entry->nodeId);
+    push(context, screen);
 }
 
 std::optional<KelvaraProject> WorkspaceActions::pickProject(QWidget* context, const QString& icon,

@@ -32,7 +32,8 @@ public:
     void copyProject(QWidget* context, const WorkspaceProject& project, bool withRebars);
     void deleteProject(QWidget* context, const WorkspaceProject& project);
     void openProjects(QWidget* context);
-    // Continues the selected or offered project, or starts a new one when there is none.
+    // Continues the selected or offered project: rebar entry at the branch of its last changed row,
+    // its structure tree while it has no rows, or a new project when there is none.
     void resumeLast(QWidget* context);
     void openRebarEntry(QWidget* context);
     void exportPdf(QWidget* context);

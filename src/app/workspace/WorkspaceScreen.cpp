@@ -195,7 +195,6 @@ QWidget* WorkspaceScreen::buildHeader()
 {
     m_header = new QWidget;
     m_header->setObjectName(QStringLiteral("workspaceHeader"));
-    m_header->installEventFilter(this);
     m_headerLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_header);
     m_headerLayout->setContentsMargins(0, 0, 0, 0);
     m_headerLayout->setSpacing(16);
@@ -238,6 +237,8 @@ QWidget* WorkspaceScreen::buildHeader()
     searchRow->addWidget(create);
     searchRow->addStretch(1);
     m_headerLayout->addLayout(searchRow);
+    // Its layout follows the header's width once both exist.
+    m_header->installEventFilter(this);
     return m_header;
 }
 

@@ -169,7 +169,7 @@ void WorkspaceController::selectProject(qint64 projectId)
         if (m_data) {
             for (const WorkspaceProject& project : m_data->projects) {
                 if (project.id == projectId)
-                    m_selected = WorkspaceContinue{project, {}};
+                    m_selected = WorkspaceContinue{project, {}, std::nullopt};
             }
         }
     }
@@ -181,7 +181,7 @@ void WorkspaceController::refreshSelected()
     if (m_selectedProjectId && m_data) {
         for (const WorkspaceProject& project : m_data->projects) {
             if (project.id == *m_selectedProjectId) {
-                m_selected = WorkspaceContinue{project, m_repository.nodePathFor(project.id)};
+                m_selected = m_repository.continueFor(project);
                 return;
             }
         }

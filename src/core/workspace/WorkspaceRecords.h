@@ -18,11 +18,12 @@ struct WorkspaceActivity {
     bool operator==(const WorkspaceActivity&) const = default;
 };
 
-// A project offered for continuing work, with the node names from the level below the top down to
-// the node of its most recently changed rebar row (may be empty).
+// A project offered for continuing work, with the node of its most recently changed rebar row (none
+// without rows) and the node names from the level below the top down to that node (may be empty).
 struct WorkspaceContinue {
     WorkspaceProject project;
     QStringList path;
+    std::optional<qint64> nodeId;
 
     bool operator==(const WorkspaceContinue&) const = default;
 };

@@ -171,7 +171,7 @@ WorkspaceData WorkspaceStatsRepository::finishLoad(PendingLoad& pending)
 
     if (!data.projects.isEmpty()) {
         const WorkspaceProject& first = data.projects.front();
-        data.continueWork = WorkspaceContinue{first, lastEditedNodePath(db, first.id)};
+        data.continueWork = lastEdited(db, first);
     }
     data.activities = activities.mid(0, WorkspaceData::kMaxActivities);
     return data;
@@ -247,21 +247,22 @@ WorkspaceStatsRepository::searchTexts(const QList<WorkspaceProject>& projects)
     return finishSearchTexts(*pending);
 }
 
-QStringList WorkspaceStatsRepository::nodePathFor(qint64 projectId)
+WorkspaceContinue WorkspaceStatsRepository::continueFor(const WorkspaceProject& project)
 {
-    return lastEditedNodePath(m_database.database(), projectId);
+    return lastEdited(m_database.database(), project);
 }
 
-QStringList WorkspaceStatsRepository::lastEditedNodePath(SqlConnection& db, qint64 projectId)
+WorkspaceContinue WorkspaceStatsRepository::lastEdited(SqlConnection& db, const WorkspaceProject& project)
 {
-    QStringList path;
+    WorkspaceContinue entry{project, {}, std::nullopt};
     const std::optional<SqlRow> last =
         db.queryOne(QStringLiteral("SELECT node_id FROM rebar_items WHERE project_id = ?"
                                    " ORDER BY updated_at DESC, id DESC LIMIT 1"),
-                    {sqlArg(projectId)});
+                    {sqlArg(project.id)});
     if (!last)
-        return path;
-    std::optional<qint64> current = sqlInt(last->at(0));
+        return entry;
+    entry.nodeId = sqlInt(last->at(0));
+    std::optional<qint64> current = entry.nodeId;
     for (int level = 0; current && level < kMaxPathDepth; ++level) {
         const std::optional<SqlRow> node =
             db.queryOne(QStringLiteral("SELECT name, parent_id FROM project_nodes WHERE id = ? LIMIT 1"),
@@ -272,10 +273,10 @@ QStringList WorkspaceStatsRepository::lastEditedNodePath(SqlConnection& db, qint
         // The top-level node of the chain is never part of the path.
         if (!parent)
             break;
-        path.prepend(textOrEmpty(node->at(0)));
+        entry.path.prepend(textOrEmpty(node->at(0)));
         current = parent;
     }
-    return path;
+    return entry;
 }
 
 } // namespace kelvara

@@ -49,11 +49,12 @@ public:
     bool continueSearchTexts(PendingTexts& pending);
     static SearchTexts finishSearchTexts(PendingTexts& pending);
     SearchTexts searchTexts(const QList<WorkspaceProject>& projects);
-    // The node names above the project's most recently changed rebar row, without the top-level
-    // node: from the level below it down to the row's node. At most kMaxPathDepth names.
-    QStringList nodePathFor(qint64 projectId);
+    // The project with the node of its most recently changed rebar row and the names above that
+    // node, without the top-level node: from the level below it down to the row's node. At most
+    // kMaxPathDepth names.
+    WorkspaceContinue continueFor(const WorkspaceProject& project);
 
-    static QStringList lastEditedNodePath(SqlConnection& db, qint64 projectId);
+    static WorkspaceContinue lastEdited(SqlConnection& db, const WorkspaceProject& project);
 
     // The most statements a load spends on the rebar rows, whatever their number.
     static constexpr size_t kSlices = 8;
