@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLineF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -200,6 +201,26 @@ bool enclosed(QPointF p, const std::vector<Piece>& pieces)
     return true;
 }
 
+// How far one can go from `p` along `direction` before meeting the drawing; infinite past it.
+double freeRun(QPointF p, QPointF direction, const std::vector<Piece>& pieces)
+{
+    const QPointF from = p + direction * 0.005;
+    const QPointF to = p + direction * 4;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const Piece& piece : pieces) {
+        const QPointF r = to - from, q = piece.b - piece.a;
+        const double denominator = r.x() * q.y() - r.y() * q.x();
+        if (denominator == 0)
+            continue;
+        const QPointF w = piece.a - from;
+        const double t = (w.x() * q.y() - w.y() * q.x()) / denominator;
+        const double u = (w.x() * r.y() - w.y() * r.x()) / denominator;
+        if (t >= 0 && t <= 1 && u >= 0 && u <= 1)
+            nearest = std::min(nearest, t * 4);
+    }
+    return nearest;
+}
+
 // The spots tried beside a segment, cheapest first: on the side away from the drawing's middle,
 // at the segment's middle and right against its stroke; then slid along it, then further out, then
 // on the other side.
@@ -267,7 +288,8 @@ RebarShapeArrangement arrangeLabels(const RebarShapeDefinition& definition, cons
         QRectF glyphs; // relative to the baseline's start
         int segment = 0;
         QPointF normal;
-        bool sides[2] = {true, true}; // away from the middle, the other side
+        bool sides[2] = {true, true};    // away from the middle, the other side
+        bool freeEnds[2] = {true, true}; // start, end: no other segment meets the bar there
     };
     QPointF middle(0.5, 0.5);
     if (!definition.segments.empty()) {
@@ -303,6 +325,24 @@ RebarShapeArrangement arrangeLabels(const RebarShapeDefinition& definition, cons
             letter.sides[0] = !inside[0];
             letter.sides[1] = !inside[1];
         }
+        // Of two open sides, the roomier is tried first: a hook's tail has its leg close by on the
+        // side away from the middle.
+        if (letter.sides[0] && letter.sides[1] &&
+            freeRun(mid, -letter.normal, pieces) > freeRun(mid, letter.normal, pieces)) {
+            letter.normal = -letter.normal;
+            std::swap(letter.sides[0], letter.sides[1]);
+        }
+        for (int k = 0; k < int(definition.segments.size()); ++k) {
+            if (k == i)
+                continue;
+            const RebarShapeSegment& other = definition.segments[size_t(k)];
+            for (const QPointF p : {other.start, other.end}) {
+                letter.freeEnds[0] =
+                    letter.freeEnds[0] && QLineF(p, segment.start).length() > kJoinTolerance * 2;
+                letter.freeEnds[1] =
+                    letter.freeEnds[1] && QLineF(p, segment.end).length() > kJoinTolerance * 2;
+            }
+        }
         tallest = std::max(tallest, letter.glyphs.height());
         letters.push_back(letter);
     }
@@ -316,11 +356,15 @@ RebarShapeArrangement arrangeLabels(const RebarShapeDefinition& definition, cons
 
     RebarShapeArrangement result;
     const std::vector<Spot>& spots = spotsByCost();
-    constexpr int kAttempts = 10;
+    // First each label on its roomier side only, shrinking the drawing a little if that is what it
+    // takes; then any side, from the largest scale down again.
+    constexpr int kOneSided = 3;
+    constexpr int kAttempts = kOneSided + 10;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const bool last = attempt == kAttempts - 1;
+        const bool oneSided = attempt < kOneSided;
         RebarShapeLayout layout;
-        layout.scale = largest.scale * std::pow(0.88, attempt);
+        layout.scale = largest.scale * std::pow(0.88, oneSided ? attempt : attempt - kOneSided);
         layout.offsetX = boxSize.width() / 2 - boundsCentre.x() * layout.scale;
         layout.offsetY = boxSize.height() / 2 - boundsCentre.y() * layout.scale;
 
@@ -371,6 +415,8 @@ RebarShapeArrangement arrangeLabels(const RebarShapeDefinition& definition, cons
             for (const Spot& spot : spots) {
                 QPointF centre;
                 if (spot.side == 0) {
+                    if (!letter.freeEnds[spot.along > 0.5 ? 1 : 0])
+                        continue;
                     const QPointF end = spot.along > 0.5 ? b : a;
                     const QPointF away = spot.along > 0.5 ? b - a : a - b;
                     const double length = std::hypot(away.x(), away.y());
@@ -380,7 +426,7 @@ RebarShapeArrangement arrangeLabels(const RebarShapeDefinition& definition, cons
                     const double support = std::abs(u.x()) * hw + std::abs(u.y()) * hh;
                     centre = end + u * (halfStroke + gap + support + spot.out);
                 } else {
-                    if (!letter.sides[spot.side > 0 ? 0 : 1])
+                    if (!letter.sides[spot.side > 0 ? 0 : 1] || (oneSided && spot.side < 0))
                         continue;
                     const QPointF n = letter.normal * spot.side;
                     const double support = std::abs(n.x()) * hw + std::abs(n.y()) * hh;
