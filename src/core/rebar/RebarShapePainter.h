@@ -5,7 +5,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QFontMetricsF>
 #include <QList>
 #include <QPainterPath>
 #include <QPair>
