@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QTest>
@@ -73,7 +75,7 @@ QString expectedJson(const char* shape, const QString& otherName, const QList<do
 
 RebarShapeDefinition custom(std::vector<RebarShapeSegment> segments)
 {
-    return {QStringLiteral("custom"), QStringLiteral("custom"), std::move(segments)};
+    return {QStringLiteral("custom"), QStringLiteral("custom"), std::move(segments), {}};
 }
 
 QRectF bounds(const RebarShapeLayout& layout, const RebarShapeDefinition& definition)
@@ -99,6 +101,57 @@ QRectF bounds(const RebarShapeLayout& layout, const RebarShapeDefinition& defini
         }
     }
     return QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
+}
+
+// Dimensions (centimetres) a drawing office would enter for each of the sixteen shapes.
+RebarShapeValues realisticValues(int position)
+{
+    static const QList<QList<double>> values = {
+        {1200},
+        {25, 480},
+        {10, 45, 30, 45, 10},
+        {40, 30, 40, 30, 10},
+        {25, 25, 25, 25, 8},
+        {30, 250, 30},
+        {20, 350, 60, 12},
+        {8, 50, 35, 50, 8},
+        {12, 300, 25},
+        {40, 30, 85, 20},
+        {25, 15, 120, 120, 15, 25},
+        {60, 35, 180, 35, 60},
+        {150, 45, 150},
+        {80, 40, 120, 120, 40, 80},
+        {20, 35, 40, 35, 20},
+        {12.5, 600, 12.5},
+    };
+    RebarShapeValues result;
+    const QList<double>& list = values[position - 1];
+    for (int i = 0; i < list.size(); ++i)
+        result.insert(QString(QChar(u'A' + i)), list[i]);
+    return result;
+}
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double lengthSquared = QPointF::dotProduct(ab, ab);
+    const double t =
+        lengthSquared > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / lengthSquared, 0.0, 1.0) : 0;
+    const QPointF d = p - (a + ab * t);
+    return std::hypot(d.x(), d.y());
+}
+
+// The report's shape cell and its label font.
+constexpr double kCellWidth = 97.7;
+constexpr double kCellHeight = 52;
+
+QFont printFont(double size)
+{
+    QFont font(QStringLiteral("Vazirmatn"));
+    font.setPointSizeF(size);
+    font.setWeight(QFont::DemiBold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
 }
 
 } // namespace
@@ -143,6 +196,13 @@ private Q_SLOTS:
     void labelsStayAtFreeAnchors();
     void paintStaysInItsBox();
     void paintIgnoresResolution();
+
+    void printedLabels_data();
+    void printedLabels();
+    void printedLabelText_data();
+    void printedLabelText();
+    void hooksTurnAsNamed_data();
+    void hooksTurnAsNamed();
 };
 
 void TestRebarShapes::initTestCase()
@@ -836,6 +896,212 @@ void TestRebarShapes::paintIgnoresResolution()
             differing += low.pixel(x, y) != high.pixel(x, y);
     // Glyph rasterising may differ by a hair at another size request; the layout may not.
     QVERIFY2(differing < 200, qPrintable(QString::number(differing)));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Printed labels
+
+void TestRebarShapes::printedLabels_data()
+{
+    QTest::addColumn<QSizeF>("box");
+    QTest::addColumn<double>("fontSize");
+    QTest::addColumn<bool>("withValues");
+
+    QTest::newRow("report cell") << QSizeF(kCellWidth, kCellHeight) << 6.2 << true;
+    QTest::newRow("report cell, letters only") << QSizeF(kCellWidth, kCellHeight) << 6.2 << false;
+    QTest::newRow("narrow cell") << QSizeF(70, kCellHeight) << 6.2 << true;
+    QTest::newRow("large print") << QSizeF(3 * kCellWidth, 3 * kCellHeight) << 18.6 << true;
+}
+
+// For every shape: each label beside its own segment (nearer to it than to any other letter's),
+// clear of the strokes, the other labels and the box's edges, and outside a closed tie unless its
+// segment lies inside the tie.
+void TestRebarShapes::printedLabels()
+{
+    QFETCH(QSizeF, box);
+    QFETCH(double, fontSize);
+    QFETCH(bool, withValues);
+
+    const QFont font = printFont(fontSize);
+    const double factor = fontSize / 6.2;
+    const RebarShapeLabelStyle style{1.3 * factor, 1.2 * factor};
+
+    for (int position = 1; position <= 16; ++position) {
+        const RebarShapeDefinition& definition = RebarShapeCatalog::shapes()[size_t(position - 1)];
+        const RebarShapeValues values = withValues ? realisticValues(position) : RebarShapeValues();
+        const RebarShapeArrangement arranged =
+            RebarShapePainter::arrangeLabels(definition, values, box, font, style);
+        const RebarShapeLayout& layout = arranged.layout;
+
+        QStringList letters;
+        for (const RebarShapeArrangedLabel& label : arranged.labels)
+            letters << label.letter;
+        QCOMPARE(letters, definition.letters());
+
+        // The drawing stays big enough to read: at least a third of the room it would have alone.
+        const double alone = RebarShapeLayout::fit(definition, box.width(), box.height()).scale;
+        QVERIFY2(layout.scale >= alone / 3,
+                 qPrintable(definition.id + QStringLiteral(" %1 of %2").arg(layout.scale).arg(alone)));
+
+        QPainterPathStroker stroker;
+        stroker.setWidth(style.strokeWidth);
+        stroker.setCapStyle(Qt::RoundCap);
+        const QPainterPath drawn = RebarShapePainter::outline(layout, definition);
+        const QPainterPath stroke = stroker.createStroke(drawn);
+        // A closed tie's inside: its first run of strokes, closed.
+        const bool closedTie = position == 4 || position == 5;
+        QPainterPath tieInside;
+        if (closedTie) {
+            tieInside.addPolygon(drawn.toSubpathPolygons().front());
+            tieInside.closeSubpath();
+        }
+
+        for (qsizetype i = 0; i < arranged.labels.size(); ++i) {
+            const RebarShapeArrangedLabel& label = arranged.labels[i];
+            const QString where = definition.id + QLatin1Char(' ') + label.text;
+            QCOMPARE(label.text, RebarShapePainter::labelText(label.letter, values.value(label.letter)));
+            QVERIFY2(!label.box.isEmpty(), qPrintable(where));
+            QVERIFY2(QRectF(QPointF(), box).contains(label.box), qPrintable(where));
+            QVERIFY2(!stroke.intersects(label.box), qPrintable(where));
+            for (qsizetype j = 0; j < i; ++j)
+                QVERIFY2(!label.box.intersects(arranged.labels[j].box), qPrintable(where));
+
+            const QPointF anchor = label.box.center();
+            double own = 1e9, other = 1e9;
+            for (const RebarShapeSegment& segment : definition.segments) {
+                if (!segment.hasLabel())
+                    continue;
+                const double d =
+                    distanceToSegment(anchor, layout.point(segment.start), layout.point(segment.end));
+                (segment.label == label.letter ? own : other) =
+                    std::min(segment.label == label.letter ? own : other, d);
+            }
+            QVERIFY2(
+                own < other,
+                qPrintable(where +
+                           QStringLiteral(": %1 from its segment, %2 from another").arg(own).arg(other)));
+            QCOMPARE(label.segment, [&] {
+                for (int k = 0; k < int(definition.segments.size()); ++k)
+                    if (definition.segments[size_t(k)].label == label.letter)
+                        return k;
+                return -1;
+            }());
+            // The sides of a tie are labelled outside it; only its overlap legs E lie inside.
+            if (closedTie && label.letter != QLatin1String("E"))
+                QVERIFY2(!tieInside.intersects(label.box), qPrintable(where));
+        }
+    }
+}
+
+void TestRebarShapes::printedLabelText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("whole") << 25.0 << "B=25";
+    QTest::newRow("half") << 12.5 << "B=12.5";
+    QTest::newRow("two decimals") << 12.25 << "B=12.25";
+    QTest::newRow("zero") << 0.0 << "B";
+    QTest::newRow("negative") << -4.0 << "B";
+    QTest::newRow("not a number") << std::nan("") << "B";
+}
+
+void TestRebarShapes::printedLabelText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(RebarShapePainter::labelText(QStringLiteral("B"), value), text);
+}
+
+void TestRebarShapes::hooksTurnAsNamed_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QList<double>>("degrees");
+
+    QTest::newRow("135 stirrup") << "shape3" << QList<double>{135, 135};
+    QTest::newRow("closed tie") << "shape4" << QList<double>{135};
+    QTest::newRow("offset crank") << "shape7" << QList<double>{180};
+    QTest::newRow("rolled U stirrup") << "shape8" << QList<double>{180, 180};
+    QTest::newRow("90 and 180") << "shape9" << QList<double>{180, 90};
+    QTest::newRow("rolled both ends") << "shape16" << QList<double>{180, 180};
+}
+
+// The drawn path turns through each hook by the angle the catalog names, and a stirrup's hooks
+// turn into it.
+void TestRebarShapes::hooksTurnAsNamed()
+{
+    QFETCH(QString, id);
+    QFETCH(QList<double>, degrees);
+
+    const RebarShapeDefinition& definition = RebarShapeCatalog::byId(id);
+    QCOMPARE(definition.id, id);
+    QList<double> named;
+    for (const RebarShapeHook& hook : definition.hooks)
+        named << hook.degrees;
+    QCOMPARE(named, degrees);
+
+    const RebarShapeLayout layout = RebarShapeLayout::fit(definition, kCellWidth, kCellHeight);
+    const QList<QPolygonF> runs = RebarShapePainter::outline(layout, definition).toSubpathPolygons();
+    for (const RebarShapeHook& hook : definition.hooks) {
+        const RebarShapeSegment& tail = definition.segments[size_t(hook.tail)];
+        const RebarShapeSegment& leg = definition.segments[size_t(hook.leg)];
+        // Walk the drawn run between the tail's middle and the leg's middle and add up its turns.
+        const int first = std::min(hook.tail, hook.leg), second = std::max(hook.tail, hook.leg);
+        const QPointF from = layout.point(definition.segments[size_t(first)].end);
+        const QPointF to = layout.point(definition.segments[size_t(second)].start);
+        double turned = 0;
+        bool found = false;
+        for (const QPolygonF& run : runs) {
+            qsizetype begin = -1, end = -1;
+            for (qsizetype k = 0; k < run.size(); ++k) {
+                if (begin < 0 && QLineF(run[k], from).length() < 0.05)
+                    begin = k;
+                else if (begin >= 0 && end < 0 && QLineF(run[k], to).length() < 0.05)
+                    end = k;
+            }
+            if (begin <= 0 || end < 0 || end + 1 >= run.size())
+                continue;
+            found = true;
+            // The edges from the one entering the hook to the one leaving it; joins a hair long are
+            // left out, as their direction means nothing.
+            QList<QLineF> edges;
+            for (qsizetype k = begin; k > 0; --k) {
+                if (QLineF(run[k - 1], run[k]).length() >= 0.05) {
+                    edges << QLineF(run[k - 1], run[k]);
+                    break;
+                }
+            }
+            for (qsizetype k = begin + 1; k < run.size(); ++k) {
+                const QLineF edge(run[k - 1], run[k]);
+                if (edge.length() < 0.05)
+                    continue;
+                edges << edge;
+                if (k > end)
+                    break;
+            }
+            for (qsizetype k = 1; k < edges.size(); ++k) {
+                double turn = edges[k - 1].angleTo(edges[k]); // 0 to 360, counter-clockwise as Qt measures
+                if (turn > 180)
+                    turn -= 360;
+                turned += turn;
+            }
+        }
+        const QString where = id + QStringLiteral(" hook of segment %1: %2°").arg(hook.tail).arg(turned);
+        QVERIFY2(found, qPrintable(where));
+        QVERIFY2(std::abs(std::abs(turned) - hook.degrees) <= 4, qPrintable(where));
+        Q_UNUSED(tail);
+        Q_UNUSED(leg);
+    }
+
+    if (id == QLatin1String("shape3")) {
+        // Both tails end between the legs, below the hooks: bent into the stirrup, not out of it.
+        const RebarShapeSegment& b = definition.segments[2];
+        const RebarShapeSegment& d = definition.segments[6];
+        for (const QPointF free : {definition.segments[0].start, definition.segments[8].end}) {
+            QVERIFY(free.x() > b.start.x() && free.x() < d.start.x());
+            QVERIFY(free.y() > b.start.y());
+        }
+    }
 }
 
 QTEST_MAIN(TestRebarShapes)

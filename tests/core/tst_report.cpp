@@ -1,6 +1,7 @@
 #include "ReportFixture.h"
 
 #include "core/db/KelvaraDatabase.h"
+#include "core/rebar/ShapeData.h"
 #include "core/repo/LayerRepository.h"
 #include "core/repo/ProjectRepository.h"
 #include "core/repo/RebarRepository.h"
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void cancelledBuildGivesNothing();
     void pdfReadsBackFromOutside();
     void pdfOfEmptyReport();
+    void shapeLabelsPrintWhole();
 
 private:
     struct Stored {
@@ -503,4 +505,58 @@ void ReportTest::pdfOfEmptyReport()
 }
 
 QTEST_MAIN(ReportTest)
+// Each dimension label of a drawing prints as one text, letter and value together («B=480»), and a
+// letter without a value alone.
+void ReportTest::shapeLabelsPrintWhole()
+{
+    if (!hasTool("pdftotext"))
+        QSKIP("poppler-utils is not installed");
+    struct Case {
+        RebarShapeType shape;
+        QStringList dimensions; // centimetres, A onwards; empty for none
+        QStringList labels;
+    };
+    const QList<Case> cases = {
+        {RebarShapeType::lShapeOneEndBend, {"25", "480"}, {"A=25", "B=480"}},
+        {RebarShapeType::closedStirrup135Hook,
+         {"10", "45", "30", "45", "10"},
+         {"A=10", "B=45", "C=30", "D=45", "E=10"}},
+        {RebarShapeType::closedSquareTieOverlap,
+         {"40", "30", "40", "30", "10"},
+         {"A=40", "B=30", "C=40", "D=30", "E=10"}},
+        {RebarShapeType::rolledHookBothEndsBar, {"12.5", "600", ""}, {"A=12.5", "B=600", "C"}},
+    };
+    RebarReportData data;
+    data.project = ReportFixture::project(QStringLiteral("برج آفتاب"));
+    data.scopeLabel = QStringLiteral("کل پروژه");
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        ShapeData::Row shape;
+        shape.shape = cases[i].shape;
+        for (qsizetype k = 0; k < cases[i].dimensions.size(); ++k)
+            shape.dimensions[size_t(k)] = cases[i].dimensions[k];
+        RebarReportRow row;
+        row.rowNumber = i + 1;
+        row.diameter = 12;
+        row.quantity = 4;
+        row.length = 5;
+        row.nodePath = QStringLiteral("بلوک شمالی");
+        row.shapeData = ShapeData::encode(shape);
+        data.rows << row;
+    }
+    const QString path = m_dir.filePath(QStringLiteral("labels.pdf"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(RebarReportPdfBuilder::build(data));
+    }
+    const QStringList found = words(runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}));
+    for (const Case& c : cases) {
+        for (const QString& label : c.labels)
+            QVERIFY2(found.contains(label), qPrintable(QStringLiteral("no label «%1»").arg(label)));
+    }
+    // No letter stands apart from its value.
+    for (const QString& letter : {"A", "B", "D", "E"})
+        QVERIFY2(!found.contains(letter), qPrintable(letter));
+}
+
 #include "tst_report.moc"

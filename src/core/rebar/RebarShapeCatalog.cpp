@@ -39,7 +39,7 @@ RebarShapeSegment A(double x1, double y1, double x2, double y2, double cx, doubl
 
 RebarShapeDefinition def(int position, const char* title, std::vector<RebarShapeSegment> segments)
 {
-    return {QStringLiteral("shape%1").arg(position), QString::fromUtf8(title), std::move(segments)};
+    return {QStringLiteral("shape%1").arg(position), QString::fromUtf8(title), std::move(segments), {}};
 }
 
 // The drawings are schematic: they never change with the entered values, which only label them.
@@ -51,15 +51,17 @@ std::vector<RebarShapeDefinition> buildShapes()
                          {L("A", 0.12, 0.4496, 0.12, 0.5504), L("B", 0.12, 0.5504, 0.88, 0.5504)}));
     shapes.push_back(def(3, "خاموت با قلاب ۱۳۵ درجه",
                          {
-                             L("A", 0.12, 0.4483, 0.1327, 0.3632),
-                             A(0.1327, 0.3632, 0.1745, 0.3632, 0.1536, 0.3705, 0.0221, -2.80704, 2.4725),
+                             // The hooks bend 135° into the stirrup, tangent to their legs, as the
+                             // bar is bent: a hook drawn wider reads as a hairpin.
+                             L("A", 0.28935, 0.40563, 0.22571, 0.34199),
+                             A(0.22571, 0.34199, 0.1745, 0.3632, 0.2045, 0.3632, 0.03, -0.785398, -2.356194),
                              L("B", 0.1745, 0.3632, 0.1745, 0.6218),
                              A(0.1745, 0.6218, 0.2043, 0.6517, 0.2043, 0.6218, 0.0298, -3.14159, -1.5708),
                              L("C", 0.2043, 0.6517, 0.7957, 0.6517),
                              A(0.7957, 0.6517, 0.8255, 0.6218, 0.7957, 0.6218, 0.0298, -4.71239, -1.5708),
                              L("D", 0.8255, 0.6218, 0.8255, 0.3632),
-                             A(0.8255, 0.3632, 0.8673, 0.3632, 0.8464, 0.3705, 0.0221, -2.80704, 2.4725),
-                             L("E", 0.8673, 0.3632, 0.88, 0.4483),
+                             A(0.8255, 0.3632, 0.77429, 0.34199, 0.7955, 0.3632, 0.03, 0.0, -2.356194),
+                             L("E", 0.77429, 0.34199, 0.71065, 0.40563),
                          }));
     shapes.push_back(def(4, "خاموت بسته",
                          {
@@ -162,6 +164,17 @@ std::vector<RebarShapeDefinition> buildShapes()
                              A(0.8537, 0.5263, 0.8537, 0.4737, 0.8537, 0.5, 0.0263, -4.71239, -3.14159),
                              L("C", 0.8537, 0.4737, 0.745, 0.4737),
                          }));
+    // The hooks by their segments, tail first. The closed ties' second hooks and the diamond's hooks
+    // join the tie part-way round a corner, so their turn is not one run of the drawing.
+    const auto hooks = [&](int position, std::vector<RebarShapeHook> list) {
+        shapes[size_t(position - 1)].hooks = std::move(list);
+    };
+    hooks(3, {{0, 2, 135}, {8, 6, 135}});
+    hooks(4, {{9, 6, 135}});
+    hooks(7, {{6, 4, 180}});
+    hooks(8, {{0, 2, 180}, {8, 6, 180}});
+    hooks(9, {{0, 2, 180}, {4, 2, 90}});
+    hooks(16, {{0, 2, 180}, {4, 2, 180}});
     return shapes;
 }
 

@@ -68,10 +68,19 @@ struct RebarShapeSegment {
 // Letter → value. Used in millimetres for lengths and in centimetres for labels.
 using RebarShapeValues = QMap<QString, double>;
 
+// A bend at a bar's end: the arcs between two straight segments (indexes into `segments`, the tail
+// first) turn the bar through `degrees`, as the shape's title names it.
+struct RebarShapeHook {
+    int tail = 0;
+    int leg = 0;
+    double degrees = 0;
+};
+
 struct RebarShapeDefinition {
     QString id; // storage id
     QString title;
     std::vector<RebarShapeSegment> segments; // in drawing order
+    std::vector<RebarShapeHook> hooks;       // the end hooks whose arcs join their tail and leg
 
     // Distinct labels in the order of first appearance.
     QStringList letters() const;

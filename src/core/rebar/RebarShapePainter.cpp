@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLineF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace kelvara {
 
@@ -119,7 +121,342 @@ void drawCentred(QPainter& painter, const QString& text, const QRectF& glyphs, Q
     painter.drawText(centre - glyphs.center(), text);
 }
 
+// A drawing flattened into straight pieces in unit coordinates, each knowing its segment.
+struct Piece {
+    QPointF a;
+    QPointF b;
+    int segment;
+};
+
+std::vector<Piece> flatten(const RebarShapeDefinition& definition)
+{
+    std::vector<Piece> pieces;
+    for (int i = 0; i < int(definition.segments.size()); ++i) {
+        const RebarShapeSegment& segment = definition.segments[size_t(i)];
+        if (segment.isArc && segment.center) {
+            // Fifteen degrees a piece keeps a piece within 1 % of its radius off the arc.
+            const int steps =
+                std::max(2, int(std::ceil(std::abs(segment.sweepAngle) / (std::numbers::pi / 12))));
+            QPointF last = segment.arcStartPoint();
+            for (int j = 1; j <= steps; ++j) {
+                const double angle = segment.startAngle + segment.sweepAngle * j / steps;
+                const QPointF next =
+                    *segment.center + QPointF(std::cos(angle), std::sin(angle)) * segment.radius;
+                pieces.push_back({last, next, i});
+                last = next;
+            }
+        } else {
+            pieces.push_back({segment.start, segment.end, i});
+        }
+    }
+    return pieces;
+}
+
+double cross(QPointF o, QPointF a, QPointF b)
+{
+    return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+}
+
+bool segmentsCross(QPointF p1, QPointF p2, QPointF q1, QPointF q2)
+{
+    const double d1 = cross(q1, q2, p1), d2 = cross(q1, q2, p2);
+    const double d3 = cross(p1, p2, q1), d4 = cross(p1, p2, q2);
+    return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
+}
+
+// Whether the segment from a to b passes through the rectangle (Liang–Barsky clipping).
+bool segmentMeetsRect(QPointF a, QPointF b, const QRectF& r)
+{
+    double t0 = 0, t1 = 1;
+    const auto clip = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double t = q / p;
+        if (p < 0) {
+            if (t > t1)
+                return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0)
+                return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    return clip(-dx, a.x() - r.left()) && clip(dx, r.right() - a.x()) && clip(-dy, a.y() - r.top()) &&
+           clip(dy, r.bottom() - a.y());
+}
+
+// Whether the bar closes round `p`: every ray from it in eight directions meets the drawing.
+bool enclosed(QPointF p, const std::vector<Piece>& pieces)
+{
+    for (int k = 0; k < 8; ++k) {
+        const double angle = k * std::numbers::pi / 4 + 0.1; // off the axes, so no ray runs along a leg
+        const QPointF far = p + QPointF(std::cos(angle), std::sin(angle)) * 4;
+        if (std::none_of(pieces.cbegin(), pieces.cend(),
+                         [&](const Piece& piece) { return segmentsCross(p, far, piece.a, piece.b); }))
+            return false;
+    }
+    return true;
+}
+
+// How far one can go from `p` along `direction` before meeting the drawing; infinite past it.
+double freeRun(QPointF p, QPointF direction, const std::vector<Piece>& pieces)
+{
+    const QPointF from = p + direction * 0.005;
+    const QPointF to = p + direction * 4;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const Piece& piece : pieces) {
+        const QPointF r = to - from, q = piece.b - piece.a;
+        const double denominator = r.x() * q.y() - r.y() * q.x();
+        if (denominator == 0)
+            continue;
+        const QPointF w = piece.a - from;
+        const double t = (w.x() * q.y() - w.y() * q.x()) / denominator;
+        const double u = (w.x() * r.y() - w.y() * r.x()) / denominator;
+        if (t >= 0 && t <= 1 && u >= 0 && u <= 1)
+            nearest = std::min(nearest, t * 4);
+    }
+    return nearest;
+}
+
+// The spots tried beside a segment, cheapest first: on the side away from the drawing's middle,
+// at the segment's middle and right against its stroke; then slid along it, then further out, then
+// on the other side.
+struct Spot {
+    int side;     // 1: away from the middle, -1: the other side, 0: past an end of the segment
+    double along; // 0 to 1 from start to end; with side 0, the end it lies past
+    double out;
+};
+
+const std::vector<Spot>& spotsByCost()
+{
+    static const std::vector<Spot> spots = [] {
+        std::vector<std::pair<double, Spot>> costed;
+        for (int side : {1, -1})
+            for (double along : {0.5, 0.4, 0.6, 0.3, 0.7, 0.2, 0.8, 0.1, 0.9})
+                for (double out : {0.0, 1.5, 3.0, 5.0, 8.0})
+                    costed.push_back(
+                        {(side < 0 ? 6 : 0) + std::abs(along - 0.5) * 10 + out, {side, along, out}});
+        // Past a free end, for a hook's tail whose sides are both crowded.
+        for (double along : {1.0, 0.0})
+            for (double out : {0.0, 1.5, 3.0, 5.0})
+                costed.push_back({9 + out, {0, along, out}});
+        std::stable_sort(costed.begin(), costed.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::vector<Spot> ordered;
+        for (const auto& entry : costed)
+            ordered.push_back(entry.second);
+        return ordered;
+    }();
+    return spots;
+}
+
 } // namespace
+
+QString labelText(const QString& letter, double valueCm)
+{
+    if (!std::isfinite(valueCm) || valueCm <= 0)
+        return letter;
+    return letter + QLatin1Char('=') + formatRebarShapeDimension(valueCm);
+}
+
+RebarShapeArrangement arrangeLabels(const RebarShapeDefinition& definition, const RebarShapeValues& valuesCm,
+                                    QSizeF boxSize, const QFont& font, const RebarShapeLabelStyle& style)
+{
+    const std::vector<Piece> pieces = flatten(definition);
+    // Glyph boxes measured at sixteen times the size: at a few points they would snap to whole units.
+    constexpr double kMeasureFactor = 16;
+    static const QImage pointDevice = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(2835); // 72 dots per inch: one point per unit
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    QFont measured(font);
+    measured.setPointSizeF(font.pointSizeF() * kMeasureFactor);
+    const QFontMetricsF metrics(measured, &pointDevice);
+    const double halfStroke = style.strokeWidth / 2;
+    const double gap = style.gap;
+
+    // Per letter: its first segment, the normal away from the drawing's middle, which sides may take
+    // its label, and its text.
+    struct Letter {
+        QString letter;
+        QString text;
+        QRectF glyphs; // relative to the baseline's start
+        int segment = 0;
+        QPointF normal;
+        bool sides[2] = {true, true};    // away from the middle, the other side
+        bool freeEnds[2] = {true, true}; // start, end: no other segment meets the bar there
+    };
+    QPointF middle(0.5, 0.5);
+    if (!definition.segments.empty()) {
+        QPointF sum;
+        for (const RebarShapeSegment& segment : definition.segments)
+            sum += segment.start + segment.end;
+        middle = sum / (2.0 * definition.segments.size());
+    }
+    std::vector<Letter> letters;
+    double tallest = 0;
+    for (int i = 0; i < int(definition.segments.size()); ++i) {
+        const RebarShapeSegment& segment = definition.segments[size_t(i)];
+        if (!segment.hasLabel() || std::any_of(letters.cbegin(), letters.cend(),
+                                               [&](const Letter& l) { return l.letter == segment.label; }))
+            continue;
+        Letter letter;
+        letter.letter = segment.label;
+        letter.text = labelText(segment.label, valuesCm.value(segment.label, 0));
+        const QRectF big = metrics.tightBoundingRect(letter.text);
+        letter.glyphs = QRectF(big.topLeft() / kMeasureFactor, big.size() / kMeasureFactor);
+        letter.segment = i;
+        const QPointF d = segment.end - segment.start;
+        const double length = std::hypot(d.x(), d.y());
+        letter.normal = length == 0 ? QPointF(0, -1) : QPointF(-d.y() / length, d.x() / length);
+        const QPointF mid = (segment.start + segment.end) / 2;
+        if (QPointF::dotProduct(mid - middle, letter.normal) < 0)
+            letter.normal = -letter.normal;
+        // A side the bar closes round is the inside of a tie: no label there, unless both sides are
+        // (a hook's tail inside the tie).
+        const bool inside[2] = {enclosed(mid + letter.normal * 0.015, pieces),
+                                enclosed(mid - letter.normal * 0.015, pieces)};
+        if (inside[0] != inside[1]) {
+            letter.sides[0] = !inside[0];
+            letter.sides[1] = !inside[1];
+        }
+        // Of two open sides, the roomier is tried first: a hook's tail has its leg close by on the
+        // side away from the middle.
+        if (letter.sides[0] && letter.sides[1] &&
+            freeRun(mid, -letter.normal, pieces) > freeRun(mid, letter.normal, pieces)) {
+            letter.normal = -letter.normal;
+            std::swap(letter.sides[0], letter.sides[1]);
+        }
+        for (int k = 0; k < int(definition.segments.size()); ++k) {
+            if (k == i)
+                continue;
+            const RebarShapeSegment& other = definition.segments[size_t(k)];
+            for (const QPointF p : {other.start, other.end}) {
+                letter.freeEnds[0] =
+                    letter.freeEnds[0] && QLineF(p, segment.start).length() > kJoinTolerance * 2;
+                letter.freeEnds[1] =
+                    letter.freeEnds[1] && QLineF(p, segment.end).length() > kJoinTolerance * 2;
+            }
+        }
+        tallest = std::max(tallest, letter.glyphs.height());
+        letters.push_back(letter);
+    }
+
+    // The drawing's bounds as fit() takes them, to centre it at any scale.
+    const RebarShapeLayout largest = RebarShapeLayout::fit(
+        definition, boxSize.width(), boxSize.height(),
+        {letters.empty() ? gap : halfStroke + 2 * gap + tallest, std::nullopt, std::nullopt});
+    const RebarShapeLayout unit = RebarShapeLayout::fit(definition, 1000, 1000, {});
+    const QPointF boundsCentre((500 - unit.offsetX) / unit.scale, (500 - unit.offsetY) / unit.scale);
+
+    RebarShapeArrangement result;
+    const std::vector<Spot>& spots = spotsByCost();
+    // First each label on its roomier side only, shrinking the drawing a little if that is what it
+    // takes; then any side, from the largest scale down again.
+    constexpr int kOneSided = 3;
+    constexpr int kAttempts = kOneSided + 10;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const bool last = attempt == kAttempts - 1;
+        const bool oneSided = attempt < kOneSided;
+        RebarShapeLayout layout;
+        layout.scale = largest.scale * std::pow(0.88, oneSided ? attempt : attempt - kOneSided);
+        layout.offsetX = boxSize.width() / 2 - boundsCentre.x() * layout.scale;
+        layout.offsetY = boxSize.height() / 2 - boundsCentre.y() * layout.scale;
+
+        std::vector<Piece> mapped;
+        std::vector<QRectF> pieceBounds;
+        for (const Piece& piece : pieces) {
+            mapped.push_back({layout.point(piece.a), layout.point(piece.b), piece.segment});
+            pieceBounds.push_back(QRectF(mapped.back().a, mapped.back().b).normalized());
+        }
+        const QRectF inside(QPointF(0, 0), boxSize);
+        QList<RebarShapeArrangedLabel> placed;
+        bool allFound = true;
+        for (const Letter& letter : letters) {
+            const RebarShapeSegment& own = definition.segments[size_t(letter.segment)];
+            const QPointF a = layout.point(own.start);
+            const QPointF b = layout.point(own.end);
+            const double hw = letter.glyphs.width() / 2, hh = letter.glyphs.height() / 2;
+            const auto nearestIsOwn = [&](QPointF p) {
+                double mine = std::numeric_limits<double>::infinity(), other = mine;
+                for (const RebarShapeSegment& segment : definition.segments) {
+                    if (!segment.hasLabel())
+                        continue;
+                    const double d =
+                        squaredDistanceToSegment(p, layout.point(segment.start), layout.point(segment.end));
+                    double& nearest = segment.label == letter.letter ? mine : other;
+                    nearest = std::min(nearest, d);
+                }
+                return mine < other;
+            };
+            const auto clear = [&](const QRectF& rect) {
+                if (!inside.contains(rect))
+                    return false;
+                const double reach = halfStroke + 0.8 * gap;
+                const QRectF padded = rect.adjusted(-reach, -reach, reach, reach);
+                for (size_t k = 0; k < mapped.size(); ++k) {
+                    if (pieceBounds[k].intersects(padded) || pieceBounds[k].width() == 0 ||
+                        pieceBounds[k].height() == 0) {
+                        if (segmentMeetsRect(mapped[k].a, mapped[k].b, padded))
+                            return false;
+                    }
+                }
+                const QRectF spaced = rect.adjusted(-gap, -gap, gap, gap);
+                return std::none_of(
+                    placed.cbegin(), placed.cend(),
+                    [&](const RebarShapeArrangedLabel& other) { return other.box.intersects(spaced); });
+            };
+            std::optional<QPointF> found;
+            for (const Spot& spot : spots) {
+                QPointF centre;
+                if (spot.side == 0) {
+                    if (!letter.freeEnds[spot.along > 0.5 ? 1 : 0])
+                        continue;
+                    const QPointF end = spot.along > 0.5 ? b : a;
+                    const QPointF away = spot.along > 0.5 ? b - a : a - b;
+                    const double length = std::hypot(away.x(), away.y());
+                    if (length == 0)
+                        continue;
+                    const QPointF u = away / length;
+                    const double support = std::abs(u.x()) * hw + std::abs(u.y()) * hh;
+                    centre = end + u * (halfStroke + gap + support + spot.out);
+                } else {
+                    if (!letter.sides[spot.side > 0 ? 0 : 1] || (oneSided && spot.side < 0))
+                        continue;
+                    const QPointF n = letter.normal * spot.side;
+                    const double support = std::abs(n.x()) * hw + std::abs(n.y()) * hh;
+                    centre = a + (b - a) * spot.along + n * (halfStroke + gap + support + spot.out);
+                }
+                if (clear(centredOn(letter.glyphs, centre)) && nearestIsOwn(centre)) {
+                    found = centre;
+                    break;
+                }
+            }
+            if (!found) {
+                allFound = false;
+                if (!last)
+                    break;
+                // Crowded even at the smallest scale: the plain spot beside the segment.
+                const QPointF n = letter.normal * (letter.sides[0] ? 1 : -1);
+                found = (a + b) / 2 + n * (halfStroke + gap + std::abs(n.x()) * hw + std::abs(n.y()) * hh);
+            }
+            const QPointF origin = *found - letter.glyphs.center();
+            placed.append(
+                {letter.letter, letter.text, letter.segment, letter.glyphs.translated(origin), origin});
+        }
+        if (allFound || last) {
+            result.layout = layout;
+            result.labels = placed;
+            break;
+        }
+    }
+    return result;
+}
 
 QPainterPath outline(const RebarShapeLayout& layout, const RebarShapeDefinition& definition)
 {

@@ -44,7 +44,41 @@ struct RebarShapeLabelPlacement {
     QRectF valueBox;
 };
 
+// A drawing with one label per letter written as one text, "A=25" ("A" alone without a value), as
+// the printed schedule shows it.
+struct RebarShapeLabelStyle {
+    double strokeWidth = 1.3;
+    double gap = 1.2; // clear space between a label and any stroke, other label or the box's edge
+};
+
+struct RebarShapeArrangedLabel {
+    QString letter;
+    QString text;   // "A=25", "B=12.5" or "A"
+    int segment;    // the segment it names: the letter's first
+    QRectF box;     // the text's glyphs, box coordinates
+    QPointF origin; // where the text's baseline starts
+};
+
+struct RebarShapeArrangement {
+    RebarShapeLayout layout;
+    QList<RebarShapeArrangedLabel> labels; // in the order of the definition's letters
+};
+
 namespace RebarShapePainter {
+
+// "A=25", "B=12.5", or the letter alone when its value (centimetres) is missing or not above 0.
+QString labelText(const QString& letter, double valueCm);
+
+// Fits the drawing into a box of `boxSize` leaving room for its labels, and puts each label beside
+// its own segment: nearer to it than to any other letter's segment, clear of every stroke, of the
+// other labels and of the box's edges, and outside a closed tie unless its segment lies inside it.
+// Worked out from the geometry alone; the texts are measured in the caller's `font`, whose point size
+// is its height in box units (one point to a unit, as on a PDF page laid out in points). When no
+// scale lets every label find such a place, the drawing shrinks to a floor and the rest take the
+// plain spot beside their segment.
+RebarShapeArrangement arrangeLabels(const RebarShapeDefinition& definition, const RebarShapeValues& valuesCm,
+                                    QSizeF boxSize, const QFont& font,
+                                    const RebarShapeLabelStyle& style = {});
 
 // Draws the definition into `box` with each letter beside its first segment and, where the letter's
 // value (centimetres) is above 0, the value in "12.5 cm" form next to it. Leaves the painter's state

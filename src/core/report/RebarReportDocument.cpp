@@ -69,6 +69,7 @@ constexpr double kCellPadX = 2.8;
 constexpr double kCellPadY = 3.2;
 constexpr double kShapeBoxHeight = 56;
 constexpr double kShapeBoxPad = 2;
+constexpr double kShapeLabelSize = 6.2; // "A=25" beside its leg
 
 constexpr double kHeaderSize = 7.8;
 constexpr double kDataSize = 7.7;
@@ -317,9 +318,8 @@ void drawText(QPainter& painter, const ShapedText& text, QPointF topLeft, const 
 
 // One label of a shape drawing: where its text's baseline starts, in shape box coordinates.
 struct ShapeLabel {
-    QString text;
+    QString text; // "A=25", as one text
     QPointF origin;
-    bool isValue = false;
 };
 
 struct ShapeDrawing {
@@ -466,17 +466,12 @@ private:
             device.setDotsPerMeterX(2835);
             device.setDotsPerMeterY(2835);
             painter.begin(&device);
-            letterMetrics.emplace(
-                RebarShapePainter::deviceFont(painter, style.fontFamily, style.letterSize, QFont::ExtraBold),
-                &device);
-            valueMetrics.emplace(
-                RebarShapePainter::deviceFont(painter, style.fontFamily, style.valueSize, QFont::DemiBold),
-                &device);
+            labelFont =
+                RebarShapePainter::deviceFont(painter, style.fontFamily, kShapeLabelSize, QFont::DemiBold);
         }
         QImage device;
         QPainter painter;
-        std::optional<QFontMetricsF> letterMetrics;
-        std::optional<QFontMetricsF> valueMetrics;
+        QFont labelFont;
     };
 
     bool placeNext(Context& context)
@@ -485,24 +480,12 @@ private:
         if (index >= m_shapes.size())
             return false;
         const DecodedShape& shape = m_shapes[index];
-        const RebarShapeLayout layout =
-            RebarShapeLayout::fit(*shape.definition, m_box.width(), m_box.height(), m_style.padding);
+        const RebarShapeArrangement arranged = RebarShapePainter::arrangeLabels(
+            *shape.definition, shape.valuesCm, m_box, context.labelFont, {m_style.strokeWidth, 1.2});
         ShapeDrawing& drawing = m_drawings[size_t(index)];
-        drawing.outline = RebarShapePainter::outline(layout, *shape.definition);
-        for (const RebarShapeLabelPlacement& label : RebarShapePainter::placeLabels(
-                 context.painter, m_box, *shape.definition, shape.valuesCm, m_style)) {
-            const QRectF letterGlyphs = context.letterMetrics->tightBoundingRect(label.letter);
-            drawing.labels.append({label.letter, label.letterCenter - letterGlyphs.center(), false});
-            if (!label.valueText.isEmpty()) {
-                // The column's header names the unit; the figure alone stays centred where the
-                // painter placed the figure with its unit.
-                QString value = label.valueText;
-                if (value.endsWith(QLatin1String(" cm")))
-                    value.chop(3);
-                const QRectF valueGlyphs = context.valueMetrics->tightBoundingRect(value);
-                drawing.labels.append({value, label.valueCenter - valueGlyphs.center(), true});
-            }
-        }
+        drawing.outline = RebarShapePainter::outline(arranged.layout, *shape.definition);
+        for (const RebarShapeArrangedLabel& label : arranged.labels)
+            drawing.labels.append({label.text, label.origin});
         m_ready[size_t(index)].store(true, std::memory_order_release);
         return true;
     }
@@ -973,12 +956,9 @@ void RebarReportDocument::Impl::paintShape(QPainter& painter, int index, const Q
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(drawing.outline);
     for (const ShapeLabel& label : drawing.labels) {
-        const ShapedText& text = label.isValue ? shaper.shape(label.text, style.valueSize, QFont::DemiBold, 0,
-                                                              Qt::AlignLeft, false, Qt::LeftToRight)
-                                               : shaper.shape(label.text, style.letterSize, QFont::ExtraBold,
-                                                              0, Qt::AlignLeft, false, Qt::LeftToRight);
-        drawText(painter, text, label.origin - QPointF(0, text.ascent),
-                 label.isValue ? style.valueColor : style.letterColor);
+        const ShapedText& text = shaper.shape(label.text, kShapeLabelSize, QFont::DemiBold, 0, Qt::AlignLeft,
+                                              false, Qt::LeftToRight);
+        drawText(painter, text, label.origin - QPointF(0, text.ascent), kLabelInk);
     }
     painter.restore();
 }
