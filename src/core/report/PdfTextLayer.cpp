@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -263,7 +264,7 @@ QString PdfTextLayer::typedText(const QString& readBack)
     return typed;
 }
 
-QByteArray PdfTextLayer::withTypedText(const QByteArray& pdf)
+QByteArray PdfTextLayer::withTypedText(QByteArray pdf)
 {
     const QByteArrayView data(pdf);
     // The cross-reference table the last "startxref" points at.
@@ -366,19 +367,9 @@ QByteArray PdfTextLayer::withTypedText(const QByteArray& pdf)
             return pdf;
     }
 
-    QByteArray out;
     qsizetype grows = 0;
     for (const Edit& edit : edits)
         grows += edit.text.size() - (edit.to - edit.from);
-    out.reserve(pdf.size() + grows + 64);
-    qsizetype copied = 0;
-    for (const Edit& edit : edits) {
-        out += data.sliced(copied, edit.from - copied);
-        out += edit.text;
-        copied = edit.to;
-    }
-    out += data.sliced(copied, *xrefAt - copied);
-
     // Each object moves by what the edits before it added.
     const auto moved = [&](qint64 offset) {
         qint64 shift = 0;
@@ -389,8 +380,9 @@ QByteArray PdfTextLayer::withTypedText(const QByteArray& pdf)
         }
         return offset + shift;
     };
-    const qint64 newXref = out.size();
-    out += "xref\n";
+    const qint64 newXref = *xrefAt + grows;
+    QByteArray table = "xref\n";
+    table.reserve(qsizetype(entries.size()) * 20 + 256);
     // One subsection per run of numbered objects, as they were.
     std::map<qint64, size_t> ordered(byObject.cbegin(), byObject.cend());
     for (auto run = ordered.cbegin(); run != ordered.cend();) {
@@ -400,18 +392,26 @@ QByteArray PdfTextLayer::withTypedText(const QByteArray& pdf)
             ++next;
             ++count;
         }
-        out += QByteArray::number(run->first) + ' ' + QByteArray::number(count) + " \n";
+        table += QByteArray::number(run->first) + ' ' + QByteArray::number(count) + " \n";
         for (auto it = run; it != next; ++it) {
             const XrefEntry& entry = entries[it->second];
             const qint64 offset = entry.type == 'n' ? moved(entry.offset) : entry.offset;
-            out += QByteArray::number(offset).rightJustified(10, '0') + ' ' +
-                   QByteArray::number(entry.generation).rightJustified(5, '0') + ' ' + entry.type + " \n";
+            char line[21];
+            std::snprintf(line, sizeof line, "%010lld %05d %c \n", static_cast<long long>(offset),
+                          entry.generation, entry.type);
+            table.append(line, 20);
         }
         run = next;
     }
-    out += data.sliced(trailerAt, start - trailerAt);
-    out += "startxref\n" + QByteArray::number(newXref) + "\n%%EOF\n";
-    return out;
+    table += data.sliced(trailerAt, start - trailerAt);
+    table += "startxref\n" + QByteArray::number(newXref) + "\n%%EOF\n";
+
+    // The maps sit among the fonts at the end of the file: edited in place, only that end moves.
+    pdf.truncate(*xrefAt);
+    for (auto edit = edits.crbegin(); edit != edits.crend(); ++edit)
+        pdf.replace(edit->from, edit->to - edit->from, edit->text);
+    pdf += table;
+    return pdf;
 }
 
 } // namespace kelvara

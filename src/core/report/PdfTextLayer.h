@@ -18,7 +18,7 @@ public:
     // than tabs; the objects after a rewritten map move and the cross-reference table follows them.
     // A file laid out in a way this does not know (a compressed or indirect map, a cross-reference
     // stream) is returned as it was.
-    static QByteArray withTypedText(const QByteArray& pdf);
+    static QByteArray withTypedText(QByteArray pdf);
 
     // What a glyph mapped to `readBack` stands for: each presentation form as the letters it is a
     // form of, a tab as a space, anything else as it is. The letters of an Arabic ligature (lam-alef)

@@ -74,7 +74,7 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
             throw KelvaraError(QStringLiteral("فایل PDF ساخته نشد."));
     }
     // Copied text reads as typed, not as the glyphs' presentation forms.
-    return PdfTextLayer::withTypedText(bytes);
+    return PdfTextLayer::withTypedText(std::move(bytes));
 }
 
 void RebarReportPdfBuilder::paint(const RebarReportData& data, QPagedPaintDevice& device,
