@@ -2,6 +2,9 @@
 #include "ReportFixture.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <nlohmann/json.hpp>
@@ -16,6 +19,7 @@ private Q_SLOTS:
     void listsProjects();
     void writesReport_data();
     void writesReport();
+    void reportTextReadsAsTyped();
     void refuses_data();
     void refuses();
 
@@ -108,6 +112,34 @@ void ReportCommandTest::writesReport()
     QFile file(m_dir.filePath(written));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(5) == "%PDF-");
+}
+
+// The tool finds both report fonts beside itself, and the file it writes gives back the words typed.
+void ReportCommandTest::reportTextReadsAsTyped()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty())
+        QSKIP("poppler-utils is not installed");
+    const QString path = m_dir.filePath(QStringLiteral("typed.pdf"));
+    const CliResult result =
+        kelvara({QStringLiteral("report"), QStringLiteral("--project"), QString::number(m_filled.projectId),
+                 QStringLiteral("--out"), path, QStringLiteral("--db"), db()});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const auto run = [&](const QString& tool, const QStringList& args) {
+        QProcess process;
+        process.start(tool, args);
+        process.waitForFinished(60000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const QString fonts = run(QStringLiteral("pdffonts"), {path});
+    QVERIFY2(fonts.contains(QLatin1String("VazirmatnPDF-Regular")) &&
+                 fonts.contains(QLatin1String("VazirmatnPDF-FD-Regular")),
+             qPrintable(fonts));
+    const QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    for (const QString& words :
+         {QStringLiteral("آفتاب"), QStringLiteral("شرکت عمران‌سازان"),
+          QStringLiteral("گزارش لیستوفر میلگرد مصرفی پروژه"), QStringLiteral("KV-1402-17")})
+        QVERIFY2(text.contains(words), qPrintable(words));
 }
 
 void ReportCommandTest::refuses_data()

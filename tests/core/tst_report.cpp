@@ -5,6 +5,7 @@
 #include "core/repo/LayerRepository.h"
 #include "core/repo/ProjectRepository.h"
 #include "core/repo/RebarRepository.h"
+#include "core/report/PdfTextLayer.h"
 #include "core/report/RebarReportDocument.h"
 #include "core/report/RebarReportPdfBuilder.h"
 #include "core/report/RebarReportPdfFonts.h"
@@ -19,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace kelvara;
 
@@ -105,6 +107,9 @@ private Q_SLOTS:
     void pdfReadsBackFromOutside();
     void pdfOfEmptyReport();
     void shapeLabelsPrintWhole();
+    void pdfTextReadsAsTyped();
+    void pdfTextLayerLeavesUnknownFilesAlone_data();
+    void pdfTextLayerLeavesUnknownFilesAlone();
 
 private:
     struct Stored {
@@ -502,6 +507,160 @@ void ReportTest::pdfOfEmptyReport()
         QVERIFY2(found.contains(word), qPrintable(word));
     QVERIFY(!found.contains(QStringLiteral("تناژ"))); // no summary
     QVERIFY(text.contains(QStringLiteral("\u2014"))); // the empty consultant
+}
+
+// What a reader copies out of the PDF is what was typed: Persian words with their letters (not the
+// glyphs' presentation forms) and their non-joiners, lam-alef as two letters; member marks, codes
+// and dates in the words font, with the Latin digits they were typed with; the figures of the tables
+// in the font with Persian digit shapes.
+void ReportTest::pdfTextReadsAsTyped()
+{
+    if (!hasTool("pdftotext") || !hasTool("pdftohtml"))
+        QSKIP("poppler-utils is not installed");
+    RebarReportData data;
+    data.project = ReportFixture::project(QStringLiteral("برج بالا Q-12"));
+    data.scopeLabel = QStringLiteral("کل پروژه");
+    const QStringList usages{QStringLiteral("تیر B1"), QStringLiteral("ستون‌های کناری C2"),
+                             QStringLiteral("دیوار برشی")};
+    for (int i = 0; i < 14; ++i) { // two pages
+        RebarReportRow row;
+        row.rowNumber = i + 1;
+        row.usage = usages[i % usages.size()];
+        row.diameter = 12;
+        row.quantity = 30 + i;
+        row.length = 5;
+        row.unitWeight = 144.0 / 162;
+        row.totalLength = 5.0 * double(row.quantity);
+        row.totalWeight = row.totalLength * row.unitWeight;
+        row.nodePath = QStringLiteral("بلوک Q-12 › طبقه‌ اول");
+        data.rows << row;
+        data.totalLength += row.totalLength;
+        data.totalWeight += row.totalWeight;
+    }
+    data.sizeTotals = {{12, data.totalLength, data.totalWeight}};
+    QCOMPARE(RebarReportDocument(data).pageCount(), 2);
+    const QString path = m_dir.filePath(QStringLiteral("typed.pdf"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(RebarReportPdfBuilder::build(data));
+    }
+
+    QProcess extract;
+    extract.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    QVERIFY(extract.waitForFinished(60000));
+    // A cross-reference table that no longer fits the objects would be reported here.
+    QCOMPARE(QString::fromUtf8(extract.readAllStandardError()), QString());
+    static const QRegularExpression bidiControls(QStringLiteral("[\u200E\u200F\u202A-\u202E\u2066-\u2069]"));
+    const QString text = QString::fromUtf8(extract.readAllStandardOutput()).remove(bidiControls);
+    for (const QChar c : text)
+        QVERIFY2(
+            !(c.unicode() >= 0xFB00 && c.unicode() <= 0xFDFF) &&
+                !(c.unicode() >= 0xFE70 && c.unicode() <= 0xFEFF),
+            qPrintable(QStringLiteral("presentation form U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+    const QStringList phrases{
+        QStringLiteral("برج بالا"),
+        QStringLiteral("گزارش لیستوفر میلگرد مصرفی پروژه"),
+        QStringLiteral("ادامه گزارش لیستوفر میلگرد مصرفی پروژه"),
+        QStringLiteral("شرکت عمران‌سازان"),
+        QStringLiteral("ناظر مقیم"),
+        QStringLiteral("محل مصرف"),
+        QStringLiteral("شکل میلگرد"),
+        QStringLiteral("زیرشاخه"),
+        QStringLiteral("ستون‌های کناری"),
+        QStringLiteral("دیوار برشی"),
+        QStringLiteral("طبقه‌ اول"),
+        QStringLiteral("جمع‌بندی نهایی به تفکیک سایز میلگرد"),
+        QStringLiteral("تناژ کل"),
+    };
+    for (const QString& phrase : phrases)
+        QVERIFY2(text.contains(phrase), qPrintable(QStringLiteral("missing «%1»").arg(phrase)));
+    // Extraction moves the space next to a number inside right-to-left text to its other side.
+    const QString joined = text.simplified().remove(QLatin1Char(' '));
+    QVERIFY2(joined.contains(QStringLiteral("صفحه1از2")) && joined.contains(QStringLiteral("صفحه2از2")),
+             qPrintable(text.right(200)));
+
+    // The texts of every font, as pdftohtml places them.
+    QProcess html;
+    html.start(QStringLiteral("pdftohtml"),
+               {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-stdout"), path});
+    QVERIFY(html.waitForFinished(60000));
+    QXmlStreamReader xml(html.readAllStandardOutput());
+    QHash<QString, QString> families; // font id → family
+    QHash<QString, QStringList> byFamily;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("fontspec")) {
+            families.insert(xml.attributes().value(QLatin1String("id")).toString(),
+                            xml.attributes().value(QLatin1String("family")).toString());
+        } else if (xml.name() == QLatin1String("text")) {
+            const QString family = families.value(xml.attributes().value(QLatin1String("font")).toString());
+            byFamily[family] << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    const QStringList words = byFamily.value(QStringLiteral("VazirmatnPDF"));
+    const QStringList figures = byFamily.value(QStringLiteral("VazirmatnPDF-FD"));
+    const auto holds = [](const QStringList& texts, const QString& part) {
+        return std::any_of(texts.cbegin(), texts.cend(), [&](const QString& t) { return t.contains(part); });
+    };
+    for (const QString& mark : {QStringLiteral("B1"), QStringLiteral("C2"), QStringLiteral("Q-12"),
+                                QStringLiteral("KV-1402-17"), QStringLiteral("1402/05/10")}) {
+        QVERIFY2(holds(words, mark), qPrintable(QStringLiteral("«%1» not in the words font").arg(mark)));
+        QVERIFY2(!holds(figures, mark), qPrintable(QStringLiteral("«%1» in the figures font").arg(mark)));
+    }
+    for (const RebarReportRow& row : std::as_const(data.rows)) {
+        for (const QString& figure :
+             {QString::number(row.quantity), formatReportNumber(row.totalWeight, 2)}) {
+            QVERIFY2(figures.contains(figure),
+                     qPrintable(QStringLiteral("«%1» not in the figures font").arg(figure)));
+            QVERIFY2(!words.contains(figure),
+                     qPrintable(QStringLiteral("«%1» in the words font").arg(figure)));
+        }
+    }
+    QVERIFY(figures.contains(formatReportNumber(data.totalWeight / 1000, 3)));
+}
+
+// Files the rewriting does not understand come out unchanged, and a file already rewritten needs
+// nothing more.
+void ReportTest::pdfTextLayerLeavesUnknownFilesAlone_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray map = "/CIDInit /ProcSet findresource begin\nbegincmap\n1 beginbfrange\n<0001> <0002> "
+                           "[<FE91> <FEFB>]\nendbfrange\nendcmap\nend\n";
+    const auto pdf = [&](const QByteArray& dictionary) {
+        QByteArray file = "%PDF-1.4\n";
+        const QByteArray font = "1 0 obj\n<< /Type /Font /ToUnicode 2 0 R >>\nendobj\n";
+        const qsizetype fontAt = file.size();
+        file += font;
+        const qsizetype mapAt = file.size();
+        file += "2 0 obj\n" + dictionary + "\nstream\n" + map + "\nendstream\nendobj\n";
+        const qsizetype xref = file.size();
+        file += "xref\n0 3 \n0000000000 65535 f \n" + QByteArray::number(fontAt).rightJustified(10, '0') +
+                " 00000 n \n" + QByteArray::number(mapAt).rightJustified(10, '0') +
+                " 00000 n \ntrailer\n<< /Size 3 >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+        return file;
+    };
+    QTest::newRow("not a PDF") << QByteArray("hello /ToUnicode 2 0 R startxref 5");
+    QTest::newRow("compressed map") << pdf("<< /Length " + QByteArray::number(map.size()) +
+                                           " /Filter /FlateDecode >>");
+    QTest::newRow("length elsewhere") << pdf("<< /Length 3 0 R >>");
+    QTest::newRow("rewritten already")
+        << PdfTextLayer::withTypedText(pdf("<< /Length " + QByteArray::number(map.size()) + " >>"));
+}
+
+void ReportTest::pdfTextLayerLeavesUnknownFilesAlone()
+{
+    QFETCH(QByteArray, file);
+    QCOMPARE(PdfTextLayer::withTypedText(file), file);
+    if (QTest::currentDataTag() == QLatin1String("rewritten already")) {
+        // Beh's initial form and lam-alef as letters (the ligature's drawn from left to right); the map
+        // found where the table says.
+        QVERIFY2(file.contains("<0001> <0628>\n<0002> <06270644>\n"), file.constData());
+        const qsizetype xref = file.indexOf("xref\n");
+        QVERIFY(file.mid(file.mid(xref).split('\n').at(4).left(10).toLongLong()).startsWith("2 0 obj\n"));
+    }
 }
 
 QTEST_MAIN(ReportTest)

@@ -1,5 +1,7 @@
 #!/usr/bin/python3
-"""Makes the fonts the PDF report is written with from the program's Vazirmatn FD fonts.
+"""Makes the fonts the PDF report is written with from the program's Vazirmatn fonts: words in the
+family with Latin digit shapes (Vazirmatn), the tables' figures in the one with Persian digit shapes
+(Vazirmatn FD).
 
 Text copied out of a PDF is read back through each glyph's Unicode mapping, and PDF writers take
 that mapping from the font's character map. Two things of the screen fonts therefore get lost on the
@@ -12,6 +14,10 @@ way out, and this script changes exactly those:
   extraction, which splits the word. The font gets a narrow (1/100 em) empty glyph mapped from U+200C and from
   U+2E2F, which the report draws in place of U+200C: it shapes like any character, breaks the joining
   as the non-joiner does, and reads back as U+200C.
+
+What a font cannot change is left to the report's PDF writing: joining forms and ligatures read back
+as the presentation-form characters their glyphs are mapped from, which the report turns back into
+the letters in the PDF's ToUnicode maps.
 
 The family is renamed, so the patched fonts never stand in for the screen fonts. Licence: the result
 is a Modified Version under the SIL Open Font License 1.1, as the originals (assets/fonts/OFL.txt).
@@ -28,12 +34,16 @@ from fontTools import subset
 from fontTools.ttLib import TTFont
 from fontTools.ttLib.tables._g_l_y_f import Glyph
 
-FAMILY = "Vazirmatn PDF FD"
-POSTSCRIPT_FAMILY = "VazirmatnPDF-FD"
 STAND_IN = 0x2E2F  # what the report draws instead of U+200C
 ZWNJ = 0x200C
 NARROW_GLYPH = "zwnj.pdf"
-SOURCES = [("Vazirmatn-FD-Regular.ttf", "Regular"), ("Vazirmatn-FD-Bold.ttf", "Bold")]
+# (source file, family of the copy, its PostScript family, style)
+SOURCES = [
+    ("Vazirmatn-Regular.ttf", "Vazirmatn PDF", "VazirmatnPDF", "Regular"),
+    ("Vazirmatn-Bold.ttf", "Vazirmatn PDF", "VazirmatnPDF", "Bold"),
+    ("Vazirmatn-FD-Regular.ttf", "Vazirmatn PDF FD", "VazirmatnPDF-FD", "Regular"),
+    ("Vazirmatn-FD-Bold.ttf", "Vazirmatn PDF FD", "VazirmatnPDF-FD", "Bold"),
+]
 
 
 def drop_feature(font, tag):
@@ -102,21 +112,21 @@ def add_narrow_glyph(font):
         gdef.GlyphClassDef.classDefs[NARROW_GLYPH] = 1
 
 
-def rename(font, style):
-    full = f"{FAMILY} {style}"
-    postscript = f"{POSTSCRIPT_FAMILY}-{style}"
+def rename(font, family, postscript_family, style):
+    full = f"{family} {style}"
+    postscript = f"{postscript_family}-{style}"
     names = font["name"]
     for record in list(names.names):
         if record.nameID in (1, 3, 4, 6, 16, 17):
             names.removeNames(nameID=record.nameID)
     version = names.getDebugName(5) or ""
     for name_id, text in (
-        (1, FAMILY),
+        (1, family),
         (2, style),
         (3, f"{postscript};{version}"),
         (4, full),
         (6, postscript),
-        (16, FAMILY),
+        (16, family),
         (17, style),
     ):
         names.setName(text, name_id, 3, 1, 0x409)
@@ -131,13 +141,13 @@ def rename(font, style):
 def main():
     fonts_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "fonts")
     fonts_dir = os.path.normpath(sys.argv[1] if len(sys.argv) > 1 else fonts_dir)
-    for source, style in SOURCES:
+    for source, family, postscript_family, style in SOURCES:
         font = TTFont(os.path.join(fonts_dir, source))
         drop_feature(font, "calt")
         prune(font)
         add_narrow_glyph(font)
-        rename(font, style)
-        target = os.path.join(fonts_dir, f"{POSTSCRIPT_FAMILY}-{style}.ttf")
+        rename(font, family, postscript_family, style)
+        target = os.path.join(fonts_dir, f"{postscript_family}-{style}.ttf")
         font.save(target)
         print(f"wrote {target}")
 

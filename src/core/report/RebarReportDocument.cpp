@@ -65,6 +65,8 @@ constexpr Column kColumns[] = {
 };
 constexpr int kColumnCount = int(std::size(kColumns));
 constexpr int kShapeColumn = 2;
+constexpr int kUsageColumn = 1;
+constexpr int kPathColumn = 9;
 constexpr double kCellPadX = 2.8;
 constexpr double kCellPadY = 3.2;
 constexpr double kShapeBoxHeight = 56;
@@ -91,6 +93,32 @@ QString valueOrDash(const QString& text)
     return trimmed.isEmpty() ? QStringLiteral("\u2014") : trimmed;
 }
 
+// Which of the report's fonts a text is set in. Words (names, titles, codes, dates, the footer) keep
+// the Latin digits they were typed with, so a mark reads «B1» and not «B۱»; the figures of the tables
+// print with Persian digit shapes.
+enum class TextKind { words, figures };
+
+struct Face {
+    Face(QFont::Weight weight, TextKind kind = TextKind::words)
+        : weight(weight)
+        , kind(kind)
+    {
+    }
+    QFont::Weight weight;
+    TextKind kind;
+};
+
+Face figures(QFont::Weight weight = QFont::Normal)
+{
+    return {weight, TextKind::figures};
+}
+
+// The schedule's cells hold figures but for the usage and the node path, which are words.
+Face cellFace(int column)
+{
+    return column == kUsageColumn || column == kPathColumn ? Face(QFont::Normal) : figures();
+}
+
 // A text shaped once, as glyph runs relative to the top-left corner of its box.
 struct ShapedText {
     QList<QGlyphRun> runs;
@@ -110,13 +138,14 @@ public:
         m_device.setDotsPerMeterX(2835);
         m_device.setDotsPerMeterY(2835);
         m_family = RebarReportPdfFonts::family();
+        m_figureFamily = RebarReportPdfFonts::figureFamily();
     }
 
-    QFont font(double size, QFont::Weight weight) const
+    QFont font(double size, Face face) const
     {
-        QFont font(m_family);
+        QFont font(face.kind == TextKind::figures ? m_figureFamily : m_family);
         font.setPointSizeF(size);
-        font.setWeight(weight);
+        font.setWeight(face.weight);
         font.setHintingPreference(QFont::PreferNoHinting);
         return QFont(font, &m_device);
     }
@@ -125,7 +154,7 @@ public:
 
     // `width` 0: one line at its natural width. Otherwise wrapped (or, with `wrap` off, kept on one
     // line) inside `width`, aligned as asked.
-    const ShapedText& shape(const QString& text, double size, QFont::Weight weight, double width = 0,
+    const ShapedText& shape(const QString& text, double size, Face face, double width = 0,
                             Qt::Alignment align = Qt::AlignRight, bool wrap = true,
                             Qt::LayoutDirection direction = Qt::RightToLeft)
     {
@@ -133,7 +162,7 @@ public:
         key.reserve(text.size() + 24);
         key += text;
         key += QChar(0);
-        key += QString::number(size) + QLatin1Char('|') + QString::number(int(weight)) + QLatin1Char('|') +
+        key += QString::number(size) + QLatin1Char('|') + faceKey(face) + QLatin1Char('|') +
                QString::number(width) + QLatin1Char('|') + QString::number(int(align)) +
                QLatin1Char(wrap ? 'w' : 'n') + QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l');
         const auto found = m_cache.find(key);
@@ -143,10 +172,10 @@ public:
         if (isPlainFigure(text) && (width <= 0 || !wrap)) {
             // Figures need no shaping: their glyphs come straight from the character map, which is
             // many times faster than a text layout, and a report holds tens of thousands of them.
-            ShapedText shaped = figure(text, size, weight, width, align);
+            ShapedText shaped = figure(text, size, face, width, align);
             return m_cache.emplace(std::move(key), std::move(shaped)).first->second;
         }
-        QTextLayout layout(pdfSafeText(text), font(size, weight), &m_device);
+        QTextLayout layout(pdfSafeText(text), font(size, face), &m_device);
         QTextOption option;
         option.setTextDirection(direction);
         // Without a width the line starts at 0 whatever the direction, so the box is the text's own.
@@ -174,15 +203,15 @@ public:
         return m_cache.emplace(std::move(key), std::move(shaped)).first->second;
     }
 
-    double lineHeight(double size, QFont::Weight weight) const
+    double lineHeight(double size, Face face) const
     {
-        const QFontMetricsF metrics(font(size, weight), &m_device);
+        const QFontMetricsF metrics(font(size, face), &m_device);
         return metrics.ascent() + metrics.descent();
     }
 
-    QString elided(const QString& text, double size, QFont::Weight weight, double width) const
+    QString elided(const QString& text, double size, Face face, double width) const
     {
-        return QFontMetricsF(font(size, weight), &m_device)
+        return QFontMetricsF(font(size, face), &m_device)
             .elidedText(pdfSafeText(text), Qt::ElideRight, width);
     }
 
@@ -194,13 +223,17 @@ private:
         });
     }
 
-    ShapedText figure(const QString& text, double size, QFont::Weight weight, double width,
-                      Qt::Alignment align)
+    static QString faceKey(Face face)
     {
-        const QString fontKey = QString::number(size) + QLatin1Char('|') + QString::number(int(weight));
+        return QString::number(int(face.weight)) + QLatin1Char(face.kind == TextKind::figures ? 'f' : 'w');
+    }
+
+    ShapedText figure(const QString& text, double size, Face textFace, double width, Qt::Alignment align)
+    {
+        const QString fontKey = QString::number(size) + QLatin1Char('|') + faceKey(textFace);
         auto raw = m_rawFonts.find(fontKey);
         if (raw == m_rawFonts.end()) {
-            const QFont resolved = font(size, weight);
+            const QFont resolved = font(size, textFace);
             const QFontMetricsF metrics(resolved, &m_device);
             raw = m_rawFonts
                       .emplace(fontKey, RawFont{QRawFont::fromFont(resolved), metrics.ascent(),
@@ -244,6 +277,7 @@ private:
 
     QImage m_device;
     QString m_family;
+    QString m_figureFamily;
     std::unordered_map<QString, RawFont> m_rawFonts;
     // Node-based, so a shaped text stays where it is while others are added: rows keep pointers.
     std::unordered_map<QString, ShapedText> m_cache;
@@ -738,8 +772,8 @@ void RebarReportDocument::Impl::layout()
                 const double width = columnWidth(c) - 2 * kCellPadX;
                 const ShapedText& text =
                     kColumns[c].rightAligned
-                        ? shaper.shape(texts[c], kDataSize, QFont::Normal, width, Qt::AlignRight)
-                        : shaper.shape(texts[c], kDataSize, QFont::Normal, width, Qt::AlignHCenter, false);
+                        ? shaper.shape(texts[c], kDataSize, cellFace(c), width, Qt::AlignRight)
+                        : shaper.shape(texts[c], kDataSize, cellFace(c), width, Qt::AlignHCenter, false);
                 cellTexts[i * kColumnCount + c] = &text;
                 height = std::max(height, text.height);
             }
@@ -755,7 +789,7 @@ void RebarReportDocument::Impl::layout()
         for (const RebarReportSizeTotal& total : std::as_const(data.sizeTotals)) {
             const QStringList texts = sizeTexts(total);
             for (int c = 0; c < texts.size(); ++c)
-                widths[c] = std::max(widths[c], shaper.shape(texts[c], kSummarySize, QFont::Normal).width);
+                widths[c] = std::max(widths[c], shaper.shape(texts[c], kSummarySize, figures()).width);
         }
         double natural = 0;
         for (double& width : widths)
@@ -767,9 +801,9 @@ void RebarReportDocument::Impl::layout()
             sizeColumnX << (right -= width * kContentWidth / natural);
         sizeColumnX.last() = kMarginX;
         sizeHeaderHeight = shaper.lineHeight(kSummarySize, QFont::Bold) + 9;
-        sizeRowHeight = shaper.lineHeight(kSummarySize, QFont::Normal) + 9;
+        sizeRowHeight = shaper.lineHeight(kSummarySize, figures()) + 9;
         totalsLabelHeight = shaper.lineHeight(kSummarySize, QFont::Bold) + 8;
-        const double totalsHeight = totalsLabelHeight + shaper.lineHeight(9.2, QFont::Bold) + 12;
+        const double totalsHeight = totalsLabelHeight + shaper.lineHeight(9.2, figures(QFont::Bold)) + 12;
 
         items.append({ItemKind::gap, 0, 10});
         items.append({ItemKind::heading, 0, shaper.shape(headingText(), 10.5, QFont::Bold).height + 6});
@@ -998,7 +1032,7 @@ void RebarReportDocument::Impl::paintSizeRow(QPainter& painter, int index, doubl
     const QStringList texts = sizeTexts(data.sizeTotals[index]);
     for (int c = 0; c < texts.size(); ++c) {
         const double width = sizeColumnX[c] - sizeColumnX[c + 1];
-        drawText(painter, shaper.shape(texts[c], kSummarySize, QFont::Normal, width, Qt::AlignHCenter, false),
+        drawText(painter, shaper.shape(texts[c], kSummarySize, figures(), width, Qt::AlignHCenter, false),
                  {sizeColumnX[c + 1], y + 4.5}, Qt::black);
     }
 }
@@ -1006,7 +1040,7 @@ void RebarReportDocument::Impl::paintSizeRow(QPainter& painter, int index, doubl
 void RebarReportDocument::Impl::paintTotals(QPainter& painter, double y)
 {
     const double half = kContentWidth / 2;
-    const double valueHeight = shaper.lineHeight(9.2, QFont::Bold) + 12;
+    const double valueHeight = shaper.lineHeight(9.2, figures(QFont::Bold)) + 12;
     const QString labels[2] = {QStringLiteral("تناژ کل"), QStringLiteral("شاخه کل")};
     const QString values[2] = {formatReportNumber(data.totalWeight / 1000, 3) + QStringLiteral(" تن"),
                                formatReportNumber(data.totalLength / 12, 2)};
@@ -1016,7 +1050,8 @@ void RebarReportDocument::Impl::paintTotals(QPainter& painter, double y)
         drawText(painter,
                  shaper.shape(labels[i], kSummarySize, QFont::Bold, half - 10, Qt::AlignHCenter, false),
                  {x + 5, y + 4}, kBlue);
-        drawText(painter, shaper.shape(values[i], 9.2, QFont::Bold, half - 10, Qt::AlignHCenter, false),
+        drawText(painter,
+                 shaper.shape(values[i], 9.2, figures(QFont::Bold), half - 10, Qt::AlignHCenter, false),
                  {x + 5, y + totalsLabelHeight + 6}, kBlue);
     }
     painter.setPen(QPen(kSlate, 0.65));

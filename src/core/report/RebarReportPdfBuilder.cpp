@@ -2,6 +2,7 @@
 #include "core/util/Errors.h"
 
 #include "core/report/PdfCompressionScope.h"
+#include "core/report/PdfTextLayer.h"
 #include "core/report/RebarReportDocument.h"
 #include "core/report/RebarReportPdfFonts.h"
 
@@ -72,7 +73,8 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
         if (!finished)
             throw KelvaraError(QStringLiteral("فایل PDF ساخته نشد."));
     }
-    return bytes;
+    // Copied text reads as typed, not as the glyphs' presentation forms.
+    return PdfTextLayer::withTypedText(std::move(bytes));
 }
 
 void RebarReportPdfBuilder::paint(const RebarReportData& data, QPagedPaintDevice& device,

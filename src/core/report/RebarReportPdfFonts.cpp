@@ -13,7 +13,8 @@ struct FontState {
     QMutex mutex;
     QStringList dirs;
     bool loaded = false;
-    QString family;
+    QString family;       // words; empty when not found
+    QString figureFamily; // figures; empty when not found
 };
 
 FontState& state()
@@ -22,7 +23,26 @@ FontState& state()
     return fonts;
 }
 
-const char* const kFiles[] = {"VazirmatnPDF-FD-Regular.ttf", "VazirmatnPDF-FD-Bold.ttf"};
+// Loads the regular and bold files of `family` from the first folder that has both; false when none
+// has.
+bool loadFamily(const QStringList& dirs, const char* family, const char* const (&files)[2])
+{
+    for (const QString& dir : dirs) {
+        bool all = true;
+        for (const char* file : files) {
+            const QString path = QDir(dir).filePath(QString::fromLatin1(file));
+            const int id = QFile::exists(path) ? QFontDatabase::addApplicationFont(path) : -1;
+            if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(QLatin1String(family)))
+                all = false;
+        }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+const char* const kWordFiles[] = {"VazirmatnPDF-Regular.ttf", "VazirmatnPDF-Bold.ttf"};
+const char* const kFigureFiles[] = {"VazirmatnPDF-FD-Regular.ttf", "VazirmatnPDF-FD-Bold.ttf"};
 
 } // namespace
 
@@ -45,19 +65,10 @@ void RebarReportPdfFonts::ensureLoaded()
         dirs << exe + QStringLiteral("/data/assets/fonts")
              << exe + QStringLiteral("/../bin/data/assets/fonts");
     }
-    for (const QString& dir : std::as_const(dirs)) {
-        bool all = true;
-        for (const char* file : kFiles) {
-            const QString path = QDir(dir).filePath(QString::fromLatin1(file));
-            const int id = QFile::exists(path) ? QFontDatabase::addApplicationFont(path) : -1;
-            if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(QLatin1String(kFamily)))
-                all = false;
-        }
-        if (all) {
-            fonts.family = QString::fromLatin1(kFamily);
-            return;
-        }
-    }
+    if (loadFamily(dirs, kFamily, kWordFiles))
+        fonts.family = QString::fromLatin1(kFamily);
+    if (loadFamily(dirs, kFigureFamily, kFigureFiles))
+        fonts.figureFamily = QString::fromLatin1(kFigureFamily);
 }
 
 bool RebarReportPdfFonts::isLoaded()
@@ -69,13 +80,25 @@ bool RebarReportPdfFonts::isLoaded()
 bool RebarReportPdfFonts::hasReportFamily()
 {
     QMutexLocker lock(&state().mutex);
-    return !state().family.isEmpty();
+    return !state().family.isEmpty() || !state().figureFamily.isEmpty();
 }
 
 QString RebarReportPdfFonts::family()
 {
     QMutexLocker lock(&state().mutex);
-    return state().family.isEmpty() ? QStringLiteral("Helvetica") : state().family;
+    const FontState& fonts = state();
+    if (!fonts.family.isEmpty())
+        return fonts.family;
+    return fonts.figureFamily.isEmpty() ? QStringLiteral("Helvetica") : fonts.figureFamily;
+}
+
+QString RebarReportPdfFonts::figureFamily()
+{
+    QMutexLocker lock(&state().mutex);
+    const FontState& fonts = state();
+    if (!fonts.figureFamily.isEmpty())
+        return fonts.figureFamily;
+    return fonts.family.isEmpty() ? QStringLiteral("Helvetica") : fonts.family;
 }
 
 QChar RebarReportPdfFonts::nonJoinerStandIn()
