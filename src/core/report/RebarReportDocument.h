@@ -3,6 +3,7 @@
 #include "core/report/RebarReportData.h"
 
 #include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QStringList>
 #include <functional>
@@ -35,6 +36,36 @@ public:
     // rightmost column on; the shape column is empty.
     QList<QStringList> scheduleTexts() const;
     QList<QStringList> summaryTexts() const;
+    // The grand totals: label, value, label, value from the right; empty without rows.
+    QStringList totalsTexts() const;
+    // The subtotals per top-level branch, one table per part (at most eight diameters each): the
+    // titles, then one list per branch from the rightmost column on. None for fewer than two branches.
+    QList<QList<QStringList>> branchTexts() const;
+
+    // Where the body's parts landed, page by page, in points; a schedule row taller than a page
+    // appears once for each page it runs over.
+    struct Placement {
+        enum Kind {
+            Notice,
+            ScheduleHeader,
+            ScheduleRow,
+            Heading,
+            TableHeader,
+            SummaryRow,
+            Totals,
+            BranchRow
+        };
+        Kind kind = Notice;
+        int index = 0; // the row of its table (a heading: 0 summary, 1 branches; a header: its table)
+        int page = 0;
+        QRectF rect;
+    };
+    QList<Placement> placements() const;
+    // The part of every page that everything but the footer stays in: inside the margins, above the
+    // footer's rule.
+    QRectF printArea() const;
+    // The boxes of the glyphs drawn on page `index`, in points: the footer's, or everything else's.
+    QList<QRectF> textBoxes(int index, bool footer = false) const;
 
     // Paints page `index` (from 0) with the page's top-left corner at the painter's origin, one
     // painter unit being one point.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 namespace kelvara {
 
@@ -177,7 +178,13 @@ RebarReportData RebarReportService::buildReport(const KelvaraProject& project, s
         throw InvalidArgumentError(QStringLiteral("شناسه پروژه نامعتبر است."));
     const std::vector<KelvaraProjectNode> nodes = m_nodes.getAllByProject(*project.id);
     const std::vector<KelvaraRebarItem> items = m_rebars.getByProject(*project.id);
+    return assemble(project, nodeId, nodes, items);
+}
 
+RebarReportData RebarReportService::assemble(const KelvaraProject& project, std::optional<qint64> nodeId,
+                                             const std::vector<KelvaraProjectNode>& nodes,
+                                             const std::vector<KelvaraRebarItem>& items)
+{
     QHash<qint64, const KelvaraProjectNode*> nodesById;
     nodesById.reserve(qsizetype(nodes.size()));
     for (const KelvaraProjectNode& node : nodes) {
@@ -185,11 +192,54 @@ RebarReportData RebarReportService::buildReport(const KelvaraProject& project, s
             nodesById.insert(*node.id, &node);
     }
 
+    // Cleaned names, each made once however many paths pass through the node; node-based, so a name
+    // stays where it is while others are added.
+    std::unordered_map<qint64, QString> cleaned;
+    const auto cleanedName = [&](const KelvaraProjectNode* node) -> const QString& {
+        auto found = cleaned.find(*node->id);
+        if (found == cleaned.end())
+            found = cleaned.emplace(*node->id, cleanNodeName(node->name)).first;
+        return found->second;
+    };
+    // As nodePath(), walking the parents once for the node.
+    const auto pathOf = [&](qint64 id) {
+        QList<const QString*> names;
+        QSet<qint64> seen;
+        std::optional<qint64> current = id;
+        while (current && !seen.contains(*current)) {
+            seen.insert(*current);
+            const KelvaraProjectNode* node = nodesById.value(*current);
+            if (!node)
+                break;
+            names.append(&cleanedName(node));
+            current = node->parentId;
+        }
+        if (names.isEmpty())
+            return QStringLiteral("نامشخص");
+        QString path;
+        for (auto it = names.crbegin(); it != names.crend(); ++it) {
+            if ((*it)->isEmpty())
+                continue;
+            if (!path.isEmpty())
+                path += kSeparator;
+            path += **it;
+        }
+        return path;
+    };
+
     const QList<qint64> order = depthFirstNodeOrder(nodeId, nodes);
     QHash<qint64, QList<const KelvaraRebarItem*>> groups;
     groups.reserve(order.size());
-    for (qint64 id : order)
+    // The top-level branch of each node of the scope: pre-order meets a parent before its children.
+    QHash<qint64, qint64> branchOf;
+    branchOf.reserve(order.size());
+    for (qint64 id : order) {
         groups.insert(id, {});
+        const KelvaraProjectNode* node = nodesById.value(id);
+        const bool top = id == nodeId || !node || !node->parentId || *node->parentId == nodeId ||
+                         !branchOf.contains(*node->parentId);
+        branchOf.insert(id, top ? id : branchOf.value(*node->parentId));
+    }
     for (const KelvaraRebarItem& item : items) {
         const auto group = groups.find(item.nodeId);
         if (group != groups.end())
@@ -198,9 +248,11 @@ RebarReportData RebarReportService::buildReport(const KelvaraProject& project, s
 
     RebarReportData data;
     data.project = project;
-    data.scopeLabel = nodeId ? nodePath(*nodeId, nodesById) : wholeProjectLabel();
+    data.scopeLabel = nodeId ? pathOf(*nodeId) : wholeProjectLabel();
     data.rows.reserve(qsizetype(items.size()));
     QMap<qint64, RebarReportSizeTotal> sizes;
+    QHash<qint64, qsizetype> branchIndex;
+    QList<QMap<qint64, RebarReportSizeTotal>> branchSizes;
     for (qint64 id : order) {
         auto& group = groups[id];
         if (group.isEmpty())
@@ -208,7 +260,20 @@ RebarReportData RebarReportService::buildReport(const KelvaraProject& project, s
         std::stable_sort(
             group.begin(), group.end(),
             [](const KelvaraRebarItem* a, const KelvaraRebarItem* b) { return a->sortOrder < b->sortOrder; });
-        const QString path = nodePath(id, nodesById);
+        const QString path = pathOf(id);
+        const qint64 branchId = branchOf.value(id);
+        auto branch = branchIndex.constFind(branchId);
+        if (branch == branchIndex.cend()) {
+            branch = branchIndex.insert(branchId, data.branchTotals.size());
+            const KelvaraProjectNode* branchNode = nodesById.value(branchId);
+            RebarReportBranchTotal added;
+            added.nodeId = branchId;
+            added.label = branchNode ? cleanedName(branchNode) : QStringLiteral("نامشخص");
+            data.branchTotals.append(added);
+            branchSizes.append(QMap<qint64, RebarReportSizeTotal>());
+        }
+        RebarReportBranchTotal& branchTotal = data.branchTotals[*branch];
+        QMap<qint64, RebarReportSizeTotal>& branchSize = branchSizes[*branch];
         for (const KelvaraRebarItem* item : group) {
             RebarReportRow row;
             row.rowNumber = data.rows.size() + 1;
@@ -224,16 +289,21 @@ RebarReportData RebarReportService::buildReport(const KelvaraProject& project, s
 
             // std::round rounds halves away from zero: 12.5 → 13, 11.6 and 12.4 → 12.
             const qint64 size = qint64(std::round(row.diameter));
-            RebarReportSizeTotal& total = sizes[size];
-            total.diameter = int(size);
-            total.totalLength += row.totalLength;
-            total.totalWeight += row.totalWeight;
+            for (RebarReportSizeTotal* total : {&sizes[size], &branchSize[size]}) {
+                total->diameter = int(size);
+                total->totalLength += row.totalLength;
+                total->totalWeight += row.totalWeight;
+            }
             data.totalLength += row.totalLength;
             data.totalWeight += row.totalWeight;
+            branchTotal.totalLength += row.totalLength;
+            branchTotal.totalWeight += row.totalWeight;
             data.rows.append(std::move(row));
         }
     }
     data.sizeTotals = sizes.values();
+    for (qsizetype i = 0; i < data.branchTotals.size(); ++i)
+        data.branchTotals[i].sizeTotals = branchSizes[i].values();
     return data;
 }
 
