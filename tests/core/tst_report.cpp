@@ -596,7 +596,8 @@ void ReportTest::pdfOfEmptyReport()
 }
 
 // A chain of 100,000 nodes with rows on its deepest twenty: each node's name is cleaned once, not once
-// for every path that passes through it, and the document lays the long paths out in their cells.
+// for every path that passes through it, and the document lays the long paths out in their cells
+// (each cut to the cell's limit).
 void ReportTest::deepChainOfNodes()
 {
     constexpr int depth = 100000;
@@ -614,6 +615,9 @@ void ReportTest::deepChainOfNodes()
     QElapsedTimer timer;
     timer.start();
     const RebarReportData data = RebarReportService::assemble(project, std::nullopt, nodes, items);
+    // Cleaning every ancestor's name again for each of the twenty paths takes seconds.
+    const qint64 model = timer.elapsed();
+    QVERIFY2(model < 1500, qPrintable(QStringLiteral("%1 ms").arg(model)));
     QCOMPARE(data.rows.size(), qsizetype(20));
     QVERIFY(data.rows.last().nodePath.startsWith(QStringLiteral("طبقه 1 / طبقه 2 / ")));
     QVERIFY(data.rows.last().nodePath.endsWith(QStringLiteral(" / طبقه 100000")));

@@ -192,37 +192,51 @@ RebarReportData RebarReportService::assemble(const KelvaraProject& project, std:
             nodesById.insert(*node.id, &node);
     }
 
-    // Cleaned names, each made once however many paths pass through the node; node-based, so a name
-    // stays where it is while others are added.
-    std::unordered_map<qint64, QString> cleaned;
-    const auto cleanedName = [&](const KelvaraProjectNode* node) -> const QString& {
-        auto found = cleaned.find(*node->id);
-        if (found == cleaned.end())
-            found = cleaned.emplace(*node->id, cleanNodeName(node->name)).first;
-        return found->second;
-    };
-    // As nodePath(), walking the parents once for the node.
-    const auto pathOf = [&](qint64 id) {
-        QList<const QString*> names;
-        QSet<qint64> seen;
-        std::optional<qint64> current = id;
-        while (current && !seen.contains(*current)) {
-            seen.insert(*current);
-            const KelvaraProjectNode* node = nodesById.value(*current);
-            if (!node)
-                break;
-            names.append(&cleanedName(node));
-            current = node->parentId;
+    // Each node's parent as an index and its cleaned name made at most once, so that a path walks an
+    // array however deep the tree: a chain of a hundred thousand nodes costs no more than its size.
+    const qsizetype count = qsizetype(nodes.size());
+    QHash<qint64, qsizetype> indexOf;
+    indexOf.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (nodes[size_t(i)].id)
+            indexOf.insert(*nodes[size_t(i)].id, i);
+    }
+    std::vector<qsizetype> parentOf(size_t(count), -1);
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto& parent = nodes[size_t(i)].parentId;
+        if (parent)
+            parentOf[size_t(i)] = indexOf.value(*parent, -1);
+    }
+    std::vector<QString> cleaned(static_cast<size_t>(count));
+    std::vector<bool> isCleaned(size_t(count), false);
+    const auto cleanedName = [&](qsizetype i) -> const QString& {
+        if (!isCleaned[size_t(i)]) {
+            cleaned[size_t(i)] = cleanNodeName(nodes[size_t(i)].name);
+            isCleaned[size_t(i)] = true;
         }
-        if (names.isEmpty())
+        return cleaned[size_t(i)];
+    };
+    // As nodePath(): up to a missing parent or to a node met before (a cycle).
+    std::vector<qint64> walkOf(size_t(count), 0);
+    qint64 walks = 0;
+    const auto pathOf = [&](qint64 id) {
+        ++walks;
+        QList<qsizetype> chain;
+        for (qsizetype i = indexOf.value(id, -1); i >= 0 && walkOf[size_t(i)] != walks;
+             i = parentOf[size_t(i)]) {
+            walkOf[size_t(i)] = walks;
+            chain.append(i);
+        }
+        if (chain.isEmpty())
             return QStringLiteral("نامشخص");
         QString path;
-        for (auto it = names.crbegin(); it != names.crend(); ++it) {
-            if ((*it)->isEmpty())
+        for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
+            const QString& name = cleanedName(*it);
+            if (name.isEmpty())
                 continue;
             if (!path.isEmpty())
                 path += kSeparator;
-            path += **it;
+            path += name;
         }
         return path;
     };
@@ -265,10 +279,10 @@ RebarReportData RebarReportService::assemble(const KelvaraProject& project, std:
         auto branch = branchIndex.constFind(branchId);
         if (branch == branchIndex.cend()) {
             branch = branchIndex.insert(branchId, data.branchTotals.size());
-            const KelvaraProjectNode* branchNode = nodesById.value(branchId);
+            const qsizetype branchNode = indexOf.value(branchId, -1);
             RebarReportBranchTotal added;
             added.nodeId = branchId;
-            added.label = branchNode ? cleanedName(branchNode) : QStringLiteral("نامشخص");
+            added.label = branchNode >= 0 ? cleanedName(branchNode) : QStringLiteral("نامشخص");
             data.branchTotals.append(added);
             branchSizes.append(QMap<qint64, RebarReportSizeTotal>());
         }
