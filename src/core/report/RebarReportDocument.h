@@ -16,9 +16,12 @@ namespace kelvara {
 
 // A rebar schedule laid out on A4 portrait pages: the title block and contract table on page 1, a
 // compact header on the others, the schedule table with its header row repeated on every page, one
-// drawn bar shape per row, the summary by diameter with the grand totals, and the footer with the
-// parties and «صفحه N از M». Laying out measures every text and places every shape's labels once;
-// painting a page then only draws. One thread at a time may use a document.
+// drawn bar shape per row, the summary by diameter with the grand totals in kilograms and tonnes, the
+// weight of each top-level branch by diameter, and the footer with the
+// parties and «صفحه N از M». Every text stays inside its cell or block: cells wrap, a row of half a page
+// or more is printed in slices over the pages it needs, the title block's texts are cut to a few
+// lines. Laying out measures every text and places every shape's labels once; painting a page then
+// only draws. One thread at a time may use a document.
 class RebarReportDocument {
 public:
     // Lays the whole report out. The report fonts must be loaded (RebarReportPdfFonts).
@@ -33,7 +36,8 @@ public:
 
     // The texts of the schedule's cells and of the summary by diameter as the pages print them: the
     // header row first (a title and its unit joined by a space), then one list for each row, from the
-    // rightmost column on; the shape column is empty.
+    // rightmost column on; the shape column is empty. A text longer than a cell's limit (10,000
+    // characters) ends with a note of how much of it is left out.
     QList<QStringList> scheduleTexts() const;
     QList<QStringList> summaryTexts() const;
     // The grand totals: label, value, label, value from the right; empty without rows.
