@@ -627,6 +627,21 @@ void ReportTest::deepChainOfNodes()
     QCOMPARE(data.branchTotals.size(), qsizetype(1));
     QCOMPARE(data.branchTotals.front().label, QStringLiteral("طبقه 1"));
     verifyNothingLeavesThePage(document);
+
+    // The list of scopes: each label grows from its parent's and keeps the top and the end of a path
+    // too long to show.
+    timer.restart();
+    const QList<RebarReportScopeOption> options = RebarReportService::buildScopeOptions(nodes);
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QCOMPARE(options.size(), qsizetype(depth + 1));
+    QCOMPARE(options[3].label, QStringLiteral("طبقه 1 / طبقه 2 / طبقه 3"));
+    qsizetype longest = 0;
+    for (const RebarReportScopeOption& option : options)
+        longest = std::max(longest, option.label.size());
+    QVERIFY2(longest <= 240, qPrintable(QString::number(longest)));
+    QVERIFY(options.last().label.startsWith(QStringLiteral("طبقه 1 / طبقه 2 / ")));
+    QVERIFY(options.last().label.endsWith(QStringLiteral("طبقه 99999 / طبقه 100000")));
+    QCOMPARE(options.last().depth, depth);
 }
 
 void ReportTest::longTextsStayOnThePage_data()

@@ -34,6 +34,23 @@ childrenByParent(const std::vector<KelvaraProjectNode>& nodes)
     return groups;
 }
 
+// A label of a very deep node keeps its top and its end, the rest given as «…»: a list of scopes shows
+// no more of a path than this, and a path of a hundred thousand names would cost as much to make for
+// every node beneath it.
+constexpr qsizetype kLabelLimit = 240;
+QString shortLabel(const QString& label)
+{
+    if (label.size() <= kLabelLimit)
+        return label;
+    qsizetype head = 80;
+    if (label.at(head).isLowSurrogate())
+        --head;
+    qsizetype tail = 150;
+    if (label.at(label.size() - tail).isLowSurrogate())
+        --tail;
+    return label.left(head) + kSeparator + QChar(0x2026) + kSeparator + label.right(tail);
+}
+
 QString joinNonEmpty(const QStringList& parts)
 {
     QStringList kept;
@@ -83,36 +100,38 @@ RebarReportService::buildScopeOptions(const std::vector<KelvaraProjectNode>& nod
     const auto groups = childrenByParent(nodes);
 
     // Depth first without recursion, so a deep tree cannot exhaust the stack; a cycle below the top
-    // level is never reached from it, and `seen` stops any other repeat.
+    // level is never reached from it, and `seen` stops any other repeat. Each label grows from its
+    // parent's, so a deep tree costs no more than its size.
     struct Visit {
         const KelvaraProjectNode* node;
         int depth;
-        QStringList ancestors;
+        QString parentLabel;
     };
     QList<Visit> stack;
-    const auto pushChildren = [&](std::optional<qint64> parent, int depth, const QStringList& ancestors) {
+    const auto pushChildren = [&](std::optional<qint64> parent, int depth, const QString& label) {
         const auto found = groups.find(parent);
         if (found == groups.end())
             return;
         const auto& group = found->second;
         for (auto it = group.crbegin(); it != group.crend(); ++it) {
             if ((*it)->id)
-                stack.append({*it, depth, ancestors});
+                stack.append({*it, depth, label});
         }
     };
     QSet<qint64> seen;
-    pushChildren(std::nullopt, 1, {});
+    pushChildren(std::nullopt, 1, QString());
     while (!stack.isEmpty()) {
         const Visit visit = stack.takeLast();
         const qint64 id = *visit.node->id;
         if (seen.contains(id))
             continue;
         seen.insert(id);
-        QStringList names = visit.ancestors;
-        names << cleanNodeName(visit.node->name);
-        names.removeAll(QString());
-        options.append({id, names.join(kSeparator), visit.depth, false});
-        pushChildren(id, visit.depth + 1, names);
+        const QString name = cleanNodeName(visit.node->name);
+        QString label = visit.parentLabel;
+        if (!name.isEmpty())
+            label = label.isEmpty() ? name : label + kSeparator + name;
+        options.append({id, shortLabel(label), visit.depth, false});
+        pushChildren(id, visit.depth + 1, options.last().label);
     }
     return options;
 }

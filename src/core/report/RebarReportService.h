@@ -24,7 +24,8 @@ public:
     RebarReportService(LayerRepository& nodes, RebarRepository& rebars);
 
     // The whole project first, then every node reachable from a top-level node, depth first, siblings
-    // by sort order. `nodes` is every node of one project as the node store returns it.
+    // by sort order. `nodes` is every node of one project as the node store returns it. A label longer
+    // than 240 characters keeps its start and its end around «…».
     static QList<RebarReportScopeOption> buildScopeOptions(const std::vector<KelvaraProjectNode>& nodes);
 
     // The report of the whole project (no node) or of a node with its subtree: one read of the nodes
