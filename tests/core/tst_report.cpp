@@ -697,6 +697,25 @@ void ReportTest::longTextsStayOnThePage()
     QCOMPARE(firstRow->page, 0);
     QVERIFY2(firstRow->rect.top() < RebarReportDocument::pageSize().height() / 2,
              qPrintable(QString::number(firstRow->rect.top())));
+    // Every part of a row printed over several pages starts with the row's number in the rightmost
+    // column.
+    QHash<int, int> parts;
+    for (const RebarReportDocument::Placement& part : placed) {
+        if (part.kind == RebarReportDocument::Placement::ScheduleRow)
+            ++parts[part.index];
+    }
+    const double numberColumn = RebarReportDocument::pageSize().width() - 24 - 20;
+    for (const RebarReportDocument::Placement& part : placed) {
+        if (part.kind != RebarReportDocument::Placement::ScheduleRow || parts.value(part.index) < 2)
+            continue;
+        const QList<QRectF> boxes = document.textBoxes(part.page);
+        QVERIFY2(std::any_of(boxes.cbegin(), boxes.cend(),
+                             [&](const QRectF& box) {
+                                 return box.left() > numberColumn && box.top() >= part.rect.top() &&
+                                        box.bottom() <= part.rect.top() + 20;
+                             }),
+                 qPrintable(QStringLiteral("row %1 on page %2").arg(part.index + 1).arg(part.page + 1)));
+    }
     // A description longer than the cell's limit says how much of it is left out.
     if (length > 10000 && field == QLatin1String("usage"))
         QVERIFY(document.scheduleTexts()[4][1].endsWith(QStringLiteral("نویسهٔ دیگر چاپ نشد]")));

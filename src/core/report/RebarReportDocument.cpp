@@ -1351,6 +1351,12 @@ void RebarReportDocument::Impl::paintScheduleRow(QPainter& painter, const Placed
             continue;
         }
         const double top = cellTextTop(index, c);
+        if (c == 0 && placed.from > 0) {
+            // A later slice of a tall row repeats the row's number, so a page never starts with
+            // text of no known row.
+            drawText(painter, cellText(index, c), {left, placed.y + kCellPadY}, Qt::black);
+            continue;
+        }
         drawText(painter, cellText(index, c), {left, rowTop + top}, Qt::black, placed.from - top,
                  placed.from + placed.height - top);
     }
