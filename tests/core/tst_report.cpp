@@ -11,7 +11,6 @@
 #include "core/report/ReportNumber.h"
 #include "core/util/Errors.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -19,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <time.h>
 
 using namespace kelvara;
 
@@ -122,18 +122,30 @@ void verifyNothingLeavesThePage(const RebarReportDocument& document)
                                                             .arg(placed.rect.bottom())));
 }
 
-// Milliseconds, the median of three.
-template <typename Work> double medianMs(Work work)
+// This thread's processor time in milliseconds: other programs on a busy machine do not count.
+double threadMs()
 {
-    QList<double> times;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times << timer.nsecsElapsed() / 1e6;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The medians of five runs of each work, taken in turns so that both meet the same machine.
+template <typename Small, typename Large> std::pair<double, double> medianMs(Small small, Large large)
+{
+    QList<double> smalls;
+    QList<double> larges;
+    for (int i = 0; i < 5; ++i) {
+        double start = threadMs();
+        small();
+        smalls << threadMs() - start;
+        start = threadMs();
+        large();
+        larges << threadMs() - start;
     }
-    std::sort(times.begin(), times.end());
-    return times[1];
+    std::sort(smalls.begin(), smalls.end());
+    std::sort(larges.begin(), larges.end());
+    return {smalls[2], larges[2]};
 }
 
 } // namespace
@@ -612,17 +624,16 @@ void ReportTest::deepChainOfNodes()
     KelvaraProject project = ReportFixture::project(QStringLiteral("برج"));
     project.id = 1;
 
-    QElapsedTimer timer;
-    timer.start();
+    double start = threadMs();
     const RebarReportData data = RebarReportService::assemble(project, std::nullopt, nodes, items);
     // Cleaning every ancestor's name again for each of the twenty paths takes seconds.
-    const qint64 model = timer.elapsed();
+    const double model = threadMs() - start;
     QVERIFY2(model < 1500, qPrintable(QStringLiteral("%1 ms").arg(model)));
     QCOMPARE(data.rows.size(), qsizetype(20));
     QVERIFY(data.rows.last().nodePath.startsWith(QStringLiteral("طبقه 1 / طبقه 2 / ")));
     QVERIFY(data.rows.last().nodePath.endsWith(QStringLiteral(" / طبقه 100000")));
     const RebarReportDocument document(data);
-    const qint64 elapsed = timer.elapsed();
+    const double elapsed = threadMs() - start;
     QVERIFY2(elapsed < 4000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     QCOMPARE(data.branchTotals.size(), qsizetype(1));
     QCOMPARE(data.branchTotals.front().label, QStringLiteral("طبقه 1"));
@@ -630,9 +641,9 @@ void ReportTest::deepChainOfNodes()
 
     // The list of scopes: each label grows from its parent's and keeps the top and the end of a path
     // too long to show.
-    timer.restart();
+    start = threadMs();
     const QList<RebarReportScopeOption> options = RebarReportService::buildScopeOptions(nodes);
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(threadMs() - start < 3000, qPrintable(QStringLiteral("%1 ms").arg(threadMs() - start)));
     QCOMPARE(options.size(), qsizetype(depth + 1));
     QCOMPARE(options[3].label, QStringLiteral("طبقه 1 / طبقه 2 / طبقه 3"));
     qsizetype longest = 0;
@@ -746,8 +757,8 @@ void ReportTest::longDescriptionPrintsEveryWord()
     QCOMPARE(found.count(words(QStringLiteral("قلاب")).front()), 1500);
 }
 
-// Ten times the text costs about ten times the time: medians of three layouts of ten long
-// descriptions, large enough for the text to outweigh everything else.
+// Ten times the text costs about ten times the time: medians of five layouts of ten long
+// descriptions, large enough for the text to outweigh everything else, in processor time.
 void ReportTest::layoutGrowsLinearlyWithText()
 {
     const RebarReportData base = memoryReport(10);
@@ -762,8 +773,8 @@ void ReportTest::layoutGrowsLinearlyWithText()
     };
     const RebarReportData shorter = withText(900);
     const RebarReportData longer = withText(9000);
-    const double small = medianMs([&] { RebarReportDocument document(shorter); });
-    const double large = medianMs([&] { RebarReportDocument document(longer); });
+    const auto [small, large] = medianMs([&] { RebarReportDocument document(shorter); },
+                                         [&] { RebarReportDocument document(longer); });
     qInfo("layout of ten descriptions: %.1f ms, ten times as long: %.1f ms", small, large);
     QVERIFY2(large <= 12 * small, qPrintable(QStringLiteral("%1 ms, then %2 ms").arg(small).arg(large)));
 }
