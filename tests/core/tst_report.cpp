@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <time.h>
 
 using namespace kelvara;
 
@@ -82,6 +83,74 @@ QStringList words(const QString& text)
         .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
+// A report of `count` rows of every shape under three blocks, made in memory as the service makes it.
+RebarReportData memoryReport(int count)
+{
+    std::vector<KelvaraProjectNode> nodes{node(1, std::nullopt, QStringLiteral("بلوک A"), 0),
+                                          node(2, std::nullopt, QStringLiteral("بلوک B"), 1),
+                                          node(3, 2, QStringLiteral("طبقه 1"), 0),
+                                          node(4, std::nullopt, QStringLiteral("بلوک C"), 2)};
+    std::vector<KelvaraRebarItem> items;
+    const auto& types = rebarShapeTypes();
+    for (int r = 0; r < count; ++r) {
+        KelvaraRebarItem item = ReportFixture::row(1, 1 + r % 4, types[size_t(r) % types.size()], r);
+        item.sortOrder = r;
+        items.push_back(item);
+    }
+    KelvaraProject project = ReportFixture::project(QStringLiteral("برج آفتاب"));
+    project.id = 1;
+    return RebarReportService::assemble(project, std::nullopt, nodes, items);
+}
+
+// Every glyph of every page inside the page's print area, the footer's below it.
+void verifyNothingLeavesThePage(const RebarReportDocument& document)
+{
+    const QRectF area = document.printArea().adjusted(-0.5, -0.5, 0.5, 0.5);
+    for (int page = 0; page < document.pageCount(); ++page) {
+        for (const QRectF& box : document.textBoxes(page))
+            QVERIFY2(area.contains(box), qPrintable(QStringLiteral("page %1: text at %2,%3 %4×%5")
+                                                        .arg(page + 1)
+                                                        .arg(box.x())
+                                                        .arg(box.y())
+                                                        .arg(box.width())
+                                                        .arg(box.height())));
+        for (const QRectF& box : document.textBoxes(page, true))
+            QVERIFY(box.top() >= area.bottom() && box.bottom() <= RebarReportDocument::pageSize().height());
+    }
+    for (const RebarReportDocument::Placement& placed : document.placements())
+        QVERIFY2(area.contains(placed.rect), qPrintable(QStringLiteral("page %1: part %2 from %3 to %4")
+                                                            .arg(placed.page + 1)
+                                                            .arg(int(placed.kind))
+                                                            .arg(placed.rect.top())
+                                                            .arg(placed.rect.bottom())));
+}
+
+// This thread's processor time in milliseconds: other programs on a busy machine do not count.
+double threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The medians of five runs of each work, taken in turns so that both meet the same machine.
+template <typename Small, typename Large> std::pair<double, double> medianMs(Small small, Large large)
+{
+    QList<double> smalls;
+    QList<double> larges;
+    for (int i = 0; i < 5; ++i) {
+        double start = threadMs();
+        small();
+        smalls << threadMs() - start;
+        start = threadMs();
+        large();
+        larges << threadMs() - start;
+    }
+    std::sort(smalls.begin(), smalls.end());
+    std::sort(larges.begin(), larges.end());
+    return {smalls[2], larges[2]};
+}
+
 } // namespace
 
 class ReportTest : public QObject {
@@ -110,6 +179,14 @@ private Q_SLOTS:
     void pdfTextReadsAsTyped();
     void pdfTextLayerLeavesUnknownFilesAlone_data();
     void pdfTextLayerLeavesUnknownFilesAlone();
+
+    void deepChainOfNodes();
+    void longTextsStayOnThePage_data();
+    void longTextsStayOnThePage();
+    void longDescriptionPrintsEveryWord();
+    void layoutGrowsLinearlyWithText();
+    void summaryStaysWithTheTable();
+    void totalsInKilogramsAndPerBranch();
 
 private:
     struct Stored {
@@ -263,7 +340,8 @@ void ReportTest::buildsReportOfScope_data()
 {
     QTest::addColumn<QString>("scope"); // "project", "blockA", "beam"
     QTest::addColumn<QString>("label");
-    QTest::addColumn<QStringList>("rows"); // usage@path per row, in print order
+    QTest::addColumn<QStringList>("rows");     // usage@path per row, in print order
+    QTest::addColumn<QStringList>("branches"); // label:diameters of each top-level branch of the scope
 
     const QString a = QStringLiteral("بلوک A");
     const QString f = QStringLiteral("بلوک A / طبقه 1");
@@ -271,10 +349,15 @@ void ReportTest::buildsReportOfScope_data()
     QTest::newRow("whole project") << "project"
                                    << "کل پروژه"
                                    << QStringList{"شرح@" + a,   "@" + a,      "f1@" + f,
-                                                  "beam1@" + t, "beam2@" + t, QStringLiteral("b1@بلوک B")};
+                                                  "beam1@" + t, "beam2@" + t, QStringLiteral("b1@بلوک B")}
+                                   << QStringList{QStringLiteral("بلوک A:10,12,13"),
+                                                  QStringLiteral("بلوک B:20")};
+    // The chosen node's own rows make a branch of their own beside its children.
     QTest::newRow("node with its subtree")
-        << "blockA" << a << QStringList{"شرح@" + a, "@" + a, "f1@" + f, "beam1@" + t, "beam2@" + t};
-    QTest::newRow("leaf") << "beam" << t << QStringList{"beam1@" + t, "beam2@" + t};
+        << "blockA" << a << QStringList{"شرح@" + a, "@" + a, "f1@" + f, "beam1@" + t, "beam2@" + t}
+        << QStringList{QStringLiteral("بلوک A:12"), QStringLiteral("طبقه 1:10,12,13")};
+    QTest::newRow("leaf") << "beam" << t << QStringList{"beam1@" + t, "beam2@" + t}
+                          << QStringList{QStringLiteral("تیر T12:10,12")};
 }
 
 void ReportTest::buildsReportOfScope()
@@ -282,6 +365,7 @@ void ReportTest::buildsReportOfScope()
     QFETCH(QString, scope);
     QFETCH(QString, label);
     QFETCH(QStringList, rows);
+    QFETCH(QStringList, branches);
 
     KelvaraDatabase database(m_dir.filePath(QStringLiteral("scope-%1.db").arg(scope)));
     const Stored stored = store(database);
@@ -303,6 +387,27 @@ void ReportTest::buildsReportOfScope()
         got << data.rows[i].usage + QLatin1Char('@') + data.rows[i].nodePath;
     }
     QCOMPARE(got, rows);
+
+    // Each branch's weights add up to the report's, diameter by diameter.
+    QStringList gotBranches;
+    QHash<int, double> bySize;
+    double weight = 0;
+    for (const RebarReportBranchTotal& branch : data.branchTotals) {
+        QStringList sizes;
+        double sum = 0;
+        for (const RebarReportSizeTotal& total : branch.sizeTotals) {
+            sizes << QString::number(total.diameter);
+            bySize[total.diameter] += total.totalWeight;
+            sum += total.totalWeight;
+        }
+        QVERIFY(qFuzzyCompare(sum, branch.totalWeight));
+        weight += branch.totalWeight;
+        gotBranches << branch.label + QLatin1Char(':') + sizes.join(QLatin1Char(','));
+    }
+    QCOMPARE(gotBranches, branches);
+    QVERIFY(qFuzzyCompare(weight, data.totalWeight));
+    for (const RebarReportSizeTotal& total : data.sizeTotals)
+        QVERIFY(qFuzzyCompare(bySize.value(total.diameter), total.totalWeight));
 }
 
 void ReportTest::totalsPerRoundedDiameter()
@@ -571,7 +676,7 @@ void ReportTest::pdfTextReadsAsTyped()
         QStringLiteral("دیوار برشی"),
         QStringLiteral("طبقه‌ اول"),
         QStringLiteral("جمع‌بندی نهایی به تفکیک سایز میلگرد"),
-        QStringLiteral("تناژ کل"),
+        QStringLiteral("جمع کل"),
     };
     for (const QString& phrase : phrases)
         QVERIFY2(text.contains(phrase), qPrintable(QStringLiteral("missing «%1»").arg(phrase)));
@@ -661,6 +766,262 @@ void ReportTest::pdfTextLayerLeavesUnknownFilesAlone()
         const qsizetype xref = file.indexOf("xref\n");
         QVERIFY(file.mid(file.mid(xref).split('\n').at(4).left(10).toLongLong()).startsWith("2 0 obj\n"));
     }
+}
+
+// A chain of 100,000 nodes with rows on its deepest twenty: each node's name is cleaned once, not once
+// for every path that passes through it, and the document lays the long paths out in their cells
+// (each cut to the cell's limit).
+void ReportTest::deepChainOfNodes()
+{
+    constexpr int depth = 100000;
+    std::vector<KelvaraProjectNode> nodes;
+    nodes.reserve(depth);
+    for (int i = 1; i <= depth; ++i)
+        nodes.push_back(node(i, i == 1 ? std::nullopt : std::optional<qint64>(i - 1),
+                             QStringLiteral("بخش: طبقه %1").arg(i), 0));
+    std::vector<KelvaraRebarItem> items;
+    for (int i = depth - 19; i <= depth; ++i)
+        items.push_back(ReportFixture::row(1, i, RebarShapeType::straightBar, i));
+    KelvaraProject project = ReportFixture::project(QStringLiteral("برج"));
+    project.id = 1;
+
+    double start = threadMs();
+    const RebarReportData data = RebarReportService::assemble(project, std::nullopt, nodes, items);
+    // Cleaning every ancestor's name again for each of the twenty paths takes seconds.
+    const double model = threadMs() - start;
+    QVERIFY2(model < 1500, qPrintable(QStringLiteral("%1 ms").arg(model)));
+    QCOMPARE(data.rows.size(), qsizetype(20));
+    QVERIFY(data.rows.last().nodePath.startsWith(QStringLiteral("طبقه 1 / طبقه 2 / ")));
+    QVERIFY(data.rows.last().nodePath.endsWith(QStringLiteral(" / طبقه 100000")));
+    const RebarReportDocument document(data);
+    const double elapsed = threadMs() - start;
+    QVERIFY2(elapsed < 4000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    QCOMPARE(data.branchTotals.size(), qsizetype(1));
+    QCOMPARE(data.branchTotals.front().label, QStringLiteral("طبقه 1"));
+    verifyNothingLeavesThePage(document);
+
+    // The list of scopes: each label grows from its parent's and keeps the top and the end of a path
+    // too long to show.
+    start = threadMs();
+    const QList<RebarReportScopeOption> options = RebarReportService::buildScopeOptions(nodes);
+    QVERIFY2(threadMs() - start < 3000, qPrintable(QStringLiteral("%1 ms").arg(threadMs() - start)));
+    QCOMPARE(options.size(), qsizetype(depth + 1));
+    QCOMPARE(options[3].label, QStringLiteral("طبقه 1 / طبقه 2 / طبقه 3"));
+    qsizetype longest = 0;
+    for (const RebarReportScopeOption& option : options)
+        longest = std::max(longest, option.label.size());
+    QVERIFY2(longest <= 240, qPrintable(QString::number(longest)));
+    QVERIFY(options.last().label.startsWith(QStringLiteral("طبقه 1 / طبقه 2 / ")));
+    QVERIFY(options.last().label.endsWith(QStringLiteral("طبقه 99999 / طبقه 100000")));
+    QCOMPARE(options.last().depth, depth);
+}
+
+void ReportTest::longTextsStayOnThePage_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("length");
+    QTest::newRow("description of 1,200") << "usage" << 1200;
+    QTest::newRow("description of a page and a half") << "usage" << 3000;
+    QTest::newRow("description of 20 MB") << "usage" << 20000000;
+    QTest::newRow("node path") << "path" << 30000;
+    QTest::newRow("project name") << "name" << 10000;
+    QTest::newRow("employer") << "employer" << 5000;
+    QTest::newRow("contract number in one word") << "number" << 3000;
+    QTest::newRow("scope") << "scope" << 5000;
+    QTest::newRow("huge weight") << "weight" << 0;
+}
+
+// Hostile texts in every place a text is printed: each wraps in its column or is cut to its height,
+// and no glyph lands over the footer or past the page's margins.
+void ReportTest::longTextsStayOnThePage()
+{
+    QFETCH(QString, field);
+    QFETCH(int, length);
+    RebarReportData data = memoryReport(12);
+    QString text = QString(QStringLiteral("ستون‌های کناری با خاموت "))
+                       .repeated(length / 24 + 1)
+                       .left(length);
+    if (field == QLatin1String("number"))
+        text = QString(QLatin1Char('7')).repeated(length);
+    if (field == QLatin1String("usage"))
+        data.rows[3].usage = text;
+    else if (field == QLatin1String("path"))
+        data.rows[3].nodePath = text;
+    else if (field == QLatin1String("name"))
+        data.project.name = text;
+    else if (field == QLatin1String("employer"))
+        data.project.employer = text;
+    else if (field == QLatin1String("number"))
+        data.project.contractNumber = text;
+    else if (field == QLatin1String("scope"))
+        data.scopeLabel = text;
+    else if (field == QLatin1String("weight"))
+        data.rows[3].totalWeight = data.totalWeight = data.sizeTotals[0].totalWeight = 1e60;
+    const RebarReportDocument document(data);
+    verifyNothingLeavesThePage(document);
+
+    const QList<RebarReportDocument::Placement> placed = document.placements();
+    // The title block leaves most of page 1 to the schedule, whose first row starts there.
+    const auto firstRow = std::find_if(placed.cbegin(), placed.cend(), [](const auto& part) {
+        return part.kind == RebarReportDocument::Placement::ScheduleHeader;
+    });
+    QVERIFY(firstRow != placed.cend());
+    QCOMPARE(firstRow->page, 0);
+    QVERIFY2(firstRow->rect.top() < RebarReportDocument::pageSize().height() / 2,
+             qPrintable(QString::number(firstRow->rect.top())));
+    // Every part of a row printed over several pages starts with the row's number in the rightmost
+    // column.
+    QHash<int, int> parts;
+    for (const RebarReportDocument::Placement& part : placed) {
+        if (part.kind == RebarReportDocument::Placement::ScheduleRow)
+            ++parts[part.index];
+    }
+    const double numberColumn = RebarReportDocument::pageSize().width() - 24 - 20;
+    for (const RebarReportDocument::Placement& part : placed) {
+        if (part.kind != RebarReportDocument::Placement::ScheduleRow || parts.value(part.index) < 2)
+            continue;
+        const QList<QRectF> boxes = document.textBoxes(part.page);
+        QVERIFY2(std::any_of(boxes.cbegin(), boxes.cend(),
+                             [&](const QRectF& box) {
+                                 return box.left() > numberColumn && box.top() >= part.rect.top() &&
+                                        box.bottom() <= part.rect.top() + 20;
+                             }),
+                 qPrintable(QStringLiteral("row %1 on page %2").arg(part.index + 1).arg(part.page + 1)));
+    }
+    // A description longer than the cell's limit says how much of it is left out.
+    if (length > 10000 && field == QLatin1String("usage"))
+        QVERIFY(document.scheduleTexts()[4][1].endsWith(QStringLiteral("نویسهٔ دیگر چاپ نشد]")));
+}
+
+// A description longer than a page is printed over several pages, every word of it.
+void ReportTest::longDescriptionPrintsEveryWord()
+{
+    if (!hasTool("pdftotext"))
+        QSKIP("poppler-utils is not installed");
+    RebarReportData data = memoryReport(6);
+    QString usage;
+    for (int i = 0; i < 86; ++i)
+        usage += QStringLiteral("سنجاق فولادی ");
+    data.rows[2].usage = usage;                                           // 1,118 characters
+    data.rows[4].usage = QString(QStringLiteral("قلاب ")).repeated(1500); // several pages
+    const RebarReportDocument document(data);
+    QVERIFY(document.pageCount() >= 4);
+    const QString path = m_dir.filePath(QStringLiteral("long.pdf"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(RebarReportPdfBuilder::build(data));
+    }
+    const QStringList found = words(runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}));
+    QCOMPARE(found.count(words(QStringLiteral("سنجاق")).front()), 86);
+    QCOMPARE(found.count(words(QStringLiteral("فولادی")).front()), 86);
+    QCOMPARE(found.count(words(QStringLiteral("قلاب")).front()), 1500);
+}
+
+// Ten times the text costs about ten times the time: medians of five layouts of ten long
+// descriptions, large enough for the text to outweigh everything else, in processor time.
+void ReportTest::layoutGrowsLinearlyWithText()
+{
+    const RebarReportData base = memoryReport(10);
+    const auto withText = [&](int length) {
+        RebarReportData data = base;
+        for (int i = 0; i < data.rows.size(); ++i)
+            data.rows[i].usage =
+                QString(QStringLiteral("ردیف %1 ").arg(i) +
+                        QString(QStringLiteral("تیرهای‌اصلیB12،")).repeated(length / 15 + 1))
+                    .left(length);
+        return data;
+    };
+    const RebarReportData shorter = withText(900);
+    const RebarReportData longer = withText(9000);
+    const auto [small, large] = medianMs([&] { RebarReportDocument document(shorter); },
+                                         [&] { RebarReportDocument document(longer); });
+    qInfo("layout of ten descriptions: %.1f ms, ten times as long: %.1f ms", small, large);
+    QVERIFY2(large <= 12 * small, qPrintable(QStringLiteral("%1 ms, then %2 ms").arg(small).arg(large)));
+}
+
+// However many rows there are, the summary by diameter and the grand totals print on the page where
+// the schedule ends: when they do not fit below its last row, that row goes over with them.
+void ReportTest::summaryStaysWithTheTable()
+{
+    for (int count = 1; count <= 40; ++count) {
+        const RebarReportDocument document(memoryReport(count));
+        int lastRowPage = -1;
+        QList<int> summaryPages;
+        for (const RebarReportDocument::Placement& placed : document.placements()) {
+            if (placed.kind == RebarReportDocument::Placement::ScheduleRow)
+                lastRowPage = placed.page;
+            else if (placed.kind == RebarReportDocument::Placement::Totals ||
+                     placed.kind == RebarReportDocument::Placement::SummaryRow ||
+                     (placed.kind == RebarReportDocument::Placement::Heading && placed.index == 0))
+                summaryPages << placed.page;
+        }
+        QVERIFY(!summaryPages.isEmpty());
+        for (int page : std::as_const(summaryPages))
+            QVERIFY2(page == lastRowPage,
+                     qPrintable(QStringLiteral("%1 rows: summary on page %2, last row on page %3")
+                                    .arg(count)
+                                    .arg(page + 1)
+                                    .arg(lastRowPage + 1)));
+        verifyNothingLeavesThePage(document);
+    }
+}
+
+// The grand total in kilograms and tonnes, and each top-level branch's weight under each diameter
+// after the summary.
+void ReportTest::totalsInKilogramsAndPerBranch()
+{
+    RebarReportData data = memoryReport(12);
+    const RebarReportDocument document(data);
+    const QStringList totals = document.totalsTexts();
+    QCOMPARE(totals.size(), qsizetype(4));
+    QCOMPARE(totals[0], QStringLiteral("جمع کل"));
+    QCOMPARE(totals[1], QStringLiteral("%1 کیلوگرم (%2 تن)")
+                            .arg(formatReportNumber(data.totalWeight, 2),
+                                 formatReportNumber(data.totalWeight / 1000, 3)));
+    QCOMPARE(totals[2], QStringLiteral("شاخه کل"));
+
+    // Three blocks, ten diameters: two parts, the total column in the second.
+    const QList<QList<QStringList>> branches = document.branchTexts();
+    QCOMPARE(branches.size(), qsizetype(2));
+    QCOMPARE(branches[0].front(),
+             (QStringList{QStringLiteral("بخش"), QStringLiteral("قطر 8"), QStringLiteral("قطر 10"),
+                          QStringLiteral("قطر 12"), QStringLiteral("قطر 14"), QStringLiteral("قطر 16"),
+                          QStringLiteral("قطر 18"), QStringLiteral("قطر 20"), QStringLiteral("قطر 22")}));
+    QCOMPARE(branches[1].front(), (QStringList{QStringLiteral("بخش"), QStringLiteral("قطر 25"),
+                                               QStringLiteral("قطر 28"), QStringLiteral("جمع")}));
+    QStringList labels;
+    for (const QStringList& row : branches[1].mid(1))
+        labels << row.front();
+    QCOMPARE(labels,
+             (QStringList{QStringLiteral("بلوک A"), QStringLiteral("بلوک B"), QStringLiteral("بلوک C")}));
+    // Block B: its own rows and its floor's, under 12 mm and in all.
+    double twelve = 0;
+    double blockB = 0;
+    for (const RebarReportRow& row : data.rows) {
+        if (!row.nodePath.startsWith(QStringLiteral("بلوک B")))
+            continue;
+        blockB += row.totalWeight;
+        if (row.diameter == 12)
+            twelve += row.totalWeight;
+    }
+    QCOMPARE(branches[0][2][3], twelve > 0 ? formatReportNumber(twelve, 2) : QStringLiteral("\u2014"));
+    QCOMPARE(branches[1][2][3], formatReportNumber(blockB, 2));
+    // The branches come after the grand totals.
+    int totalsAt = -1;
+    int branchAt = -1;
+    const auto placed = document.placements();
+    for (int i = 0; i < placed.size(); ++i) {
+        if (placed[i].kind == RebarReportDocument::Placement::Totals)
+            totalsAt = i;
+        if (placed[i].kind == RebarReportDocument::Placement::BranchRow && branchAt < 0)
+            branchAt = i;
+    }
+    QVERIFY(totalsAt >= 0 && branchAt > totalsAt);
+
+    // One branch only: nothing to add to the summary by diameter.
+    data.branchTotals = data.branchTotals.mid(0, 1);
+    QVERIFY(RebarReportDocument(data).branchTexts().isEmpty());
 }
 
 QTEST_MAIN(ReportTest)

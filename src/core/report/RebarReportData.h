@@ -43,14 +43,28 @@ struct RebarReportSizeTotal {
     bool operator==(const RebarReportSizeTotal&) const = default;
 };
 
+// The weight by diameter of one top-level branch of the scope (a block or a floor): the children of
+// the chosen node, or the top-level nodes for the whole project. Rows held by the chosen node itself
+// count as a branch of their own.
+struct RebarReportBranchTotal {
+    qint64 nodeId = 0;
+    QString label;                          // the branch node's cleaned name
+    QList<RebarReportSizeTotal> sizeTotals; // ascending by diameter
+    double totalLength = 0;                 // m
+    double totalWeight = 0;                 // kg
+
+    bool operator==(const RebarReportBranchTotal&) const = default;
+};
+
 // The whole report of one scope.
 struct RebarReportData {
     KelvaraProject project;
     QString scopeLabel;
-    QList<RebarReportRow> rows;             // in print order
-    QList<RebarReportSizeTotal> sizeTotals; // ascending by diameter
-    double totalLength = 0;                 // m
-    double totalWeight = 0;                 // kg
+    QList<RebarReportRow> rows;                 // in print order
+    QList<RebarReportSizeTotal> sizeTotals;     // ascending by diameter
+    double totalLength = 0;                     // m
+    double totalWeight = 0;                     // kg
+    QList<RebarReportBranchTotal> branchTotals; // in tree order, branches with rows only
 };
 
 } // namespace kelvara

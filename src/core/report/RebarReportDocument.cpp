@@ -119,13 +119,25 @@ Face cellFace(int column)
     return column == kUsageColumn || column == kPathColumn ? Face(QFont::Normal) : figures();
 }
 
-// A text shaped once, as glyph runs relative to the top-left corner of its box.
-struct ShapedText {
+// One line of a shaped text; its glyph positions are relative to the text's top-left corner.
+struct ShapedLine {
+    double top = 0;
+    double height = 0;
     QList<QGlyphRun> runs;
+};
+
+// A text shaped once, line by line, so that a tall cell can be printed in slices on several pages.
+struct ShapedText {
+    QList<ShapedLine> lines;
     double width = 0;  // the box's width (the natural width for texts laid out without one)
     double height = 0; // all lines
     double ascent = 0; // of the first line
 };
+
+// Texts longer than this are laid out in pieces of this size, each starting where a line of the
+// previous piece started: the wrapping is the same as in one piece, and the time grows with the
+// text's length instead of faster.
+constexpr qsizetype kLayoutPiece = 512;
 
 // Shapes texts with the report family at sizes in points and keeps every result, so a figure that
 // appears on a thousand rows is shaped once.
@@ -169,38 +181,97 @@ public:
         if (found != m_cache.end())
             return found->second;
 
-        if (isPlainFigure(text) && (width <= 0 || !wrap)) {
+        if (isPlainFigure(text)) {
             // Figures need no shaping: their glyphs come straight from the character map, which is
-            // many times faster than a text layout, and a report holds tens of thousands of them.
+            // many times faster than a text layout, and a report holds tens of thousands of them. A
+            // figure wider than its cell is wrapped like any text.
             ShapedText shaped = figure(text, size, face, width, align);
-            return m_cache.emplace(std::move(key), std::move(shaped)).first->second;
+            if (width <= 0 || !wrap || shaped.width <= width + 0.01)
+                return m_cache.emplace(std::move(key), std::move(shaped)).first->second;
         }
-        QTextLayout layout(pdfSafeText(text), font(size, face), &m_device);
+        const QString safe = pdfSafeText(text);
+        const QFont resolved = font(size, face);
+        const bool wrapping = width > 0 && wrap;
         QTextOption option;
         option.setTextDirection(direction);
         // Without a width the line starts at 0 whatever the direction, so the box is the text's own.
         option.setAlignment((width > 0 ? align : Qt::AlignLeft) | Qt::AlignAbsolute);
-        option.setWrapMode(width > 0 && wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                             : QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.setCacheEnabled(true);
+        option.setWrapMode(wrapping ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         ShapedText shaped;
         double y = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width > 0 ? width : 1e6);
-            line.setPosition(QPointF(0, y));
-            if (y == 0)
-                shaped.ascent = line.ascent();
-            y += line.height();
-            shaped.width = std::max(shaped.width, line.naturalTextWidth());
-        }
-        layout.endLayout();
+        qsizetype start = 0;
+        do {
+            qsizetype end =
+                wrapping && safe.size() - start > kLayoutPiece ? start + kLayoutPiece : safe.size();
+            if (end < safe.size() && safe.at(end).isLowSurrogate())
+                --end;
+            const bool last = end == safe.size();
+            QTextLayout layout(safe.mid(start, end - start), resolved, &m_device);
+            layout.setTextOption(option);
+            layout.setCacheEnabled(true);
+            QList<QTextLine> lines;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width > 0 ? width : 1e6);
+                lines.append(line);
+            }
+            layout.endLayout();
+            // The piece's last line may end where the piece was cut rather than where the text
+            // wraps: the next piece starts with it again.
+            qsizetype kept = lines.size();
+            if (!last && kept > 1)
+                --kept;
+            for (qsizetype i = 0; i < kept; ++i) {
+                QTextLine& line = lines[i];
+                line.setPosition(QPointF(0, y));
+                if (shaped.lines.isEmpty())
+                    shaped.ascent = line.ascent();
+                shaped.lines.append({y, line.height(), line.glyphRuns()});
+                y += line.height();
+                shaped.width = std::max(shaped.width, line.naturalTextWidth());
+            }
+            start = last ? end : start + (kept < lines.size() ? lines[kept].textStart() : end - start);
+        } while (start < safe.size());
         if (width > 0)
             shaped.width = width;
         shaped.height = y;
-        shaped.runs = layout.glyphRuns();
         return m_cache.emplace(std::move(key), std::move(shaped)).first->second;
+    }
+
+    // The text as it fits in at most `maxLines` lines of `width`: cut in its last line with «…» when
+    // it runs longer.
+    QString fitLines(const QString& text, double size, Face face, double width, int maxLines) const
+    {
+        // A line holds far fewer characters than this; the rest would be cut anyway.
+        const qsizetype bound = qsizetype(maxLines) * 400;
+        const QString head = text.left(bound);
+        QTextLayout layout(pdfSafeText(head), font(size, face), &m_device);
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        int count = 0;
+        qsizetype lastStart = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid() && count <= maxLines;
+             line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (count < maxLines)
+                lastStart = line.textStart();
+            ++count;
+        }
+        layout.endLayout();
+        if (count <= maxLines && head.size() == text.size())
+            return text;
+        const QString ellipsis(QChar(0x2026));
+        QString rest = head.mid(lastStart).trimmed() + ellipsis;
+        const QFontMetricsF metrics(font(size, face), &m_device);
+        while (rest.size() > 1 && metrics.horizontalAdvance(pdfSafeText(rest)) > width) {
+            // Drop whole characters from the end, several at a time while far too long.
+            const qsizetype drop = std::max<qsizetype>(1, (rest.size() - 1) / 8);
+            rest = rest.left(std::max<qsizetype>(0, rest.size() - 1 - drop)).trimmed() + ellipsis;
+        }
+        return head.left(lastStart) + rest;
     }
 
     double lineHeight(double size, Face face) const
@@ -262,8 +333,8 @@ private:
         run.setGlyphIndexes(glyphs);
         run.setPositions(positions);
         ShapedText shaped;
-        shaped.runs = {run};
-        shaped.width = width > 0 ? width : natural;
+        shaped.lines = {{0, face.height, {run}}};
+        shaped.width = width > 0 && natural <= width ? width : natural;
         shaped.height = face.height;
         shaped.ascent = face.ascent;
         return shaped;
@@ -338,16 +409,38 @@ private:
 
 thread_local TextBatch* t_batch = nullptr;
 
-void drawText(QPainter& painter, const ShapedText& text, QPointF topLeft, const QColor& color)
+// Where the texts of a page landed, in page coordinates, while a page is painted for the reader of
+// its layout (RebarReportDocument::textBoxes).
+struct TextBox {
+    QRectF rect;
+    bool footer = false;
+};
+thread_local QList<TextBox>* t_boxes = nullptr;
+thread_local bool t_inFooter = false;
+thread_local QTransform t_pageBase;
+
+// Draws the text with its top-left corner at `topLeft`, but only the lines that lie wholly between
+// `from` and `to` (measured from the text's top): one slice of a tall cell.
+void drawText(QPainter& painter, const ShapedText& text, QPointF topLeft, const QColor& color,
+              double from = -1e300, double to = 1e300)
 {
-    if (t_batch) {
-        for (const QGlyphRun& run : text.runs)
-            t_batch->add(painter, run, topLeft, color);
-        return;
+    const bool whole = from <= 0 && to >= text.height;
+    for (const ShapedLine& line : text.lines) {
+        if (!whole && (line.top < from - 0.01 || line.top + line.height > to + 0.01))
+            continue;
+        for (const QGlyphRun& run : line.runs) {
+            if (t_boxes && !run.glyphIndexes().isEmpty()) {
+                const QTransform toPage = painter.transform() * t_pageBase;
+                t_boxes->append({toPage.mapRect(run.boundingRect().translated(topLeft)), t_inFooter});
+            }
+            if (t_batch) {
+                t_batch->add(painter, run, topLeft, color);
+            } else {
+                painter.setPen(color);
+                painter.drawGlyphRun(topLeft, run);
+            }
+        }
     }
-    painter.setPen(color);
-    for (const QGlyphRun& run : text.runs)
-        painter.drawGlyphRun(topLeft, run);
 }
 
 // One label of a shape drawing: where its text's baseline starts, in shape box coordinates.
@@ -536,19 +629,67 @@ private:
 };
 
 // What flows down the body of the pages.
-enum class ItemKind { notice, scheduleHeader, scheduleRow, gap, heading, sizeHeader, sizeRow, totals };
+enum class ItemKind { notice, scheduleRow, tableRow, header, gap, heading, totals };
+
+// Tables of the body: the schedule, then the plain tables (the summary by diameter, then the parts of
+// the branch subtotals) by their index.
+constexpr int kScheduleTable = -1;
+constexpr int kNoTable = -2;
+constexpr int kSizeTable = 0;
 
 struct Item {
     ItemKind kind;
-    int index = 0; // the row of its table
+    int table = kNoTable;
+    int index = 0; // the row of its table; for a heading, which heading
     double height = 0;
 };
 
+// An item on a page; a schedule row taller than a page shows the part from `from` down, `height` high.
 struct Placed {
     ItemKind kind;
+    int table;
     int index;
     double y;
+    double from;
+    double height;
 };
+
+// A table of text cells, centred: the summary by diameter and the parts of the branch subtotals.
+struct Grid {
+    QList<double> x; // column edges from the right, page coordinates
+    QList<const ShapedText*> header;
+    double headerHeight = 0;
+    QList<QList<const ShapedText*>> cells;
+    QList<double> rowHeights;
+};
+
+constexpr double kGridPadX = 5;
+constexpr double kGridPadY = 4.5;
+
+// At most this many characters of one cell are laid out (some ten pages of the usage column); the
+// rest is named in the cell, not printed. A longer text is no longer read from paper.
+constexpr qsizetype kCellTextCap = 10000;
+// Diameter columns per part of the branch subtotals, so that every figure fits its column.
+constexpr int kBranchDiameters = 8;
+
+// The text as a cell prints it: at most kCellTextCap characters, cut at a word, with a note saying how
+// much is left out.
+QString capCellText(const QString& text)
+{
+    if (text.size() <= kCellTextCap)
+        return text;
+    qsizetype cut = kCellTextCap;
+    for (qsizetype i = kCellTextCap; i > kCellTextCap - 200; --i) {
+        if (text.at(i).isSpace()) {
+            cut = i;
+            break;
+        }
+    }
+    if (text.at(cut).isLowSurrogate())
+        --cut;
+    return text.left(cut).trimmed() +
+           QStringLiteral(" … [%1 نویسهٔ دیگر چاپ نشد]").arg(formatReportNumber(double(text.size() - cut), 0));
+}
 
 } // namespace
 
@@ -556,54 +697,79 @@ struct RebarReportDocument::Impl {
     RebarReportData data;
     TextShaper shaper;
 
-    double columnX[kColumnCount + 1] = {}; // right edges from the right, x in page coordinates
+    QList<double> columnX; // the schedule's column edges from the right, page coordinates
     double firstBodyTop = 0;
     double laterBodyTop = 0;
     double bodyBottom = 0;
     double footerTop = 0;
     double scheduleHeaderHeight = 0;
-    double sizeHeaderHeight = 0;
-    double sizeRowHeight = 0;
     double totalsLabelHeight = 0;
+    double totalsHeight = 0;
     double noticeHeight = 0;
     QList<double> rowHeights;
+    QList<bool> rowSplit;                     // half a page or taller: printed in slices, cells at the top
     std::vector<const ShapedText*> cellTexts; // row by row, kColumnCount each; the shape column is empty
     QList<ShapeCell> shapeCells;
     std::unique_ptr<DrawingPlacer> drawings;
-    QList<double> sizeColumnX; // from the right, like columnX
+    QList<Grid> grids;                   // kSizeTable, then the branch subtotal parts
+    QList<QList<QStringList>> gridTexts; // each grid's titles, then its rows, as printed
     QList<QList<Placed>> pages;
 
-    // Header block parts, page 1.
+    // Header block parts, page 1, as fitted to their height limits.
+    QString nameText, scopeText, contractTexts[2][3], compactName, footerTexts[4];
     double nameY = 0, subtitleY = 0, ruleY = 0, contractY = 0, contractRowHeight[2] = {}, scopeY = 0,
            scopeHeight = 0;
 
     double columnLeft(int column) const { return columnX[column + 1]; }
     double columnWidth(int column) const { return columnX[column] - columnX[column + 1]; }
+    double headerHeightOf(int table) const
+    {
+        return table == kScheduleTable ? scheduleHeaderHeight : grids[table].headerHeight;
+    }
+    const ShapedText& cellText(qsizetype row, int column) const
+    {
+        return *cellTexts[size_t(row) * kColumnCount + size_t(column)];
+    }
+    double cellTextTop(qsizetype row, int column) const
+    {
+        return rowSplit[row] ? kCellPadY : (rowHeights[row] - cellText(row, column).height) / 2;
+    }
 
     void layout();
     void layoutHeader();
     void layoutShapes();
-    void paginate(const QList<Item>& items);
+    void layoutSchedule(QList<Item>& items);
+    // Every cell holds a figure but those of `wordsColumn` (-1: none).
+    Grid layoutGrid(const QList<double>& x, const QStringList& titles, const QList<QStringList>& rows,
+                    int wordsColumn = -1);
+    void layoutSummary(QList<Item>& items);
+    double cutRow(qsizetype row, double limit) const;
+    void paginate(const QList<Item>& items, qsizetype keepWithSummary, double summaryHeight);
 
     void paintFirstHeader(QPainter& painter);
     void paintCompactHeader(QPainter& painter);
     void paintFooter(QPainter& painter, int page);
     void paintScheduleHeader(QPainter& painter, double y);
-    void paintScheduleRow(QPainter& painter, int index, double y);
+    void paintScheduleRow(QPainter& painter, const Placed& placed);
     void paintShape(QPainter& painter, int index, const QRectF& box);
-    void paintSizeHeader(QPainter& painter, double y);
-    void paintSizeRow(QPainter& painter, int index, double y);
+    void paintGridHeader(QPainter& painter, const Grid& grid, double y);
+    void paintGridRow(QPainter& painter, const Grid& grid, int row, double y);
     void paintTotals(QPainter& painter, double y);
     void paintNotice(QPainter& painter, double y, double height);
-    void paintHeading(QPainter& painter, double y);
+    void paintHeading(QPainter& painter, int which, double y);
 
     QStringList rowTexts(const RebarReportRow& row) const;
     QStringList sizeTexts(const RebarReportSizeTotal& total) const;
     static QStringList sizeTitles();
+    QList<QStringList> branchTable(int part) const; // titles, then one list per branch
+    int branchParts() const;
+    QStringList totalsTexts() const;
     QString noticeText() const { return QStringLiteral("برای این محدوده هیچ ردیف میلگردی ثبت نشده است."); }
-    QString headingText() const
+    static QString headingText(int which)
     {
-        return QStringLiteral("جمع‌بندی نهایی به تفکیک سایز میلگرد");
+        return which == 0
+                   ? QStringLiteral("جمع‌بندی نهایی به تفکیک سایز میلگرد")
+                   : QStringLiteral("جمع وزن هر بخش اصلی به تفکیک قطر میلگرد (kg)");
     }
 };
 
@@ -611,7 +777,7 @@ QStringList RebarReportDocument::Impl::rowTexts(const RebarReportRow& row) const
 {
     return {
         QString::number(row.rowNumber),
-        valueOrDash(row.usage),
+        capCellText(valueOrDash(row.usage)),
         QString(),
         formatReportNumber(row.diameter, 0),
         QString::number(row.quantity),
@@ -619,7 +785,7 @@ QStringList RebarReportDocument::Impl::rowTexts(const RebarReportRow& row) const
         formatReportNumber(row.totalLength, 2, false),
         formatReportNumber(row.unitWeight, 3),
         formatReportNumber(row.totalWeight, 2),
-        row.nodePath,
+        capCellText(row.nodePath),
     };
 }
 
@@ -636,12 +802,61 @@ QStringList RebarReportDocument::Impl::sizeTexts(const RebarReportSizeTotal& tot
             formatReportNumber(total.totalWeight / 1000, 3)};
 }
 
+QStringList RebarReportDocument::Impl::totalsTexts() const
+{
+    return {QStringLiteral("جمع کل"),
+            QStringLiteral("%1 کیلوگرم (%2 تن)")
+                .arg(formatReportNumber(data.totalWeight, 2), formatReportNumber(data.totalWeight / 1000, 3)),
+            QStringLiteral("شاخه کل"), formatReportNumber(data.totalLength / 12, 2)};
+}
+
+// The subtotals of the branches are worth printing when there are at least two; one branch would only
+// repeat the summary by diameter.
+int RebarReportDocument::Impl::branchParts() const
+{
+    if (data.branchTotals.size() < 2 || data.sizeTotals.isEmpty())
+        return 0;
+    return int((data.sizeTotals.size() + kBranchDiameters - 1) / kBranchDiameters);
+}
+
+QList<QStringList> RebarReportDocument::Impl::branchTable(int part) const
+{
+    const qsizetype first = qsizetype(part) * kBranchDiameters;
+    const qsizetype last = std::min(data.sizeTotals.size(), first + kBranchDiameters);
+    const bool withTotal = last == data.sizeTotals.size();
+    QStringList titles{QStringLiteral("بخش")};
+    for (qsizetype d = first; d < last; ++d)
+        titles << QStringLiteral("قطر %1").arg(data.sizeTotals[d].diameter);
+    if (withTotal)
+        titles << QStringLiteral("جمع");
+    QList<QStringList> table{titles};
+    for (const RebarReportBranchTotal& branch : data.branchTotals) {
+        QStringList row{capCellText(valueOrDash(branch.label))};
+        for (qsizetype d = first; d < last; ++d) {
+            const auto found = std::find_if(branch.sizeTotals.cbegin(), branch.sizeTotals.cend(),
+                                            [&](const RebarReportSizeTotal& total) {
+                                                return total.diameter == data.sizeTotals[d].diameter;
+                                            });
+            row << (found == branch.sizeTotals.cend() ? QStringLiteral("\u2014")
+                                                      : formatReportNumber(found->totalWeight, 2));
+        }
+        if (withTotal)
+            row << formatReportNumber(branch.totalWeight, 2);
+        table << row;
+    }
+    return table;
+}
+
 void RebarReportDocument::Impl::layoutHeader()
 {
     const KelvaraProject& project = data.project;
+    // The title block never takes more than a third of the page: each text has a number of lines and
+    // is cut with «…» beyond them. The name prints whole nowhere, but the title block is no place to
+    // read ten thousand characters.
     double y = kMarginY;
     nameY = y;
-    y += shaper.shape(project.name, 18, QFont::Bold, kContentWidth, Qt::AlignHCenter).height + 3;
+    nameText = shaper.fitLines(project.name, 18, QFont::Bold, kContentWidth, 3);
+    y += shaper.shape(nameText, 18, QFont::Bold, kContentWidth, Qt::AlignHCenter).height + 3;
     subtitleY = y;
     y += shaper
              .shape(QStringLiteral("گزارش لیستوفر میلگرد مصرفی پروژه"), 11, QFont::Normal, kContentWidth,
@@ -659,11 +874,13 @@ void RebarReportDocument::Impl::layoutHeader()
     const double labelBox = shaper.lineHeight(8.2, QFont::Bold) + 4;
     for (int r = 0; r < 2; ++r) {
         double height = 0;
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3; ++c) {
+            contractTexts[r][c] =
+                shaper.fitLines(valueOrDash(values[r][c]), 8.7, QFont::Normal, cellWidth - 10, 3);
             height = std::max(
                 height,
-                shaper.shape(valueOrDash(values[r][c]), 8.7, QFont::Normal, cellWidth - 10, Qt::AlignRight)
-                    .height);
+                shaper.shape(contractTexts[r][c], 8.7, QFont::Normal, cellWidth - 10, Qt::AlignRight).height);
+        }
         contractRowHeight[r] = 5 + labelBox + 2 + height + 5;
         y += contractRowHeight[r];
     }
@@ -671,17 +888,29 @@ void RebarReportDocument::Impl::layoutHeader()
     scopeY = y;
     const ShapedText& scopeTitle = shaper.shape(QStringLiteral("محدوده گزارش"), 9, QFont::Bold);
     const double scopeWidth = kContentWidth - 16 - scopeTitle.width - 12;
-    scopeHeight =
-        std::max(scopeTitle.height,
-                 shaper.shape(data.scopeLabel, 9, QFont::Normal, scopeWidth, Qt::AlignLeft).height) +
-        10;
+    scopeText = shaper.fitLines(data.scopeLabel, 9, QFont::Normal, scopeWidth, 2);
+    scopeHeight = std::max(scopeTitle.height,
+                           shaper.shape(scopeText, 9, QFont::Normal, scopeWidth, Qt::AlignLeft).height) +
+                  10;
     y += scopeHeight + 9;
     firstBodyTop = y;
 
     const double band =
         std::max(shaper.lineHeight(9.5, QFont::Bold), shaper.lineHeight(8.6, QFont::Normal)) + 10;
     laterBodyTop = kMarginY + band + 5 + 0.8 + 5;
+    const double restWidth =
+        shaper.shape(QStringLiteral("ادامه گزارش لیستوفر میلگرد مصرفی پروژه"), 8.6, QFont::Normal).width;
+    compactName =
+        shaper.elided(project.name.left(1000), 9.5, QFont::Bold, kContentWidth - 14 - restWidth - 16);
 
+    const QString parts[4] = {
+        QStringLiteral("پیمانکار: ") + valueOrDash(project.contractor.left(1000)),
+        QStringLiteral("ناظر: ") + valueOrDash(project.residentSupervisor.left(1000)),
+        QStringLiteral("مشاور: ") + valueOrDash(project.consultant.left(1000)),
+        QStringLiteral("کارفرما: ") + valueOrDash(project.employer.left(1000)),
+    };
+    for (int i = 0; i < 4; ++i)
+        footerTexts[i] = shaper.elided(parts[i], 7.6, QFont::Normal, kContentWidth / 4 - 6);
     const double footer =
         0.8 + 4 + shaper.lineHeight(7.6, QFont::Normal) + 3 + shaper.lineHeight(8, QFont::Normal);
     footerTop = kPageHeight - kMarginY - footer;
@@ -732,12 +961,12 @@ void RebarReportDocument::Impl::layout()
     for (const Column& column : kColumns)
         total += column.weight;
     double x = kPageWidth - kMarginX;
-    columnX[0] = x;
+    columnX = {x};
     for (int c = 0; c < kColumnCount; ++c) {
         x -= kContentWidth * kColumns[c].weight / total;
-        columnX[c + 1] = x;
+        columnX << x;
     }
-    columnX[kColumnCount] = kMarginX;
+    columnX.last() = kMarginX;
 
     layoutHeader();
 
@@ -746,120 +975,257 @@ void RebarReportDocument::Impl::layout()
         const double text =
             shaper.shape(noticeText(), 12, QFont::Normal, kContentWidth - 30, Qt::AlignHCenter).height;
         noticeHeight = 30 + 15 + text + 15;
-        items.append({ItemKind::notice, 0, noticeHeight});
-    } else {
-        double headerHeight = 0;
-        for (int c = 0; c < kColumnCount; ++c) {
-            QString title = QString::fromUtf8(kColumns[c].title);
-            if (*kColumns[c].unit)
-                title += QChar(QChar::LineSeparator) + QString::fromUtf8(kColumns[c].unit);
-            headerHeight = std::max(headerHeight, shaper
-                                                      .shape(title, kHeaderSize, QFont::Bold,
-                                                             columnWidth(c) - 2 * kCellPadX, Qt::AlignHCenter)
-                                                      .height);
-        }
-        scheduleHeaderHeight = headerHeight + 2 * kCellPadY;
-
-        layoutShapes();
-        rowHeights.resize(data.rows.size());
-        cellTexts.assign(size_t(data.rows.size()) * kColumnCount, nullptr);
-        for (qsizetype i = 0; i < data.rows.size(); ++i) {
-            const QStringList texts = rowTexts(data.rows[i]);
-            double height = kShapeBoxHeight;
-            for (int c = 0; c < kColumnCount; ++c) {
-                if (c == kShapeColumn)
-                    continue;
-                const double width = columnWidth(c) - 2 * kCellPadX;
-                const ShapedText& text =
-                    kColumns[c].rightAligned
-                        ? shaper.shape(texts[c], kDataSize, cellFace(c), width, Qt::AlignRight)
-                        : shaper.shape(texts[c], kDataSize, cellFace(c), width, Qt::AlignHCenter, false);
-                cellTexts[i * kColumnCount + c] = &text;
-                height = std::max(height, text.height);
-            }
-            rowHeights[i] = height + 2 * kCellPadY;
-            items.append({ItemKind::scheduleRow, int(i), rowHeights[i]});
-        }
-
-        // Summary: columns as wide as their content, stretched together to the full width.
-        QList<double> widths;
-        const QStringList titles = sizeTitles();
-        for (int c = 0; c < titles.size(); ++c)
-            widths << shaper.shape(titles[c], kSummarySize, QFont::Bold).width;
-        for (const RebarReportSizeTotal& total : std::as_const(data.sizeTotals)) {
-            const QStringList texts = sizeTexts(total);
-            for (int c = 0; c < texts.size(); ++c)
-                widths[c] = std::max(widths[c], shaper.shape(texts[c], kSummarySize, figures()).width);
-        }
-        double natural = 0;
-        for (double& width : widths)
-            natural += (width += 10);
-        sizeColumnX.clear();
-        double right = kPageWidth - kMarginX;
-        sizeColumnX << right;
-        for (double width : std::as_const(widths))
-            sizeColumnX << (right -= width * kContentWidth / natural);
-        sizeColumnX.last() = kMarginX;
-        sizeHeaderHeight = shaper.lineHeight(kSummarySize, QFont::Bold) + 9;
-        sizeRowHeight = shaper.lineHeight(kSummarySize, figures()) + 9;
-        totalsLabelHeight = shaper.lineHeight(kSummarySize, QFont::Bold) + 8;
-        const double totalsHeight = totalsLabelHeight + shaper.lineHeight(9.2, figures(QFont::Bold)) + 12;
-
-        items.append({ItemKind::gap, 0, 10});
-        items.append({ItemKind::heading, 0, shaper.shape(headingText(), 10.5, QFont::Bold).height + 6});
-        for (qsizetype i = 0; i < data.sizeTotals.size(); ++i)
-            items.append({ItemKind::sizeRow, int(i), sizeRowHeight});
-        items.append({ItemKind::gap, 0, 8});
-        items.append({ItemKind::totals, 0, totalsHeight});
+        items.append({ItemKind::notice, kNoTable, 0, noticeHeight});
+        paginate(items, -1, 0);
+        return;
     }
-    paginate(items);
+    layoutSchedule(items);
+    const qsizetype lastRow = items.size() - 1;
+    layoutSummary(items);
+    // The summary by diameter and the grand totals: what is kept with the end of the schedule.
+    double summary = 0;
+    for (qsizetype i = lastRow + 1; i < items.size(); ++i) {
+        summary += items[i].height;
+        if (items[i].kind == ItemKind::heading && items[i].index == 0)
+            summary += grids[kSizeTable].headerHeight;
+        if (items[i].kind == ItemKind::totals)
+            break;
+    }
+    paginate(items, lastRow, summary);
 }
 
-void RebarReportDocument::Impl::paginate(const QList<Item>& items)
+void RebarReportDocument::Impl::layoutSchedule(QList<Item>& items)
 {
-    pages.clear();
-    pages.append(QList<Placed>());
+    double headerHeight = 0;
+    for (int c = 0; c < kColumnCount; ++c) {
+        QString title = QString::fromUtf8(kColumns[c].title);
+        if (*kColumns[c].unit)
+            title += QChar(QChar::LineSeparator) + QString::fromUtf8(kColumns[c].unit);
+        headerHeight = std::max(
+            headerHeight,
+            shaper.shape(title, kHeaderSize, QFont::Bold, columnWidth(c) - 2 * kCellPadX, Qt::AlignHCenter)
+                .height);
+    }
+    scheduleHeaderHeight = headerHeight + 2 * kCellPadY;
+    const double pageRoom = bodyBottom - laterBodyTop - scheduleHeaderHeight;
+
+    layoutShapes();
+    rowHeights.resize(data.rows.size());
+    rowSplit.resize(data.rows.size());
+    cellTexts.assign(size_t(data.rows.size()) * kColumnCount, nullptr);
+    for (qsizetype i = 0; i < data.rows.size(); ++i) {
+        const QStringList texts = rowTexts(data.rows[i]);
+        double height = kShapeBoxHeight;
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (c == kShapeColumn)
+                continue;
+            // Every cell wraps inside its column, figures too when one is wider than its column.
+            const ShapedText& text =
+                shaper.shape(texts[c], kDataSize, cellFace(c), columnWidth(c) - 2 * kCellPadX,
+                             kColumns[c].rightAligned ? Qt::AlignRight : Qt::AlignHCenter);
+            cellTexts[size_t(i) * kColumnCount + c] = &text;
+            height = std::max(height, text.height);
+        }
+        rowHeights[i] = height + 2 * kCellPadY;
+        // Half a page or more: printed in slices where the page ends rather than leaving the rest
+        // of a page empty.
+        rowSplit[i] = rowHeights[i] > pageRoom / 2;
+        items.append({ItemKind::scheduleRow, kScheduleTable, int(i), rowHeights[i]});
+    }
+}
+
+Grid RebarReportDocument::Impl::layoutGrid(const QList<double>& x, const QStringList& titles,
+                                           const QList<QStringList>& rows, int wordsColumn)
+{
+    Grid grid;
+    grid.x = x;
+    const auto textWidth = [&](qsizetype c) { return x[c] - x[c + 1] - 2 * kGridPadX; };
+    double header = 0;
+    for (qsizetype c = 0; c < titles.size(); ++c) {
+        grid.header << &shaper.shape(titles[c], kSummarySize, QFont::Bold, textWidth(c), Qt::AlignHCenter);
+        header = std::max(header, grid.header.last()->height);
+    }
+    grid.headerHeight = header + 2 * kGridPadY;
+    for (const QStringList& row : rows) {
+        QList<const ShapedText*> cells;
+        double height = 0;
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            const Face face = c == wordsColumn ? Face(QFont::Normal) : figures();
+            cells << &shaper.shape(row[c], kSummarySize, face, textWidth(c), Qt::AlignHCenter);
+            height = std::max(height, cells.last()->height);
+        }
+        grid.cells << cells;
+        grid.rowHeights << height + 2 * kGridPadY;
+    }
+    return grid;
+}
+
+void RebarReportDocument::Impl::layoutSummary(QList<Item>& items)
+{
+    // Summary by diameter: columns as wide as their content (within reason), stretched together to
+    // the full width.
+    QList<double> widths;
+    const QStringList titles = sizeTitles();
+    QList<QStringList> rows;
+    for (const QString& title : titles)
+        widths << shaper.shape(title, kSummarySize, QFont::Bold).width;
+    for (const RebarReportSizeTotal& total : std::as_const(data.sizeTotals)) {
+        rows << sizeTexts(total);
+        for (qsizetype c = 0; c < rows.last().size(); ++c)
+            widths[c] = std::max(widths[c], shaper.shape(rows.last()[c], kSummarySize, figures()).width);
+    }
+    double natural = 0;
+    for (double& width : widths)
+        natural += (width = std::min(width, kContentWidth / 3) + 2 * kGridPadX);
+    QList<double> x{kPageWidth - kMarginX};
+    for (double width : std::as_const(widths))
+        x << x.last() - width * kContentWidth / natural;
+    x.last() = kMarginX;
+    grids = {layoutGrid(x, titles, rows)};
+    gridTexts = {QList<QStringList>{titles} + rows};
+
+    items.append({ItemKind::gap, kNoTable, 0, 10});
+    items.append({ItemKind::heading, kNoTable, 0,
+                  shaper.shape(headingText(0), 10.5, QFont::Bold, kContentWidth, Qt::AlignRight).height + 6});
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        items.append({ItemKind::tableRow, kSizeTable, int(i), grids[kSizeTable].rowHeights[i]});
+
+    // Grand totals: two cells, each a label box above its value.
+    const QStringList totals = totalsTexts();
+    totalsLabelHeight = shaper.lineHeight(kSummarySize, QFont::Bold) + 8;
+    double value = 0;
+    for (int i : {1, 3})
+        value = std::max(
+            value,
+            shaper.shape(totals[i], 9.2, figures(QFont::Bold), kContentWidth / 2 - 10, Qt::AlignHCenter)
+                .height);
+    totalsHeight = totalsLabelHeight + value + 12;
+    items.append({ItemKind::gap, kNoTable, 0, 8});
+    items.append({ItemKind::totals, kNoTable, 0, totalsHeight});
+
+    // Subtotals per top-level branch: the branch, its weight under each diameter, its total.
+    const int parts = branchParts();
+    if (parts == 0)
+        return;
+    items.append({ItemKind::gap, kNoTable, 0, 12});
+    items.append({ItemKind::heading, kNoTable, 1,
+                  shaper.shape(headingText(1), 10.5, QFont::Bold, kContentWidth, Qt::AlignRight).height + 6});
+    for (int part = 0; part < parts; ++part) {
+        const QList<QStringList> table = branchTable(part);
+        const qsizetype figures = table.front().size() - 1;
+        const double unit = kContentWidth / (1.8 + double(figures));
+        QList<double> columns{kPageWidth - kMarginX, kPageWidth - kMarginX - 1.8 * unit};
+        for (qsizetype c = 0; c < figures; ++c)
+            columns << columns.last() - unit;
+        columns.last() = kMarginX;
+        // A branch's name gets four lines at most; its whole path heads its rows in the schedule.
+        QList<QStringList> rows = table.mid(1);
+        for (QStringList& row : rows)
+            row[0] = shaper.fitLines(row[0], kSummarySize, QFont::Normal, 1.8 * unit - 2 * kGridPadX, 4);
+        gridTexts << (QList<QStringList>{table.front()} + rows);
+        grids << layoutGrid(columns, table.front(), rows, 0);
+        const int grid = int(grids.size() - 1);
+        if (part > 0)
+            items.append({ItemKind::gap, kNoTable, 0, 8});
+        for (qsizetype i = 0; i < grids.last().rowHeights.size(); ++i)
+            items.append({ItemKind::tableRow, grid, int(i), grids.last().rowHeights[i]});
+    }
+}
+
+// The highest point at or above `limit` (from the row's top) that cuts through no line of text.
+double RebarReportDocument::Impl::cutRow(qsizetype row, double limit) const
+{
+    double cut = limit;
+    for (int c = 0; c < kColumnCount; ++c) {
+        if (c == kShapeColumn)
+            continue;
+        const double top = cellTextTop(row, c);
+        for (const ShapedLine& line : cellText(row, c).lines) {
+            const double a = top + line.top;
+            if (a >= cut)
+                break;
+            if (a + line.height > cut)
+                cut = a;
+        }
+    }
+    return cut;
+}
+
+void RebarReportDocument::Impl::paginate(const QList<Item>& items, qsizetype keepWithSummary,
+                                         double summaryHeight)
+{
+    pages = {QList<Placed>()};
     double top = firstBodyTop;
     double y = top;
-    ItemKind openTable = ItemKind::gap; // the table whose header this page already shows (gap: none)
+    int openTable = kNoTable; // the table whose header row this page already shows
+    const auto newPage = [&] {
+        pages.append(QList<Placed>());
+        top = laterBodyTop;
+        y = top;
+        openTable = kNoTable;
+    };
+    const auto placeHeader = [&](int table) {
+        pages.last().append({ItemKind::header, table, 0, y, 0, headerHeightOf(table)});
+        y += headerHeightOf(table);
+        openTable = table;
+    };
     for (qsizetype i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
         if (item.kind == ItemKind::gap && y == top)
             continue; // no gap at the top of a page
-        const bool tableRow = item.kind == ItemKind::scheduleRow || item.kind == ItemKind::sizeRow;
-        const ItemKind headerKind =
-            item.kind == ItemKind::scheduleRow ? ItemKind::scheduleHeader : ItemKind::sizeHeader;
-        const double headerHeight =
-            item.kind == ItemKind::scheduleRow ? scheduleHeaderHeight : sizeHeaderHeight;
+        const bool tableRow = item.kind == ItemKind::scheduleRow || item.kind == ItemKind::tableRow;
+        if (item.kind == ItemKind::scheduleRow && rowSplit[item.index]) {
+            // A tall row: printed in slices, each ending between two lines of text. The first slice
+            // holds at least the shape drawing.
+            double from = 0;
+            while (from < item.height - 0.01) {
+                const double header = openTable == kScheduleTable ? 0 : scheduleHeaderHeight;
+                const double least = from == 0 ? kShapeBoxHeight + 2 * kCellPadY : 24;
+                if (bodyBottom - y - header < least && y > top) {
+                    newPage();
+                    continue;
+                }
+                if (openTable != kScheduleTable)
+                    placeHeader(kScheduleTable);
+                const double room = bodyBottom - y;
+                double cut = from + room >= item.height ? item.height : cutRow(item.index, from + room);
+                if (cut <= from + 1)
+                    cut = std::min(item.height, from + room);
+                pages.last().append({ItemKind::scheduleRow, kScheduleTable, item.index, y, from, cut - from});
+                y += cut - from;
+                from = cut;
+                if (from < item.height - 0.01)
+                    newPage();
+            }
+            continue;
+        }
         double needed = item.height;
-        if (tableRow && openTable != headerKind)
-            needed += headerHeight;
+        if (tableRow && openTable != item.table)
+            needed += headerHeightOf(item.table);
         if (item.kind == ItemKind::heading && i + 1 < items.size())
-            needed += sizeHeaderHeight + items[i + 1].height; // the heading stays with its table
+            needed += headerHeightOf(items[i + 1].table) + items[i + 1].height; // stays with its table
+        // The last row takes the summary along when both fit on a page: the totals never open a
+        // page of their own.
+        if (i == keepWithSummary &&
+            scheduleHeaderHeight + item.height + summaryHeight <= bodyBottom - laterBodyTop)
+            needed += summaryHeight;
         if (y + needed > bodyBottom && y > top) {
-            pages.append(QList<Placed>());
-            top = laterBodyTop;
-            y = top;
-            openTable = ItemKind::gap;
+            newPage();
             if (item.kind == ItemKind::gap)
                 continue;
         }
-        if (tableRow && openTable != headerKind) {
-            pages.last().append({headerKind, 0, y});
-            y += headerHeight;
-            openTable = headerKind;
-        }
-        pages.last().append({item.kind, item.index, y});
+        if (tableRow && openTable != item.table)
+            placeHeader(item.table);
+        pages.last().append({item.kind, item.table, item.index, y, 0, item.height});
         y += item.height;
         if (!tableRow)
-            openTable = ItemKind::gap;
+            openTable = kNoTable;
     }
 }
 
 void RebarReportDocument::Impl::paintFirstHeader(QPainter& painter)
 {
-    const KelvaraProject& project = data.project;
-    drawText(painter, shaper.shape(project.name, 18, QFont::Bold, kContentWidth, Qt::AlignHCenter),
+    drawText(painter, shaper.shape(nameText, 18, QFont::Bold, kContentWidth, Qt::AlignHCenter),
              {kMarginX, nameY}, kBlue);
     drawText(painter,
              shaper.shape(QStringLiteral("گزارش لیستوفر میلگرد مصرفی پروژه"), 11, QFont::Normal,
@@ -872,10 +1238,6 @@ void RebarReportDocument::Impl::paintFirstHeader(QPainter& painter)
         {QStringLiteral("کارفرما"), QStringLiteral("مشاور"), QStringLiteral("پیمانکار")},
         {QStringLiteral("ناظر مقیم"), QStringLiteral("شماره قرارداد"), QStringLiteral("تاریخ قرارداد")},
     };
-    const QString values[2][3] = {
-        {project.employer, project.consultant, project.contractor},
-        {project.residentSupervisor, project.contractNumber, project.contractDate},
-    };
     const double cellWidth = kContentWidth / 3;
     const double labelBox = shaper.lineHeight(8.2, QFont::Bold) + 4;
     double y = contractY;
@@ -885,10 +1247,9 @@ void RebarReportDocument::Impl::paintFirstHeader(QPainter& painter)
             painter.fillRect(QRectF(x + 5, y + 5, cellWidth - 10, labelBox), kLightBlue);
             drawText(painter, shaper.shape(labels[r][c], 8.2, QFont::Bold, cellWidth - 18, Qt::AlignRight),
                      {x + 9, y + 7}, kBlue);
-            drawText(
-                painter,
-                shaper.shape(valueOrDash(values[r][c]), 8.7, QFont::Normal, cellWidth - 10, Qt::AlignRight),
-                {x + 5, y + 5 + labelBox + 2}, Qt::black);
+            drawText(painter,
+                     shaper.shape(contractTexts[r][c], 8.7, QFont::Normal, cellWidth - 10, Qt::AlignRight),
+                     {x + 5, y + 5 + labelBox + 2}, Qt::black);
         }
         y += contractRowHeight[r];
     }
@@ -908,7 +1269,7 @@ void RebarReportDocument::Impl::paintFirstHeader(QPainter& painter)
     const ShapedText& title = shaper.shape(QStringLiteral("محدوده گزارش"), 9, QFont::Bold);
     drawText(painter, title, {scope.right() - 8 - title.width, scopeY + 5}, kBlue);
     const double scopeWidth = kContentWidth - 16 - title.width - 12;
-    drawText(painter, shaper.shape(data.scopeLabel, 9, QFont::Normal, scopeWidth, Qt::AlignLeft),
+    drawText(painter, shaper.shape(scopeText, 9, QFont::Normal, scopeWidth, Qt::AlignLeft),
              {scope.left() + 8, scopeY + 5}, Qt::black);
 }
 
@@ -920,9 +1281,7 @@ void RebarReportDocument::Impl::paintCompactHeader(QPainter& painter)
     painter.drawRoundedRect(QRectF(kMarginX, kMarginY, kContentWidth, band), 4, 4);
     const ShapedText& rest =
         shaper.shape(QStringLiteral("ادامه گزارش لیستوفر میلگرد مصرفی پروژه"), 8.6, QFont::Normal);
-    const double nameWidth = kContentWidth - 14 - rest.width - 16;
-    const ShapedText& name =
-        shaper.shape(shaper.elided(data.project.name, 9.5, QFont::Bold, nameWidth), 9.5, QFont::Bold);
+    const ShapedText& name = shaper.shape(compactName, 9.5, QFont::Bold);
     const double middle = kMarginY + band / 2;
     drawText(painter, name, {kPageWidth - kMarginX - 7 - name.width, middle - name.height / 2}, kBlue);
     drawText(painter, rest, {kMarginX + 7, middle - rest.height / 2}, Qt::black);
@@ -931,28 +1290,22 @@ void RebarReportDocument::Impl::paintCompactHeader(QPainter& painter)
 
 void RebarReportDocument::Impl::paintFooter(QPainter& painter, int page)
 {
-    const KelvaraProject& project = data.project;
+    t_inFooter = true;
     painter.fillRect(QRectF(kMarginX, footerTop, kContentWidth, 0.8), kSlate);
     const double y = footerTop + 0.8 + 4;
-    const QString parts[4] = {
-        QStringLiteral("پیمانکار: ") + valueOrDash(project.contractor),
-        QStringLiteral("ناظر: ") + valueOrDash(project.residentSupervisor),
-        QStringLiteral("مشاور: ") + valueOrDash(project.consultant),
-        QStringLiteral("کارفرما: ") + valueOrDash(project.employer),
-    };
     // Four equal quarters from the right; the outer texts sit on the edges, the inner ones centred.
     const double quarter = kContentWidth / 4;
     const Qt::Alignment aligns[4] = {Qt::AlignRight, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft};
     for (int i = 0; i < 4; ++i) {
         const double x = kPageWidth - kMarginX - (i + 1) * quarter;
-        const QString text = shaper.elided(parts[i], 7.6, QFont::Normal, quarter - 6);
-        drawText(painter, shaper.shape(text, 7.6, QFont::Normal, quarter, aligns[i], false), {x, y},
+        drawText(painter, shaper.shape(footerTexts[i], 7.6, QFont::Normal, quarter, aligns[i], false), {x, y},
                  Qt::black);
     }
     const double numberY = y + shaper.lineHeight(7.6, QFont::Normal) + 3;
     const QString number = QStringLiteral("صفحه %1 از %2").arg(page + 1).arg(pages.size());
     drawText(painter, shaper.shape(number, 8, QFont::Normal, kContentWidth, Qt::AlignHCenter, false),
              {kMarginX, numberY}, kBlue);
+    t_inFooter = false;
 }
 
 void RebarReportDocument::Impl::paintScheduleHeader(QPainter& painter, double y)
@@ -997,68 +1350,74 @@ void RebarReportDocument::Impl::paintShape(QPainter& painter, int index, const Q
     painter.restore();
 }
 
-void RebarReportDocument::Impl::paintScheduleRow(QPainter& painter, int index, double y)
+void RebarReportDocument::Impl::paintScheduleRow(QPainter& painter, const Placed& placed)
 {
+    const int index = placed.index;
     const double height = rowHeights[index];
+    // Where the row's top would be on this page: above it when this is a later slice of the row.
+    const double rowTop = placed.y - placed.from;
     if (index % 2 == 1)
-        painter.fillRect(QRectF(kMarginX, y, kContentWidth, height), kZebra);
+        painter.fillRect(QRectF(kMarginX, placed.y, kContentWidth, placed.height), kZebra);
     for (int c = 0; c < kColumnCount; ++c) {
         const double left = columnLeft(c) + kCellPadX;
         if (c == kShapeColumn) {
-            paintShape(painter, index,
-                       QRectF(left, y + kCellPadY, columnWidth(c) - 2 * kCellPadX, height - 2 * kCellPadY));
+            const double width = columnWidth(c) - 2 * kCellPadX;
+            if (!rowSplit[index])
+                paintShape(painter, index, QRectF(left, placed.y + kCellPadY, width, height - 2 * kCellPadY));
+            else if (placed.from == 0)
+                paintShape(painter, index, QRectF(left, placed.y + kCellPadY, width, kShapeBoxHeight));
             continue;
         }
-        const ShapedText& text = *cellTexts[size_t(index) * kColumnCount + c];
-        drawText(painter, text, {left, y + (height - text.height) / 2}, Qt::black);
+        const double top = cellTextTop(index, c);
+        if (c == 0 && placed.from > 0) {
+            // A later slice of a tall row repeats the row's number, so a page never starts with
+            // text of no known row.
+            drawText(painter, cellText(index, c), {left, placed.y + kCellPadY}, Qt::black);
+            continue;
+        }
+        drawText(painter, cellText(index, c), {left, rowTop + top}, Qt::black, placed.from - top,
+                 placed.from + placed.height - top);
     }
 }
 
-void RebarReportDocument::Impl::paintSizeHeader(QPainter& painter, double y)
+void RebarReportDocument::Impl::paintGridHeader(QPainter& painter, const Grid& grid, double y)
 {
-    painter.fillRect(QRectF(kMarginX, y, kContentWidth, sizeHeaderHeight), kLightBlue);
-    const QStringList titles = sizeTitles();
-    for (int c = 0; c < titles.size(); ++c) {
-        const double width = sizeColumnX[c] - sizeColumnX[c + 1];
-        drawText(painter, shaper.shape(titles[c], kSummarySize, QFont::Bold, width, Qt::AlignHCenter, false),
-                 {sizeColumnX[c + 1], y + 4.5}, kBlue);
+    painter.fillRect(QRectF(kMarginX, y, kContentWidth, grid.headerHeight), kLightBlue);
+    for (qsizetype c = 0; c < grid.header.size(); ++c) {
+        const ShapedText& text = *grid.header[c];
+        drawText(painter, text, {grid.x[c + 1] + kGridPadX, y + (grid.headerHeight - text.height) / 2},
+                 kBlue);
     }
 }
 
-void RebarReportDocument::Impl::paintSizeRow(QPainter& painter, int index, double y)
+void RebarReportDocument::Impl::paintGridRow(QPainter& painter, const Grid& grid, int row, double y)
 {
-    if (index % 2 == 1)
-        painter.fillRect(QRectF(kMarginX, y, kContentWidth, sizeRowHeight), kZebra);
-    const QStringList texts = sizeTexts(data.sizeTotals[index]);
-    for (int c = 0; c < texts.size(); ++c) {
-        const double width = sizeColumnX[c] - sizeColumnX[c + 1];
-        drawText(painter, shaper.shape(texts[c], kSummarySize, figures(), width, Qt::AlignHCenter, false),
-                 {sizeColumnX[c + 1], y + 4.5}, Qt::black);
-    }
+    const double height = grid.rowHeights[row];
+    if (row % 2 == 1)
+        painter.fillRect(QRectF(kMarginX, y, kContentWidth, height), kZebra);
+    const QList<const ShapedText*>& cells = grid.cells[row];
+    for (qsizetype c = 0; c < cells.size(); ++c)
+        drawText(painter, *cells[c], {grid.x[c + 1] + kGridPadX, y + (height - cells[c]->height) / 2},
+                 Qt::black);
 }
 
 void RebarReportDocument::Impl::paintTotals(QPainter& painter, double y)
 {
     const double half = kContentWidth / 2;
-    const double valueHeight = shaper.lineHeight(9.2, figures(QFont::Bold)) + 12;
-    const QString labels[2] = {QStringLiteral("تناژ کل"), QStringLiteral("شاخه کل")};
-    const QString values[2] = {formatReportNumber(data.totalWeight / 1000, 3) + QStringLiteral(" تن"),
-                               formatReportNumber(data.totalLength / 12, 2)};
+    const QStringList texts = totalsTexts();
     for (int i = 0; i < 2; ++i) {
         const double x = kPageWidth - kMarginX - (i + 1) * half;
         painter.fillRect(QRectF(x, y, half, totalsLabelHeight), kLightBlue);
         drawText(painter,
-                 shaper.shape(labels[i], kSummarySize, QFont::Bold, half - 10, Qt::AlignHCenter, false),
+                 shaper.shape(texts[2 * i], kSummarySize, QFont::Bold, half - 10, Qt::AlignHCenter, false),
                  {x + 5, y + 4}, kBlue);
-        drawText(painter,
-                 shaper.shape(values[i], 9.2, figures(QFont::Bold), half - 10, Qt::AlignHCenter, false),
+        drawText(painter, shaper.shape(texts[2 * i + 1], 9.2, figures(QFont::Bold), half - 10, Qt::AlignHCenter),
                  {x + 5, y + totalsLabelHeight + 6}, kBlue);
     }
     painter.setPen(QPen(kSlate, 0.65));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(kMarginX, y, kContentWidth, totalsLabelHeight + valueHeight));
-    painter.drawLine(QPointF(kMarginX + half, y),
-                     QPointF(kMarginX + half, y + totalsLabelHeight + valueHeight));
+    painter.drawRect(QRectF(kMarginX, y, kContentWidth, totalsHeight));
+    painter.drawLine(QPointF(kMarginX + half, y), QPointF(kMarginX + half, y + totalsHeight));
 }
 
 void RebarReportDocument::Impl::paintNotice(QPainter& painter, double y, double height)
@@ -1071,9 +1430,9 @@ void RebarReportDocument::Impl::paintNotice(QPainter& painter, double y, double 
              {kMarginX + 15, y + 30 + 15}, kBlue);
 }
 
-void RebarReportDocument::Impl::paintHeading(QPainter& painter, double y)
+void RebarReportDocument::Impl::paintHeading(QPainter& painter, int which, double y)
 {
-    drawText(painter, shaper.shape(headingText(), 10.5, QFont::Bold, kContentWidth, Qt::AlignRight),
+    drawText(painter, shaper.shape(headingText(which), 10.5, QFont::Bold, kContentWidth, Qt::AlignRight),
              {kMarginX, y}, kBlue);
 }
 
@@ -1106,6 +1465,7 @@ void RebarReportDocument::paintPage(QPainter& painter, int index) const
     painter.fillRect(QRectF(0, 0, kPageWidth, kPageHeight), Qt::white);
     TextBatch batch(painter);
     t_batch = &batch;
+    t_pageBase = painter.transform().inverted();
     if (index == 0)
         d->paintFirstHeader(painter);
     else
@@ -1116,35 +1476,34 @@ void RebarReportDocument::paintPage(QPainter& painter, int index) const
     struct Span {
         double top = -1;
         double bottom = -1;
-        bool schedule = true;
+        int table = kNoTable;
     };
-    QList<Span> grids;
+    QList<Span> spans;
     QList<double> lines;
     for (const Placed& item : placed) {
         switch (item.kind) {
         case ItemKind::notice:
             d->paintNotice(painter, item.y, d->noticeHeight);
             break;
-        case ItemKind::scheduleHeader:
-            d->paintScheduleHeader(painter, item.y);
-            grids.append({item.y, item.y + d->scheduleHeaderHeight, true});
+        case ItemKind::header:
+            if (item.table == kScheduleTable)
+                d->paintScheduleHeader(painter, item.y);
+            else
+                d->paintGridHeader(painter, d->grids[item.table], item.y);
+            spans.append({item.y, item.y + item.height, item.table});
             break;
         case ItemKind::scheduleRow:
-            d->paintScheduleRow(painter, item.index, item.y);
+            d->paintScheduleRow(painter, item);
             lines << item.y;
-            grids.last().bottom = item.y + d->rowHeights[item.index];
+            spans.last().bottom = item.y + item.height;
             break;
-        case ItemKind::sizeHeader:
-            d->paintSizeHeader(painter, item.y);
-            grids.append({item.y, item.y + d->sizeHeaderHeight, false});
-            break;
-        case ItemKind::sizeRow:
-            d->paintSizeRow(painter, item.index, item.y);
+        case ItemKind::tableRow:
+            d->paintGridRow(painter, d->grids[item.table], item.index, item.y);
             lines << item.y;
-            grids.last().bottom = item.y + d->sizeRowHeight;
+            spans.last().bottom = item.y + item.height;
             break;
         case ItemKind::heading:
-            d->paintHeading(painter, item.y);
+            d->paintHeading(painter, item.index, item.y);
             break;
         case ItemKind::totals:
             d->paintTotals(painter, item.y);
@@ -1155,13 +1514,11 @@ void RebarReportDocument::paintPage(QPainter& painter, int index) const
     }
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(kSlate, 0.55));
-    for (const Span& grid : std::as_const(grids)) {
-        painter.drawRect(QRectF(kMarginX, grid.top, kContentWidth, grid.bottom - grid.top));
-        const qsizetype columns = grid.schedule ? kColumnCount : d->sizeColumnX.size() - 1;
-        for (qsizetype c = 1; c < columns; ++c) {
-            const double x = grid.schedule ? d->columnX[c] : d->sizeColumnX[c];
-            painter.drawLine(QPointF(x, grid.top), QPointF(x, grid.bottom));
-        }
+    for (const Span& span : std::as_const(spans)) {
+        painter.drawRect(QRectF(kMarginX, span.top, kContentWidth, span.bottom - span.top));
+        const QList<double>& x = span.table == kScheduleTable ? d->columnX : d->grids[span.table].x;
+        for (qsizetype c = 1; c + 1 < x.size(); ++c)
+            painter.drawLine(QPointF(x[c], span.top), QPointF(x[c], span.bottom));
     }
     for (double y : std::as_const(lines))
         painter.drawLine(QPointF(kMarginX, y), QPointF(kMarginX + kContentWidth, y));
@@ -1192,6 +1549,82 @@ QList<QStringList> RebarReportDocument::summaryTexts() const
     for (const RebarReportSizeTotal& total : d->data.sizeTotals)
         table << d->sizeTexts(total);
     return table;
+}
+
+QStringList RebarReportDocument::totalsTexts() const
+{
+    return d->data.rows.isEmpty() ? QStringList() : d->totalsTexts();
+}
+
+QList<QList<QStringList>> RebarReportDocument::branchTexts() const
+{
+    return d->gridTexts.mid(1);
+}
+
+QList<RebarReportDocument::Placement> RebarReportDocument::placements() const
+{
+    QList<Placement> list;
+    for (int page = 0; page < pageCount(); ++page) {
+        for (const Placed& item : std::as_const(d->pages[page])) {
+            Placement placement;
+            placement.page = page;
+            placement.index = item.index;
+            placement.rect = QRectF(kMarginX, item.y, kContentWidth, item.height);
+            switch (item.kind) {
+            case ItemKind::notice:
+                placement.kind = Placement::Notice;
+                placement.rect.setHeight(d->noticeHeight);
+                break;
+            case ItemKind::header:
+                placement.kind =
+                    item.table == kScheduleTable ? Placement::ScheduleHeader : Placement::TableHeader;
+                placement.index = item.table;
+                break;
+            case ItemKind::scheduleRow:
+                placement.kind = Placement::ScheduleRow;
+                break;
+            case ItemKind::tableRow:
+                placement.kind = item.table == kSizeTable ? Placement::SummaryRow : Placement::BranchRow;
+                break;
+            case ItemKind::heading:
+                placement.kind = Placement::Heading;
+                break;
+            case ItemKind::totals:
+                placement.kind = Placement::Totals;
+                break;
+            case ItemKind::gap:
+                continue;
+            }
+            list << placement;
+        }
+    }
+    return list;
+}
+
+QRectF RebarReportDocument::printArea() const
+{
+    return QRectF(kMarginX, kMarginY, kContentWidth, d->footerTop - kMarginY);
+}
+
+QList<QRectF> RebarReportDocument::textBoxes(int page, bool footer) const
+{
+    QImage image(int(std::ceil(kPageWidth)), int(std::ceil(kPageHeight)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    QList<TextBox> boxes;
+    {
+        QPainter painter(&image);
+        t_boxes = &boxes;
+        paintPage(painter, page);
+        t_boxes = nullptr;
+    }
+    QList<QRectF> rects;
+    for (const TextBox& box : std::as_const(boxes)) {
+        if (box.footer == footer)
+            rects << box.rect;
+    }
+    return rects;
 }
 
 bool RebarReportDocument::paintAll(QPagedPaintDevice& device, const std::function<bool(int)>& progress) const

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 namespace kelvara {
 
@@ -31,6 +32,23 @@ childrenByParent(const std::vector<KelvaraProjectNode>& nodes)
                              return a->sortOrder < b->sortOrder;
                          });
     return groups;
+}
+
+// A label of a very deep node keeps its top and its end, the rest given as «…»: a list of scopes shows
+// no more of a path than this, and a path of a hundred thousand names would cost as much to make for
+// every node beneath it.
+constexpr qsizetype kLabelLimit = 240;
+QString shortLabel(const QString& label)
+{
+    if (label.size() <= kLabelLimit)
+        return label;
+    qsizetype head = 80;
+    if (label.at(head).isLowSurrogate())
+        --head;
+    qsizetype tail = 150;
+    if (label.at(label.size() - tail).isLowSurrogate())
+        --tail;
+    return label.left(head) + kSeparator + QChar(0x2026) + kSeparator + label.right(tail);
 }
 
 QString joinNonEmpty(const QStringList& parts)
@@ -82,36 +100,38 @@ RebarReportService::buildScopeOptions(const std::vector<KelvaraProjectNode>& nod
     const auto groups = childrenByParent(nodes);
 
     // Depth first without recursion, so a deep tree cannot exhaust the stack; a cycle below the top
-    // level is never reached from it, and `seen` stops any other repeat.
+    // level is never reached from it, and `seen` stops any other repeat. Each label grows from its
+    // parent's, so a deep tree costs no more than its size.
     struct Visit {
         const KelvaraProjectNode* node;
         int depth;
-        QStringList ancestors;
+        QString parentLabel;
     };
     QList<Visit> stack;
-    const auto pushChildren = [&](std::optional<qint64> parent, int depth, const QStringList& ancestors) {
+    const auto pushChildren = [&](std::optional<qint64> parent, int depth, const QString& label) {
         const auto found = groups.find(parent);
         if (found == groups.end())
             return;
         const auto& group = found->second;
         for (auto it = group.crbegin(); it != group.crend(); ++it) {
             if ((*it)->id)
-                stack.append({*it, depth, ancestors});
+                stack.append({*it, depth, label});
         }
     };
     QSet<qint64> seen;
-    pushChildren(std::nullopt, 1, {});
+    pushChildren(std::nullopt, 1, QString());
     while (!stack.isEmpty()) {
         const Visit visit = stack.takeLast();
         const qint64 id = *visit.node->id;
         if (seen.contains(id))
             continue;
         seen.insert(id);
-        QStringList names = visit.ancestors;
-        names << cleanNodeName(visit.node->name);
-        names.removeAll(QString());
-        options.append({id, names.join(kSeparator), visit.depth, false});
-        pushChildren(id, visit.depth + 1, names);
+        const QString name = cleanNodeName(visit.node->name);
+        QString label = visit.parentLabel;
+        if (!name.isEmpty())
+            label = label.isEmpty() ? name : label + kSeparator + name;
+        options.append({id, shortLabel(label), visit.depth, false});
+        pushChildren(id, visit.depth + 1, options.last().label);
     }
     return options;
 }
@@ -177,7 +197,13 @@ RebarReportData RebarReportService::buildReport(const KelvaraProject& project, s
         throw InvalidArgumentError(QStringLiteral("شناسه پروژه نامعتبر است."));
     const std::vector<KelvaraProjectNode> nodes = m_nodes.getAllByProject(*project.id);
     const std::vector<KelvaraRebarItem> items = m_rebars.getByProject(*project.id);
+    return assemble(project, nodeId, nodes, items);
+}
 
+RebarReportData RebarReportService::assemble(const KelvaraProject& project, std::optional<qint64> nodeId,
+                                             const std::vector<KelvaraProjectNode>& nodes,
+                                             const std::vector<KelvaraRebarItem>& items)
+{
     QHash<qint64, const KelvaraProjectNode*> nodesById;
     nodesById.reserve(qsizetype(nodes.size()));
     for (const KelvaraProjectNode& node : nodes) {
@@ -185,11 +211,68 @@ RebarReportData RebarReportService::buildReport(const KelvaraProject& project, s
             nodesById.insert(*node.id, &node);
     }
 
+    // Each node's parent as an index and its cleaned name made at most once, so that a path walks an
+    // array however deep the tree: a chain of a hundred thousand nodes costs no more than its size.
+    const qsizetype count = qsizetype(nodes.size());
+    QHash<qint64, qsizetype> indexOf;
+    indexOf.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (nodes[size_t(i)].id)
+            indexOf.insert(*nodes[size_t(i)].id, i);
+    }
+    std::vector<qsizetype> parentOf(size_t(count), -1);
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto& parent = nodes[size_t(i)].parentId;
+        if (parent)
+            parentOf[size_t(i)] = indexOf.value(*parent, -1);
+    }
+    std::vector<QString> cleaned(static_cast<size_t>(count));
+    std::vector<bool> isCleaned(size_t(count), false);
+    const auto cleanedName = [&](qsizetype i) -> const QString& {
+        if (!isCleaned[size_t(i)]) {
+            cleaned[size_t(i)] = cleanNodeName(nodes[size_t(i)].name);
+            isCleaned[size_t(i)] = true;
+        }
+        return cleaned[size_t(i)];
+    };
+    // As nodePath(): up to a missing parent or to a node met before (a cycle).
+    std::vector<qint64> walkOf(size_t(count), 0);
+    qint64 walks = 0;
+    const auto pathOf = [&](qint64 id) {
+        ++walks;
+        QList<qsizetype> chain;
+        for (qsizetype i = indexOf.value(id, -1); i >= 0 && walkOf[size_t(i)] != walks;
+             i = parentOf[size_t(i)]) {
+            walkOf[size_t(i)] = walks;
+            chain.append(i);
+        }
+        if (chain.isEmpty())
+            return QStringLiteral("نامشخص");
+        QString path;
+        for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
+            const QString& name = cleanedName(*it);
+            if (name.isEmpty())
+                continue;
+            if (!path.isEmpty())
+                path += kSeparator;
+            path += name;
+        }
+        return path;
+    };
+
     const QList<qint64> order = depthFirstNodeOrder(nodeId, nodes);
     QHash<qint64, QList<const KelvaraRebarItem*>> groups;
     groups.reserve(order.size());
-    for (qint64 id : order)
+    // The top-level branch of each node of the scope: pre-order meets a parent before its children.
+    QHash<qint64, qint64> branchOf;
+    branchOf.reserve(order.size());
+    for (qint64 id : order) {
         groups.insert(id, {});
+        const KelvaraProjectNode* node = nodesById.value(id);
+        const bool top = id == nodeId || !node || !node->parentId || *node->parentId == nodeId ||
+                         !branchOf.contains(*node->parentId);
+        branchOf.insert(id, top ? id : branchOf.value(*node->parentId));
+    }
     for (const KelvaraRebarItem& item : items) {
         const auto group = groups.find(item.nodeId);
         if (group != groups.end())
@@ -198,9 +281,11 @@ RebarReportData RebarReportService::buildReport(const KelvaraProject& project, s
 
     RebarReportData data;
     data.project = project;
-    data.scopeLabel = nodeId ? nodePath(*nodeId, nodesById) : wholeProjectLabel();
+    data.scopeLabel = nodeId ? pathOf(*nodeId) : wholeProjectLabel();
     data.rows.reserve(qsizetype(items.size()));
     QMap<qint64, RebarReportSizeTotal> sizes;
+    QHash<qint64, qsizetype> branchIndex;
+    QList<QMap<qint64, RebarReportSizeTotal>> branchSizes;
     for (qint64 id : order) {
         auto& group = groups[id];
         if (group.isEmpty())
@@ -208,7 +293,20 @@ RebarReportData RebarReportService::buildReport(const KelvaraProject& project, s
         std::stable_sort(
             group.begin(), group.end(),
             [](const KelvaraRebarItem* a, const KelvaraRebarItem* b) { return a->sortOrder < b->sortOrder; });
-        const QString path = nodePath(id, nodesById);
+        const QString path = pathOf(id);
+        const qint64 branchId = branchOf.value(id);
+        auto branch = branchIndex.constFind(branchId);
+        if (branch == branchIndex.cend()) {
+            branch = branchIndex.insert(branchId, data.branchTotals.size());
+            const qsizetype branchNode = indexOf.value(branchId, -1);
+            RebarReportBranchTotal added;
+            added.nodeId = branchId;
+            added.label = branchNode >= 0 ? cleanedName(branchNode) : QStringLiteral("نامشخص");
+            data.branchTotals.append(added);
+            branchSizes.append(QMap<qint64, RebarReportSizeTotal>());
+        }
+        RebarReportBranchTotal& branchTotal = data.branchTotals[*branch];
+        QMap<qint64, RebarReportSizeTotal>& branchSize = branchSizes[*branch];
         for (const KelvaraRebarItem* item : group) {
             RebarReportRow row;
             row.rowNumber = data.rows.size() + 1;
@@ -224,16 +322,21 @@ RebarReportData RebarReportService::buildReport(const KelvaraProject& project, s
 
             // std::round rounds halves away from zero: 12.5 → 13, 11.6 and 12.4 → 12.
             const qint64 size = qint64(std::round(row.diameter));
-            RebarReportSizeTotal& total = sizes[size];
-            total.diameter = int(size);
-            total.totalLength += row.totalLength;
-            total.totalWeight += row.totalWeight;
+            for (RebarReportSizeTotal* total : {&sizes[size], &branchSize[size]}) {
+                total->diameter = int(size);
+                total->totalLength += row.totalLength;
+                total->totalWeight += row.totalWeight;
+            }
             data.totalLength += row.totalLength;
             data.totalWeight += row.totalWeight;
+            branchTotal.totalLength += row.totalLength;
+            branchTotal.totalWeight += row.totalWeight;
             data.rows.append(std::move(row));
         }
     }
     data.sizeTotals = sizes.values();
+    for (qsizetype i = 0; i < data.branchTotals.size(); ++i)
+        data.branchTotals[i].sizeTotals = branchSizes[i].values();
     return data;
 }
 

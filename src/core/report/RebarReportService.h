@@ -2,6 +2,7 @@
 
 #include "core/model/KelvaraProject.h"
 #include "core/model/KelvaraProjectNode.h"
+#include "core/model/KelvaraRebarItem.h"
 #include "core/report/RebarReportData.h"
 
 #include <QHash>
@@ -23,13 +24,20 @@ public:
     RebarReportService(LayerRepository& nodes, RebarRepository& rebars);
 
     // The whole project first, then every node reachable from a top-level node, depth first, siblings
-    // by sort order. `nodes` is every node of one project as the node store returns it.
+    // by sort order. `nodes` is every node of one project as the node store returns it. A label longer
+    // than 240 characters keeps its start and its end around «…».
     static QList<RebarReportScopeOption> buildScopeOptions(const std::vector<KelvaraProjectNode>& nodes);
 
     // The report of the whole project (no node) or of a node with its subtree: one read of the nodes
     // and one of the rows. A project without id is refused (InvalidArgumentError); store failures
     // pass through.
     RebarReportData buildReport(const KelvaraProject& project, std::optional<qint64> nodeId);
+    // The report of a scope from the project's nodes and rows as the stores return them. Each node's
+    // name is cleaned once and each path built once per node that holds rows, so a deep tree costs
+    // no more than its size.
+    static RebarReportData assemble(const KelvaraProject& project, std::optional<qint64> nodeId,
+                                    const std::vector<KelvaraProjectNode>& nodes,
+                                    const std::vector<KelvaraRebarItem>& items);
 
     // A node name without its label words: «بخش: فونداسیون ← زیرشاخه - F1» → «فونداسیون / F1».
     static QString cleanNodeName(const QString& name);
