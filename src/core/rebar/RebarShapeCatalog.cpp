@@ -272,6 +272,16 @@ QPointF RebarShapeSegment::arcEndPoint() const
     return {c.x() + radius * std::cos(angle), c.y() + radius * std::sin(angle)};
 }
 
+QPointF RebarShapeDefinition::middle() const
+{
+    if (segments.empty())
+        return {0.5, 0.5};
+    QPointF sum;
+    for (const RebarShapeSegment& segment : segments)
+        sum += segment.start + segment.end;
+    return sum / (2.0 * segments.size());
+}
+
 QStringList RebarShapeDefinition::letters() const
 {
     QStringList result;

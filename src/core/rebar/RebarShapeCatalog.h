@@ -87,6 +87,8 @@ struct RebarShapeDefinition {
     // Sum over the labelled segments of their letter's value, where that value is above 0; a letter
     // labelling two segments (the overlap legs of the closed ties) counts twice.
     double totalLength(const RebarShapeValues& values) const;
+    // The mean of the segments' end points, in the unit square: labels are pushed away from it.
+    QPointF middle() const;
 };
 
 namespace RebarShapeCatalog {

@@ -61,14 +61,7 @@ QPointF RebarShapeLayout::point(QPointF p) const
 QList<RebarShapeLabelAnchor> RebarShapeLayout::labelAnchors(const RebarShapeDefinition& definition,
                                                             double distance) const
 {
-    QPointF middle(0.5, 0.5);
-    if (!definition.segments.empty()) {
-        QPointF sum;
-        for (const RebarShapeSegment& segment : definition.segments)
-            sum += segment.start + segment.end;
-        middle = sum / (2.0 * definition.segments.size());
-    }
-    middle = point(middle);
+    const QPointF middle = point(definition.middle());
 
     QList<RebarShapeLabelAnchor> anchors;
     QSet<QString> seen;

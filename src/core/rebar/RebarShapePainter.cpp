@@ -291,13 +291,7 @@ RebarShapeArrangement arrangeLabels(const RebarShapeDefinition& definition, cons
         bool sides[2] = {true, true};    // away from the middle, the other side
         bool freeEnds[2] = {true, true}; // start, end: no other segment meets the bar there
     };
-    QPointF middle(0.5, 0.5);
-    if (!definition.segments.empty()) {
-        QPointF sum;
-        for (const RebarShapeSegment& segment : definition.segments)
-            sum += segment.start + segment.end;
-        middle = sum / (2.0 * definition.segments.size());
-    }
+    const QPointF middle = definition.middle();
     std::vector<Letter> letters;
     double tallest = 0;
     for (int i = 0; i < int(definition.segments.size()); ++i) {
