@@ -724,7 +724,10 @@ struct RebarReportDocument::Impl {
     double columnWidth(int column) const { return columnX[column] - columnX[column + 1]; }
     double headerHeightOf(int table) const
     {
-        return table == kScheduleTable ? scheduleHeaderHeight : grids[table].headerHeight;
+        if (table == kScheduleTable)
+            return scheduleHeaderHeight;
+        // Not a table: a heading over an empty summary is followed by a gap.
+        return table >= 0 && table < grids.size() ? grids[table].headerHeight : 0;
     }
     const ShapedText& cellText(qsizetype row, int column) const
     {
