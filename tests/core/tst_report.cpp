@@ -27,6 +27,14 @@ using namespace kelvara;
 
 namespace {
 
+// Time limits stretch under the address sanitizer, which runs this code about four times slower;
+// the faults they catch cost several times more than that.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 4;
+#else
+constexpr double kSlowdown = 1;
+#endif
+
 KelvaraProjectNode node(qint64 id, std::optional<qint64> parent, const QString& name, qint64 order)
 {
     KelvaraProjectNode node;
@@ -789,7 +797,7 @@ void ReportTest::deepChainOfNodes()
     const RebarReportData data = RebarReportService::assemble(project, std::nullopt, nodes, items);
     // Cleaning every ancestor's name again for each of the twenty paths takes seconds.
     const double model = threadMs() - start;
-    QVERIFY2(model < 1500, qPrintable(QStringLiteral("%1 ms").arg(model)));
+    QVERIFY2(model < 1500 * kSlowdown, qPrintable(QStringLiteral("%1 ms").arg(model)));
     QCOMPARE(data.rows.size(), qsizetype(20));
     QVERIFY(data.rows.last().nodePath.startsWith(QStringLiteral("طبقه 1 / طبقه 2 / ")));
     QVERIFY(data.rows.last().nodePath.endsWith(QStringLiteral(" / طبقه 100000")));
