@@ -88,6 +88,12 @@ const std::vector<Command>& commands()
          "(\".pdf\" is appended when missing) and print its path, pages, rows and total weight as JSON.\n"
          "An unknown project or node is refused (exit 2) and FILE is left as it was.",
          &runReport},
+        {"export", "export --project ID [--node ID] --format csv|bvbs --out FILE [--db PATH]",
+         "Write the rebar schedule of a project, or of one node with everything beneath it, to FILE as\n"
+         "CSV (UTF-8, for spreadsheets) or BVBS (for bending machines), and print its path, format,\n"
+         "rows and the rows left out as JSON. An unknown project or node is refused (exit 2) and FILE\n"
+         "is left as it was; xlsx is not written yet (exit 2).",
+         &runExport},
         {"list", "list [--db PATH]",
          "Print the projects, most recently changed first, as JSON: id, name, employer, nodes, rows and\n"
          "total weight (kg).",

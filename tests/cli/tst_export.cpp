@@ -1,0 +1,155 @@
+#include "CliRun.h"
+#include "ReportFixture.h"
+
+#include "core/export/ScheduleCsv.h"
+#include "core/report/RebarReportService.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+using namespace kelvara;
+
+class ExportCommandTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void writes_data();
+    void writes();
+    void refuses_data();
+    void refuses();
+
+private:
+    CliResult kelvara(const QStringList& args)
+    {
+        return runKelvara(args, m_dir.filePath("appdata"), m_dir.path());
+    }
+    QString db() const { return m_dir.filePath(QStringLiteral("projects.db")); }
+
+    QTemporaryDir m_dir;
+    ReportFixture::Filled m_filled;
+    qint64 m_otherNode = 0;
+};
+
+void ExportCommandTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    KelvaraDatabase database(db());
+    m_filled = ReportFixture::fill(database, QStringLiteral("برج «آفتاب»"), 4, 20);
+    const qint64 other =
+        ProjectRepository(database).create(ReportFixture::project(QStringLiteral("پروژه دوم")));
+    m_otherNode = LayerRepository(database).create(other, std::nullopt, QStringLiteral("بلوک"));
+}
+
+void ExportCommandTest::writes_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("node"); // index into the filled nodes, -1 for the whole project
+    QTest::addColumn<int>("rows");
+    QTest::newRow("csv, whole project") << "csv" << -1 << 20;
+    // Node 1 is the first floor of the first block: its own rows and those of the two elements under it.
+    QTest::newRow("csv, one branch") << "csv" << 1 << 15;
+    QTest::newRow("bvbs, whole project") << "bvbs" << -1 << 20;
+    QTest::newRow("format in capitals") << "CSV" << 3 << 5;
+}
+
+void ExportCommandTest::writes()
+{
+    QFETCH(QString, format);
+    QFETCH(int, node);
+    QFETCH(int, rows);
+    const QString path = m_dir.filePath(QStringLiteral("schedule.%1").arg(format));
+    QFile::remove(path);
+    QStringList args{QStringLiteral("export"),
+                     QStringLiteral("--project"),
+                     QString::number(m_filled.projectId),
+                     QStringLiteral("--format"),
+                     format,
+                     QStringLiteral("--out"),
+                     path,
+                     QStringLiteral("--db"),
+                     db()};
+    std::optional<qint64> nodeId;
+    if (node >= 0) {
+        nodeId = m_filled.nodeIds[size_t(node)];
+        args << QStringLiteral("--node") << QString::number(*nodeId);
+    }
+    const CliResult result = kelvara(args);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const auto json = nlohmann::json::parse(result.out.toStdString());
+    QCOMPARE(json.size(), size_t(4));
+    QCOMPARE(QString::fromStdString(json["path"].get<std::string>()), path);
+    QCOMPARE(QString::fromStdString(json["format"].get<std::string>()), format.toLower());
+    QCOMPARE(json["rows"].get<int>(), rows);
+    QVERIFY(json["left_out"].is_array());
+    QVERIFY(QFile::exists(path));
+    if (format.toLower() != QLatin1String("csv"))
+        return;
+    // The file holds what the writer makes of the same report, byte for byte.
+    KelvaraDatabase database(db());
+    LayerRepository layers(database);
+    RebarRepository rebars(database);
+    const RebarReportData data =
+        RebarReportService(layers, rebars)
+            .buildReport(*ProjectRepository(database).getById(m_filled.projectId), nodeId);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), ScheduleCsv::write(data));
+    QVERIFY(json["left_out"].empty());
+}
+
+void ExportCommandTest::refuses_data()
+{
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<bool>("otherNode");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown project") << "9999" << false << "csv"
+                                     << "پروژه‌ای با شناسه 9999 پیدا نشد.";
+    QTest::newRow("node of another project") << "own" << true << "bvbs"
+                                             << "در این پروژه پیدا نشد.";
+    QTest::newRow("xlsx not written yet") << "own" << false << "xlsx"
+                                          << "خروجی اکسل (xlsx) هنوز ساخته نشده است";
+    QTest::newRow("unknown format") << "own" << false << "pdf"
+                                    << "--format";
+    QTest::newRow("not an id") << "abc" << false << "csv"
+                               << "--project: not an id";
+}
+
+void ExportCommandTest::refuses()
+{
+    QFETCH(QString, project);
+    QFETCH(bool, otherNode);
+    QFETCH(QString, format);
+    QFETCH(QString, message);
+    // An existing file of the requested name stays as it was.
+    const QString path = m_dir.filePath(QStringLiteral("kept.csv"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("a good schedule");
+    }
+    QStringList args{QStringLiteral("export"),
+                     QStringLiteral("--project"),
+                     project == QLatin1String("own") ? QString::number(m_filled.projectId) : project,
+                     QStringLiteral("--format"),
+                     format,
+                     QStringLiteral("--out"),
+                     path,
+                     QStringLiteral("--db"),
+                     db()};
+    if (otherNode)
+        args << QStringLiteral("--node") << QString::number(m_otherNode);
+    const CliResult result = kelvara(args);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("a good schedule"));
+}
+
+QTEST_GUILESS_MAIN(ExportCommandTest)
+#include "tst_export.moc"
