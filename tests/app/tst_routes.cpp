@@ -249,6 +249,9 @@ void TestRoutes::routes_data()
     // Deeper: the project list, the detail screen, the tree's buttons, rebar entry's report.
     route("list new project", {"sidebar:پروژه‌ها", "list:new"}, "KelvaraProjectCreateScreen");
     route("list open", {"sidebar:پروژه‌ها", "list:open"}, "KelvaraProjectDetailScreen");
+    route("list menu open", {"sidebar:پروژه‌ها", "list:menu باز کردن پروژه"}, "KelvaraProjectDetailScreen");
+    route("list menu edit", {"sidebar:پروژه‌ها", "list:menu ویرایش اطلاعات پروژه"},
+          "KelvaraProjectCreateScreen");
     route("detail tree", {"sidebar:پروژه‌ها", "list:open", "detail:tree"},
           "KelvaraProjectTreeScreen");
     route("tree rebar entry", {"row", "tree:rebar entry"}, "KelvaraRebarEntryScreen", false, kFirstNode);
@@ -361,6 +364,17 @@ void TestRoutes::act(const QString& step)
             auto* button = list->findChild<QPushButton*>(QStringLiteral("newProject"));
             QVERIFY(button);
             QTest::mouseClick(button, Qt::LeftButton);
+        } else if (label.startsWith(u"menu ")) {
+            // The card's own menu, by the entry's text.
+            QMenu* menu = list->showProjectMenu(0, list->mapToGlobal(QPoint(20, 20)));
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->text() == label.mid(5))
+                    chosen = action;
+            }
+            QVERIFY2(chosen, qPrintable(step));
+            menu->close();
+            chosen->trigger();
         } else {
             QListView* view = list->listView();
             view->setCurrentIndex(view->model()->index(0, 0));
