@@ -425,6 +425,25 @@ def step_change_password():
         raise StepFailed('the server still takes the old password')
 
 
+def step_help():
+    """Help from the sidebar and from the quick tile, in the real window with the real theme."""
+    for entry in ('راهنما', 'راهنمای سریع'):
+        back_to_hub()
+        press(find(entry, role='push button'))
+        find('جست‌وجو در راهنما', role='text', timeout=10)
+        find('موضوع‌های راهنما', timeout=5)
+        if app_gone():
+            raise StepFailed(f'the program ended after «{entry}»')
+
+
+def app_gone():
+    try:
+        os.kill(ARGS.pid, 0)
+        return False
+    except OSError:
+        return True
+
+
 def step_sign_out():
     back_to_hub()
     press(find('خروج از حساب', role='push button'))
@@ -441,6 +460,7 @@ STEPS = [
     ('backup', step_backup),
     ('restore', step_restore),
     ('search', step_search),
+    ('help', step_help),
     ('change password', step_change_password),
     ('sign out', step_sign_out),
 ]

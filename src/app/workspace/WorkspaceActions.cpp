@@ -81,22 +81,28 @@ void WorkspaceActions::newProject(QWidget* context)
     });
 }
 
-void WorkspaceActions::openProject(QWidget* context, qint64 projectId)
+std::optional<KelvaraProject> WorkspaceActions::freshProject(QWidget* context, qint64 projectId)
 {
     std::optional<KelvaraProject> project;
     try {
         project = ProjectRepository(m_database).getById(projectId);
     } catch (const std::exception& error) {
         showWorkspaceToast(context, errorMessage(error));
-        return;
+        return std::nullopt;
     }
     if (!project) {
         showWorkspaceToast(context, kProjectGone);
         m_controller.load();
-        return;
+        return std::nullopt;
     }
     m_controller.selectProject(projectId);
-    push(context, new KelvaraProjectTreeScreen(*project, m_database));
+    return project;
+}
+
+void WorkspaceActions::openProject(QWidget* context, qint64 projectId)
+{
+    if (const std::optional<KelvaraProject> project = freshProject(context, projectId))
+        push(context, new KelvaraProjectTreeScreen(*project, m_database));
 }
 
 void WorkspaceActions::editProject(QWidget* context, qint64 projectId)
@@ -209,19 +215,9 @@ void WorkspaceActions::resumeLast(QWidget* context)
         openProject(context, entry->project.id);
         return;
     }
-    std::optional<KelvaraProject> project;
-    try {
-        project = ProjectRepository(m_database).getById(entry->project.id);
-    } catch (const std::exception& error) {
-        showWorkspaceToast(context, errorMessage(error));
+    const std::optional<KelvaraProject> project = freshProject(context, entry->project.id);
+    if (!project)
         return;
-    }
-    if (!project) {
-        showWorkspaceToast(context, kProjectGone);
-        m_controller.load();
-        return;
-    }
-    m_controller.selectProject(entry->project.id);
     auto* screen = new KelvaraRebarEntryScreen(*project, m_database);
     // The branch the card names; a branch deleted meanwhile leaves the first one open.
     screen->selectNode(*entry->nodeId);

@@ -56,6 +56,9 @@ public:
 
 private:
     bool nameIsLoaded(const QString& name) const;
+    // The project read again from the store for opening it; nothing after a notice when it cannot be
+    // read or is gone (the dashboard then reloads) and selected on the dashboard otherwise.
+    std::optional<KelvaraProject> freshProject(QWidget* context, qint64 projectId);
     // A project picked from the dashboard's list, read again from the store; nothing when the
     // list is empty (with a notice), the picker was cancelled or the project is gone.
     std::optional<KelvaraProject> pickProject(QWidget* context, const QString& icon, const QString& title,
