@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/report/RebarReportData.h"
+
+#include <QByteArray>
+
+namespace kelvara::ScheduleXlsx {
+
+// The report as a workbook (.xlsx): the sheet «لیستوفر» with one row per report row (the same
+// columns as the CSV export), and the sheet «خلاصه» with the totals by diameter and by main branch
+// as formulas over the first sheet, their values stored. Throws KelvaraError with a Persian message
+// when the workbook cannot be built.
+QByteArray write(const RebarReportData& data);
+
+} // namespace kelvara::ScheduleXlsx
