@@ -7,6 +7,7 @@
 #include "app/widgets/DialogSeam.h"
 #include "app/widgets/FileDialogSeam.h"
 #include "app/widgets/Notices.h"
+#include "app/widgets/OverlayDialog.h"
 #include "app/widgets/PrintDialogSeam.h"
 #include "core/auth/PreferenceStore.h"
 #include "core/config/ProductionSettings.h"
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void exportsTheChosenScope_data();
     void exportsTheChosenScope();
     void cancelledExportWritesNothing();
+    void screenshots();
 
 private:
     std::unique_ptr<KelvaraReportScreen> open(qint64 projectId);
@@ -382,6 +384,38 @@ void ReportScreenTest::cancelledExportWritesNothing()
              QStringLiteral("ذخیره لغو شد؛ فایلی ذخیره نشد."));
     QVERIFY(screen->exportButton(ReportExportFormat::csv)->isEnabled());
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
+}
+
+// With KELVARA_SCREENSHOT_DIR set, pictures of the preview with its save buttons, a file being made
+// and the list of rows a BVBS file left out.
+void ReportScreenTest::screenshots()
+{
+    const QString dir = qEnvironmentVariable("KELVARA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("KELVARA_SCREENSHOT_DIR is not set");
+    auto screen = open(m_filled.projectId);
+    QVERIFY(screen);
+    screen->setPreferences(std::make_shared<MemoryPreferenceStore>());
+    QSignalSpy ready(screen.get(), &KelvaraReportScreen::previewReady);
+    screen->generateButton()->click();
+    QVERIFY(ready.wait(20000));
+    QVERIFY(QTest::qWaitFor([&] { return screen->preview()->renderedPages() > 0; }, 10000));
+    QTest::qWait(150);
+    QVERIFY(screen->grab().save(dir + QStringLiteral("/report-exports.png")));
+
+    FileDialogSeam files;
+    files.answer(m_dir.filePath(QStringLiteral("shot")));
+    QSignalSpy finished(screen.get(), &KelvaraReportScreen::exportFinished);
+    bool shown = false;
+    GuiTest::whenDialogShows([&](OverlayDialog* dialog) {
+        shown = dialog->grab().save(dir + QStringLiteral("/report-bvbs-left-out.png"));
+        dialog->reject();
+    });
+    screen->exportButton(ReportExportFormat::bvbs)->click();
+    QVERIFY(screen->grab().save(dir + QStringLiteral("/report-exporting.png")));
+    QVERIFY(finished.wait(20000));
+    QVERIFY(shown);
+    QVERIFY(screen->grab().save(dir + QStringLiteral("/report-bvbs-saved.png")));
 }
 
 QTEST_MAIN(ReportScreenTest)

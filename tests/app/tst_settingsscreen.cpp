@@ -344,7 +344,7 @@ void TestSettingsScreen::everyControlHasANameAndTheKeyboardReachesIt()
     QCOMPARE(QAccessible::queryAccessibleInterface(screen->passwordToggle())->text(QAccessible::Name),
              QStringLiteral("نمایش"));
     const QList<std::pair<QLineEdit*, QString>> production = {
-        {screen->productionField(ProductionField::steelGrade), QStringLiteral("رده فولاد (مثلاً B500B)")},
+        {screen->productionField(ProductionField::steelGrade), QStringLiteral("رده فولاد")},
         {screen->productionField(ProductionField::stockLengths),
          QStringLiteral("طول شاخه‌های خرید (متر، مثلاً ۶، ۱۲)")},
         {screen->productionField(ProductionField::kerf),
@@ -819,11 +819,13 @@ void TestSettingsScreen::productionRefusals_data()
 
     QTest::newRow("grade in Persian letters")
         << int(ProductionField::steelGrade) << 0 << QStringLiteral("ب۵۰۰")
-        << QStringLiteral("رده فولاد فقط می‌تواند حروف و رقم‌های انگلیسی داشته باشد، مثلاً "
+        << QStringLiteral("رده فولاد فقط می‌تواند حروف و رقم‌های انگلیسی داشته باشد، "
+                          "مثلاً "
                           "B500B؛ "
                           "دستگاه خم جز این را نمی‌خواند.");
     QTest::newRow("mandrel zero") << int(ProductionField::mandrel) << 25 << QStringLiteral("0")
-                                  << QStringLiteral("قطر غلتک خم میلگرد ۲۵ میلی‌متری باید بیشتر از صفر و "
+                                  << QStringLiteral("قطر غلتک خم میلگرد ۲۵ میلی‌متری باید بیشتر از صفر "
+                                                    "و "
                                                     "حداکثر "
                                                     "۱۰۰۰ میلی‌متر باشد.");
     QTest::newRow("stock of 30 m") << int(ProductionField::stockLengths) << 0 << QStringLiteral("12 30")

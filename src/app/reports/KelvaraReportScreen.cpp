@@ -146,7 +146,8 @@ const ExportKind& kindOf(ReportExportFormat format)
          u"صفحه‌گسترده",
          "exportCsvButton"},
         {u"خروجی BVBS", u"BVBS", "abs", u"BVBS (*.abs)",
-         u"فایل BVBS برای دستگاه‌های خم میلگرد (رده فولاد و قطر غلتک خم از "
+         u"فایل BVBS برای دستگاه‌های خم میلگرد (رده فولاد و قطر غلتک خم "
+         u"از "
          u"تنظیمات)",
          "exportBvbsButton"},
     };
@@ -442,7 +443,7 @@ QWidget* KelvaraReportScreen::buildPreviewView()
         // As wide as its busy text, so the row does not shift while a file is being made.
         button->setText(rightToLeft(QStringLiteral("در حال ساخت…")));
         button->setMinimumWidth(std::max(button->sizeHint().width(), 130));
-        button->setText(label);
+        button->setText(rightToLeft(label));
         connect(button, &QAbstractButton::clicked, this, [this, format] { exportReport(format); });
         saves->addWidget(button);
         m_export[int(format)] = button;
@@ -705,7 +706,7 @@ void KelvaraReportScreen::failExport(const QString& message)
     m_exporting.reset();
     QAbstractButton* button = m_export[int(format)];
     button->setEnabled(true);
-    button->setText(QString::fromUtf16(kindOf(format).button));
+    button->setText(rightToLeft(QString::fromUtf16(kindOf(format).button)));
     KelvaraFeedback::show(
         this,
         QStringLiteral("ساخت فایل %1 انجام نشد: ").arg(QString::fromUtf16(kindOf(format).fileKind)) + message,
@@ -721,7 +722,7 @@ void KelvaraReportScreen::finishExport(const QByteArray& bytes, const QStringLis
     const QString fileKind = QString::fromUtf16(kind.fileKind);
     QAbstractButton* button = m_export[int(format)];
     button->setEnabled(true);
-    button->setText(QString::fromUtf16(kind.button));
+    button->setText(rightToLeft(QString::fromUtf16(kind.button)));
     QPointer<KelvaraReportScreen> self(this);
 
     if (format == ReportExportFormat::bvbs && bytes.isEmpty()) {
@@ -731,10 +732,12 @@ void KelvaraReportScreen::finishExport(const QByteArray& bytes, const QStringLis
                                   QStringLiteral("این محدوده ردیفی برای فایل BVBS ندارد؛ فایلی ذخیره نشد."),
                                   KelvaraFeedbackType::warning);
         else
-            showDesktopMessageDialog(this, QStringLiteral("فایل BVBS ساخته نشد"),
-                                     QStringLiteral("هیچ ردیفی از این محدوده را نمی‌توان در فایل BVBS "
-                                                    "نوشت:"),
-                                     leftOut);
+            showDesktopMessageDialog(
+                this, QStringLiteral("فایل BVBS ساخته نشد"),
+                QStringLiteral(
+                    "هیچ ردیفی از این محدوده را نمی‌توان در فایل BVBS "
+                    "نوشت:"),
+                leftOut);
         if (self)
             Q_EMIT exportFinished(QString());
         return;
@@ -766,7 +769,8 @@ void KelvaraReportScreen::finishExport(const QByteArray& bytes, const QStringLis
                        QStringLiteral("نمایش در پوشه"), [saved] { showFileInFolder(saved); });
     if (!leftOut.isEmpty()) {
         showDesktopMessageDialog(this, QStringLiteral("ردیف‌های بیرون از فایل BVBS"),
-                                 QStringLiteral("فایل ذخیره شد، اما %1 ردیف در آن نیامد؛ دستگاه خم این‌ها "
+                                 QStringLiteral("فایل ذخیره شد، اما %1 ردیف در آن نیامد؛ دستگاه خم "
+                                                "این‌ها "
                                                 "را دریافت نمی‌کند و باید "
                                                 "جداگانه آماده شوند:")
                                      .arg(fa::toFaDigits(qint64(leftOut.size()))),

@@ -344,7 +344,8 @@ QWidget* SettingsScreen::buildProductionForm()
     figures->setHorizontalSpacing(14);
     figures->setVerticalSpacing(14);
     // Figures and the grade are Latin text: typed and read left to right.
-    m_steelGrade = new SettingsField(QStringLiteral("رده فولاد (مثلاً B500B)"), true, content);
+    m_steelGrade = new SettingsField(QStringLiteral("رده فولاد"), true, content);
+    m_steelGrade->edit()->setPlaceholderText(QStringLiteral("B500B"));
     m_stockLengths = new SettingsField(
         QStringLiteral("طول شاخه‌های خرید (متر، مثلاً ۶، ۱۲)"), true, content);
     m_kerf = new SettingsField(QStringLiteral("پهنای برش اره (میلی‌متر)"), true, content);
@@ -364,9 +365,11 @@ QWidget* SettingsScreen::buildProductionForm()
         KitStyle::font(13, QFont::Bold), KitStyle::navy(), content);
     column->addWidget(mandrelTitle);
     QLabel* mandrelHint =
-        ProjectScreens::plainLabel(QStringLiteral("پیش‌فرض، کمترین قطر خم میلگرد آجدار: ۴ برابر قطر میلگرد "
+        ProjectScreens::plainLabel(QStringLiteral("پیش‌فرض، کمترین قطر خم میلگرد آجدار: ۴ برابر قطر "
+                                                  "میلگرد "
                                                   "تا ۱۶ میلی‌متر و ۷ برابر برای "
-                                                  "قطرهای بزرگ‌تر. خانه‌ای را که خالی بماند، همین قاعده "
+                                                  "قطرهای بزرگ‌تر. خانه‌ای را که خالی بماند، همین "
+                                                  "قاعده "
                                                   "پر می‌کند."),
                                    KitStyle::font(12), argb(0xFF7A8699), content);
     mandrelHint->setWordWrap(true);
@@ -399,8 +402,9 @@ QWidget* SettingsScreen::buildProductionForm()
                                             KitStyle::ButtonKind::outlined, KitStyle::navy(), content);
     m_productionDefaults->setObjectName(QStringLiteral("productionDefaultsButton"));
     m_productionDefaults->setAccessibleName(m_productionDefaults->text());
-    m_productionDefaults->setToolTip(QStringLiteral("پر کردن خانه‌ها با مقادیر پیش‌فرض؛ با «ذخیره» ثبت "
-                                                    "می‌شود"));
+    m_productionDefaults->setToolTip(QStringLiteral(
+        "پر کردن خانه‌ها با مقادیر پیش‌فرض؛ با «ذخیره» ثبت "
+        "می‌شود"));
     m_productionDefaults->setIcon(LineIcon::icon(QStringLiteral("restore"), KitStyle::navy(), 18));
     m_productionDefaults->setIconSize(QSize(18, 18));
     m_productionDefaults->setMinimumHeight(46);
@@ -426,11 +430,11 @@ QWidget* SettingsScreen::buildProductionForm()
 
     fillProduction(ProductionSettings::load(*m_controller.service()->preferences()));
 
-    QWidget* panel =
-        SettingsParts::panel(QStringLiteral("bend"), QStringLiteral("تنظیمات تولید"),
-                             QStringLiteral("برای فایل BVBS دستگاه خم و برنامهٔ برش شاخه‌ها؛ روی همین "
-                                            "رایانه نگه داشته می‌شود."),
-                             content);
+    QWidget* panel = SettingsParts::panel(QStringLiteral("bend"), QStringLiteral("تنظیمات تولید"),
+                                          QStringLiteral("برای فایل BVBS دستگاه خم و برنامهٔ برش شاخه‌ها؛ "
+                                                         "روی همین "
+                                                         "رایانه نگه داشته می‌شود."),
+                                          content);
     panel->setObjectName(QStringLiteral("productionPanel"));
     return panel;
 }

@@ -300,18 +300,28 @@ void showDesktopMessageDialog(QWidget* context, const QString& title, const QStr
     layout->addWidget(text);
     if (!lines.isEmpty()) {
         layout->addSpacing(10);
-        auto* list = new TextBlock(lines.join(QLatin1Char('\n')), KitStyle::font(12.5), KitStyle::ink());
+        auto* sheet = new QWidget;
+        sheet->setObjectName(QStringLiteral("messageLinesSheet"));
+        sheet->setAttribute(Qt::WA_StyledBackground);
+        sheet->setStyleSheet(
+            QStringLiteral("#messageLinesSheet { background: #F5F8FC; border-radius: 10px; }"));
+        auto* sheetLayout = new QVBoxLayout(sheet);
+        sheetLayout->setContentsMargins(14, 10, 14, 10);
+        auto* list =
+            new TextBlock(lines.join(QLatin1Char('\n')), KitStyle::font(12.5), KitStyle::ink(), sheet);
         list->setObjectName(QStringLiteral("messageLines"));
         list->setLineHeight(1.7);
+        sheetLayout->addWidget(list);
         auto* scroll = new QScrollArea(dialog->panel());
         scroll->setObjectName(QStringLiteral("messageLinesScroll"));
         scroll->setAccessibleName(message);
-        scroll->setWidget(list);
+        scroll->setWidget(sheet);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setMaximumHeight(260);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #F5F8FC; border-radius: 10px; }"));
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
         layout->addWidget(scroll);
     }
     layout->addSpacing(18);
