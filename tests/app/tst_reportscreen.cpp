@@ -42,6 +42,7 @@ private Q_SLOTS:
     void exportsTheChosenScope_data();
     void exportsTheChosenScope();
     void cancelledExportWritesNothing();
+    void bvbsWithoutRowsSavesNoFile();
     void screenshots();
 
 private:
@@ -384,6 +385,27 @@ void ReportScreenTest::cancelledExportWritesNothing()
              QStringLiteral("ذخیره لغو شد؛ فایلی ذخیره نشد."));
     QVERIFY(screen->exportButton(ReportExportFormat::csv)->isEnabled());
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
+}
+
+// A machine file without a single record is no file: the user is told instead of being asked where
+// to put an empty one.
+void ReportScreenTest::bvbsWithoutRowsSavesNoFile()
+{
+    auto screen = open(m_emptyProject);
+    QVERIFY(screen);
+    screen->setPreferences(std::make_shared<MemoryPreferenceStore>());
+    screen->generateButton()->click();
+    FileDialogSeam files;
+    files.answer(m_dir.filePath(QStringLiteral("empty")));
+    QSignalSpy finished(screen.get(), &KelvaraReportScreen::exportFinished);
+    screen->exportButton(ReportExportFormat::bvbs)->click();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.first().first().toString(), QString());
+    QCOMPARE(files.requests().size(), 0);
+    QCOMPARE(NoticeHost::find(screen.get())->currentMessage(),
+             QStringLiteral("این محدوده ردیفی برای فایل BVBS ندارد؛ فایلی ذخیره نشد."));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("empty.abs"))));
+    QVERIFY(screen->exportButton(ReportExportFormat::bvbs)->isEnabled());
 }
 
 // With KELVARA_SCREENSHOT_DIR set, pictures of the preview with its save buttons, a file being made
