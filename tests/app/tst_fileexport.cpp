@@ -121,6 +121,60 @@ private Q_SLOTS:
         QCOMPARE(readAll(target), expected);
     }
 
+    // The spreadsheet, CSV and bending-machine files follow the PDF's rules with their own extension:
+    // appended when missing, the filter names it, and an existing file the user did not name is
+    // replaced only when the user agrees.
+    void otherExportsKeepThePdfRules_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("chosenName");
+        QTest::addColumn<QString>("writtenName");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("xlsx appended") << "xlsx"
+                                       << "schedule"
+                                       << "schedule.xlsx" << false << false;
+        QTest::newRow("csv in capitals kept") << "csv"
+                                              << "schedule.CSV"
+                                              << "schedule.CSV" << false << false;
+        QTest::newRow("abs after another extension") << "abs"
+                                                     << "schedule.txt"
+                                                     << "schedule.txt.abs" << false << false;
+        QTest::newRow("existing abs kept") << "abs"
+                                           << "schedule"
+                                           << "schedule.abs" << true << false;
+        QTest::newRow("existing csv replaced") << "csv"
+                                               << "schedule"
+                                               << "schedule.csv" << true << true;
+    }
+    void otherExportsKeepThePdfRules()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QString, chosenName);
+        QFETCH(QString, writtenName);
+        QFETCH(bool, existing);
+        QFETCH(bool, replace);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(writtenName);
+        if (existing)
+            writeAll(target, "good");
+        FileDialogSeam files;
+        files.answer(dir.filePath(chosenName));
+        DialogSeam dialogs;
+        dialogs.answer(replace);
+        const QString filter = extension.toUpper() + QStringLiteral(" (*.") + extension + QLatin1Char(')');
+        const std::optional<QString> written =
+            saveBytesWithDialog(nullptr, "new", QStringLiteral("suggested.") + extension, extension, filter);
+        QCOMPARE(files.requests().size(), 1);
+        QCOMPARE(files.requests()[0].suggestedName, QStringLiteral("suggested.") + extension);
+        QCOMPARE(files.requests()[0].filter, filter);
+        QCOMPARE(dialogs.requests().size(), existing ? 1 : 0);
+        QCOMPARE(written.has_value(), !existing || replace);
+        if (written)
+            QCOMPARE(*written, target);
+        QCOMPARE(readAll(target), existing && !replace ? QByteArray("good") : QByteArray("new"));
+    }
+
     void failedWriteLeavesTheOldFileAndSaysSo()
     {
         QTemporaryDir dir;

@@ -4,10 +4,18 @@
 #include "app/reports/KelvaraReportScreen.h"
 #include "app/reports/ReportPreview.h"
 #include "app/reports/ShowInFolder.h"
+#include "app/widgets/DialogSeam.h"
 #include "app/widgets/FileDialogSeam.h"
 #include "app/widgets/Notices.h"
+#include "app/widgets/OverlayDialog.h"
 #include "app/widgets/PrintDialogSeam.h"
+#include "core/auth/PreferenceStore.h"
+#include "core/config/ProductionSettings.h"
+#include "core/export/BvbsWriter.h"
+#include "core/export/ScheduleCsv.h"
+#include "core/format/FaFormat.h"
 #include "core/report/RebarReportPdfFonts.h"
+#include "core/report/RebarReportService.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -31,6 +39,11 @@ private Q_SLOTS:
     void savesAndShowsInFolder();
     void cancelledSaveWritesNothing();
     void printsWhileTheWindowAnswers();
+    void exportsTheChosenScope_data();
+    void exportsTheChosenScope();
+    void cancelledExportWritesNothing();
+    void bvbsWithoutRowsSavesNoFile();
+    void screenshots();
 
 private:
     std::unique_ptr<KelvaraReportScreen> open(qint64 projectId);
@@ -243,6 +256,188 @@ void ReportScreenTest::printsWhileTheWindowAnswers()
     QCOMPARE(finished.takeFirst().first().toBool(), false);
     QVERIFY(NoticeHost::find(screen.get())->currentMessage().startsWith(QStringLiteral("چاپ انجام نشد: ")));
     QVERIFY(screen->printButton()->isEnabled());
+}
+
+Q_DECLARE_METATYPE(ReportExportFormat)
+
+void ReportScreenTest::exportsTheChosenScope_data()
+{
+    QTest::addColumn<ReportExportFormat>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("workbook") << ReportExportFormat::xlsx << "xlsx";
+    QTest::newRow("CSV") << ReportExportFormat::csv << "csv";
+    QTest::newRow("BVBS") << ReportExportFormat::bvbs << "abs";
+}
+
+// Each button beside the PDF saves the rows of the chosen scope (here a floor, not the whole
+// project) under the project's name with its own extension; BVBS takes the grade and mandrels from
+// the settings and lists the rows it could not write.
+void ReportScreenTest::exportsTheChosenScope()
+{
+    QFETCH(ReportExportFormat, format);
+    QFETCH(QString, extension);
+    auto screen = open(m_filled.projectId);
+    QVERIFY(screen);
+    auto preferences = std::make_shared<MemoryPreferenceStore>();
+    ProductionSettings settings;
+    settings.steelGrade = QStringLiteral("B420C");
+    settings.mandrelByDiameter = {{12, 60}};
+    settings.save(*preferences);
+    screen->setPreferences(preferences);
+
+    QTest::keyClick(screen->scopeList(), Qt::Key_Down);
+    QTest::keyClick(screen->scopeList(), Qt::Key_Down);
+    QCOMPARE(screen->selectedNodeId(), std::optional<qint64>(m_filled.nodeIds[1]));
+    screen->generateButton()->click();
+    QAbstractButton* button = screen->exportButton(format);
+    QVERIFY(button && button->isVisible() && button->isEnabled());
+    QVERIFY(!button->accessibleName().isEmpty());
+
+    const QString chosen = m_dir.filePath(QStringLiteral("floor-") + extension.toUpper());
+    const QString written = chosen + QLatin1Char('.') + extension;
+    FileDialogSeam files;
+    files.answer(chosen);
+    DialogSeam dialogs;
+    QSignalSpy finished(screen.get(), &KelvaraReportScreen::exportFinished);
+    button->click();
+    QVERIFY(screen->isExporting());
+    QVERIFY(!button->isEnabled());
+    button->click(); // a second press while the file is made starts nothing
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(button->isEnabled());
+    QVERIFY(!screen->isExporting());
+
+    LayerRepository layers(*m_database);
+    RebarRepository rebars(*m_database);
+    const KelvaraProject project = *ProjectRepository(*m_database).getById(m_filled.projectId);
+    const RebarReportData floor =
+        RebarReportService(layers, rebars).buildReport(project, m_filled.nodeIds[1]);
+    const RebarReportData whole = RebarReportService(layers, rebars).buildReport(project, std::nullopt);
+    QVERIFY(!floor.rows.isEmpty() && floor.rows.size() < whole.rows.size());
+
+    const QString notice = NoticeHost::find(screen.get())->currentMessage();
+    if (format == ReportExportFormat::xlsx && finished.first().first().toString().isEmpty()) {
+        // The workbook writer may refuse; the user reads why, and no file is left behind.
+        QVERIFY2(notice.startsWith(QStringLiteral("ساخت فایل اکسل انجام نشد: ")), qPrintable(notice));
+        QVERIFY(notice.size() > QStringLiteral("ساخت فایل اکسل انجام نشد: ").size());
+        QCOMPARE(files.requests().size(), 0);
+        QVERIFY(!QFile::exists(written));
+        return;
+    }
+    QCOMPARE(finished.first().first().toString(), written);
+    QCOMPARE(files.requests().size(), 1);
+    QCOMPARE(files.requests().first().suggestedName, QStringLiteral("برج آفتاب_لیستوفر_میلگرد.") + extension);
+    QVERIFY(files.requests().first().filter.contains(QStringLiteral("*.") + extension));
+    QVERIFY2(notice.contains(QStringLiteral(" در این مسیر ذخیره شد:\n")), qPrintable(notice));
+    QVERIFY(notice.contains(QDir::toNativeSeparators(written)));
+    QFile file(written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    if (format == ReportExportFormat::xlsx) {
+        QVERIFY(bytes.startsWith("PK"));
+        return;
+    }
+    if (format == ReportExportFormat::csv) {
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines =
+            QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.first(), ScheduleCsv::header().join(QLatin1Char(',')));
+        QCOMPARE(lines.size(), floor.rows.size() + 1);
+        QVERIFY(lines[1].startsWith(QString::number(floor.rows.first().rowNumber) + QLatin1Char(',')));
+        QVERIFY(lines[1].contains(floor.rows.first().usage));
+        QCOMPARE(dialogs.requests().size(), 0);
+        return;
+    }
+    const BvbsExport expected = BvbsWriter::write(floor, settings.bvbsOptions());
+    QVERIFY(!expected.leftOut.isEmpty());
+    QCOMPARE(bytes, expected.bytes);
+    QVERIFY(bytes.startsWith("BF2D@"));
+    QVERIFY(bytes.endsWith("@\r\n"));
+    QVERIFY(bytes.contains("@gB420C@"));
+    QVERIFY(bytes != BvbsWriter::write(floor).bytes); // the settings, not the defaults
+    // The rows left out are told, each on its line, after the file is saved.
+    QCOMPARE(dialogs.requests().size(), 1);
+    QCOMPARE(dialogs.requests().first().kind, DialogKind::message);
+    const QString told = dialogs.requests().first().text;
+    QVERIFY2(told.contains(
+                 QStringLiteral("%1 ردیف در آن نیامد").arg(fa::toFaDigits(qint64(expected.leftOut.size())))),
+             qPrintable(told));
+    for (const QString& line : expected.leftOut)
+        QVERIFY2(told.contains(line), qPrintable(line));
+}
+
+void ReportScreenTest::cancelledExportWritesNothing()
+{
+    auto screen = open(m_filled.projectId);
+    QVERIFY(screen);
+    screen->generateButton()->click();
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
+    FileDialogSeam seam;
+    seam.cancel();
+    QSignalSpy finished(screen.get(), &KelvaraReportScreen::exportFinished);
+    screen->exportButton(ReportExportFormat::csv)->click();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.first().first().toString(), QString());
+    QCOMPARE(seam.requests().size(), 1);
+    QCOMPARE(NoticeHost::find(screen.get())->currentMessage(),
+             QStringLiteral("ذخیره لغو شد؛ فایلی ذخیره نشد."));
+    QVERIFY(screen->exportButton(ReportExportFormat::csv)->isEnabled());
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
+}
+
+// A machine file without a single record is no file: the user is told instead of being asked where
+// to put an empty one.
+void ReportScreenTest::bvbsWithoutRowsSavesNoFile()
+{
+    auto screen = open(m_emptyProject);
+    QVERIFY(screen);
+    screen->setPreferences(std::make_shared<MemoryPreferenceStore>());
+    screen->generateButton()->click();
+    FileDialogSeam files;
+    files.answer(m_dir.filePath(QStringLiteral("empty")));
+    QSignalSpy finished(screen.get(), &KelvaraReportScreen::exportFinished);
+    screen->exportButton(ReportExportFormat::bvbs)->click();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.first().first().toString(), QString());
+    QCOMPARE(files.requests().size(), 0);
+    QCOMPARE(NoticeHost::find(screen.get())->currentMessage(),
+             QStringLiteral("این محدوده ردیفی برای فایل BVBS ندارد؛ فایلی ذخیره نشد."));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("empty.abs"))));
+    QVERIFY(screen->exportButton(ReportExportFormat::bvbs)->isEnabled());
+}
+
+// With KELVARA_SCREENSHOT_DIR set, pictures of the preview with its save buttons, a file being made
+// and the list of rows a BVBS file left out.
+void ReportScreenTest::screenshots()
+{
+    const QString dir = qEnvironmentVariable("KELVARA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("KELVARA_SCREENSHOT_DIR is not set");
+    auto screen = open(m_filled.projectId);
+    QVERIFY(screen);
+    screen->setPreferences(std::make_shared<MemoryPreferenceStore>());
+    QSignalSpy ready(screen.get(), &KelvaraReportScreen::previewReady);
+    screen->generateButton()->click();
+    QVERIFY(ready.wait(20000));
+    QVERIFY(QTest::qWaitFor([&] { return screen->preview()->renderedPages() > 0; }, 10000));
+    QTest::qWait(150);
+    QVERIFY(screen->grab().save(dir + QStringLiteral("/report-exports.png")));
+
+    FileDialogSeam files;
+    files.answer(m_dir.filePath(QStringLiteral("shot")));
+    QSignalSpy finished(screen.get(), &KelvaraReportScreen::exportFinished);
+    bool shown = false;
+    GuiTest::whenDialogShows([&](OverlayDialog* dialog) {
+        shown = dialog->grab().save(dir + QStringLiteral("/report-bvbs-left-out.png"));
+        dialog->reject();
+    });
+    screen->exportButton(ReportExportFormat::bvbs)->click();
+    QVERIFY(screen->grab().save(dir + QStringLiteral("/report-exporting.png")));
+    QVERIFY(finished.wait(20000));
+    QVERIFY(shown);
+    QVERIFY(screen->grab().save(dir + QStringLiteral("/report-bvbs-saved.png")));
 }
 
 QTEST_MAIN(ReportScreenTest)

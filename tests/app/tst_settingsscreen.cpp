@@ -19,6 +19,7 @@
 #include "core/auth/QtHttpTransport.h"
 #include "core/auth/SanctumSession.h"
 #include "core/config/BuildInfo.h"
+#include "core/config/ProductionSettings.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -98,6 +99,11 @@ private Q_SLOTS:
     void signOutBringsBackTheLogin();
     void openSiteOpensTheMakersSite();
     void aSessionWithoutASecretStore();
+
+    void productionSettingsAreStored();
+    void productionRefusals_data();
+    void productionRefusals();
+    void productionDefaultsAreOfferedNotStored();
 
     void screenshots();
 
@@ -337,9 +343,24 @@ void TestSettingsScreen::everyControlHasANameAndTheKeyboardReachesIt()
     }
     QCOMPARE(QAccessible::queryAccessibleInterface(screen->passwordToggle())->text(QAccessible::Name),
              QStringLiteral("نمایش"));
-    for (QAbstractButton* button :
-         QList<QAbstractButton*>{screen->saveProfileButton(), screen->changePasswordButton(),
-                                 screen->openSiteButton(), screen->signOutButton()}) {
+    const QList<std::pair<QLineEdit*, QString>> production = {
+        {screen->productionField(ProductionField::steelGrade), QStringLiteral("رده فولاد")},
+        {screen->productionField(ProductionField::stockLengths),
+         QStringLiteral("طول شاخه‌های خرید (متر، مثلاً ۶، ۱۲)")},
+        {screen->productionField(ProductionField::kerf),
+         QStringLiteral("پهنای برش اره (میلی‌متر)")},
+        {screen->productionField(ProductionField::offcutThreshold),
+         QStringLiteral("حداقل طول پرت قابل استفاده (متر)")},
+        {screen->productionField(ProductionField::mandrel, 8),
+         QStringLiteral("قطر غلتک خم میلگرد ۸ میلی‌متری")},
+        {screen->productionField(ProductionField::mandrel, 40),
+         QStringLiteral("قطر غلتک خم میلگرد ۴۰ میلی‌متری")},
+    };
+    for (const auto& [edit, label] : production)
+        QCOMPARE(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Name), label);
+    for (QAbstractButton* button : QList<QAbstractButton*>{
+             screen->saveProfileButton(), screen->changePasswordButton(), screen->productionDefaultsButton(),
+             screen->saveProductionButton(), screen->openSiteButton(), screen->signOutButton()}) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
         QVERIFY(!accessible->text(QAccessible::Name).isEmpty());
         QVERIFY(
@@ -347,10 +368,19 @@ void TestSettingsScreen::everyControlHasANameAndTheKeyboardReachesIt()
     }
 
     // Tab walks the forms in reading order, the eye included.
-    const QList<QWidget*> order = {
-        screen->field(F::surname),      screen->saveProfileButton(),   screen->field(F::currentPassword),
-        screen->passwordToggle(),       screen->field(F::newPassword), screen->field(F::repeatPassword),
-        screen->changePasswordButton(), screen->openSiteButton(),      screen->signOutButton()};
+    QList<QWidget*> order = {screen->field(F::surname),         screen->saveProfileButton(),
+                             screen->field(F::currentPassword), screen->passwordToggle(),
+                             screen->field(F::newPassword),     screen->field(F::repeatPassword),
+                             screen->changePasswordButton()};
+    // The production form in reading order: the four figures, the mandrels from the thinnest bar.
+    order << screen->productionField(ProductionField::steelGrade)
+          << screen->productionField(ProductionField::stockLengths)
+          << screen->productionField(ProductionField::kerf)
+          << screen->productionField(ProductionField::offcutThreshold);
+    for (int diameter : ProductionSettings::diameters())
+        order << screen->productionField(ProductionField::mandrel, diameter);
+    order << screen->productionDefaultsButton() << screen->saveProductionButton() << screen->openSiteButton()
+          << screen->signOutButton();
     QCOMPARE(QApplication::focusWidget(), screen->field(F::name));
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -736,6 +766,140 @@ void TestSettingsScreen::aSessionWithoutASecretStore()
              QStringLiteral("نشست حساب کاربری معتبر نیست. لطفاً دوباره وارد حساب شوید."));
 }
 
+// ---- Production settings ---------------------------------------------------------------------
+
+// Typed (Persian digits too), saved to the preferences, and shown by a fresh screen as stored.
+void TestSettingsScreen::productionSettingsAreStored()
+{
+    addUser({QStringLiteral("yard"), QStringLiteral("کاوه"), QStringLiteral("مرادی"), {}});
+    SettingsScreen* screen = openSettings(QStringLiteral("yard"));
+    QVERIFY(screen);
+    QCOMPARE(screen->productionField(ProductionField::steelGrade)->text(), QStringLiteral("B500B"));
+    QCOMPARE(screen->productionField(ProductionField::stockLengths)->text(), QStringLiteral("12"));
+    QCOMPARE(screen->productionField(ProductionField::mandrel, 12)->text(), QStringLiteral("48"));
+    QCOMPARE(screen->productionField(ProductionField::mandrel, 20)->text(), QStringLiteral("140"));
+
+    type(screen->productionField(ProductionField::steelGrade), QStringLiteral("B500C"));
+    type(screen->productionField(ProductionField::stockLengths), QStringLiteral("۱۲، ۶"));
+    type(screen->productionField(ProductionField::kerf), QStringLiteral("۳"));
+    type(screen->productionField(ProductionField::offcutThreshold), QStringLiteral("0.8"));
+    type(screen->productionField(ProductionField::mandrel, 12), QStringLiteral("60"));
+    QTest::keyClick(screen->productionField(ProductionField::mandrel, 12), Qt::Key_Return);
+    QCOMPARE(screen->productionError(), std::nullopt);
+    QCOMPARE(noticeText(), QStringLiteral("تنظیمات تولید ذخیره شد."));
+    // The form shows the stored lengths in order.
+    QCOMPARE(screen->productionField(ProductionField::stockLengths)->text(), QStringLiteral("6، 12"));
+
+    ProductionSettings expected;
+    expected.steelGrade = QStringLiteral("B500C");
+    expected.stockLengthsM = {6, 12};
+    expected.kerfMm = 3;
+    expected.offcutThresholdM = 0.8;
+    expected.mandrelByDiameter = {{12, 60}};
+    QCOMPARE(ProductionSettings::load(*m_prefs), expected);
+
+    // Another visit to the settings reads them back.
+    m_app->navigator()->pop();
+    auto* again = new SettingsScreen(*m_controller, kSite);
+    m_app->navigator()->push(again);
+    QCOMPARE(again->productionField(ProductionField::steelGrade)->text(), QStringLiteral("B500C"));
+    QCOMPARE(again->productionField(ProductionField::stockLengths)->text(), QStringLiteral("6، 12"));
+    QCOMPARE(again->productionField(ProductionField::kerf)->text(), QStringLiteral("3"));
+    QCOMPARE(again->productionField(ProductionField::offcutThreshold)->text(), QStringLiteral("0.8"));
+    QCOMPARE(again->productionField(ProductionField::mandrel, 12)->text(), QStringLiteral("60"));
+    QCOMPARE(again->productionField(ProductionField::mandrel, 14)->text(), QStringLiteral("56"));
+}
+
+void TestSettingsScreen::productionRefusals_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("diameter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("grade in Persian letters")
+        << int(ProductionField::steelGrade) << 0 << QStringLiteral("ب۵۰۰")
+        << QStringLiteral("رده فولاد فقط می‌تواند حروف و رقم‌های انگلیسی داشته باشد، "
+                          "مثلاً "
+                          "B500B؛ "
+                          "دستگاه خم جز این را نمی‌خواند.");
+    QTest::newRow("mandrel zero") << int(ProductionField::mandrel) << 25 << QStringLiteral("0")
+                                  << QStringLiteral("قطر غلتک خم میلگرد ۲۵ میلی‌متری باید بیشتر از صفر "
+                                                    "و "
+                                                    "حداکثر "
+                                                    "۱۰۰۰ میلی‌متر باشد.");
+    QTest::newRow("stock of 30 m") << int(ProductionField::stockLengths) << 0 << QStringLiteral("12 30")
+                                   << QStringLiteral(
+                                          "طول شاخه باید بین ۱ تا ۲۴ متر باشد؛ ۳۰ متر پذیرفته نیست.");
+    QTest::newRow("kerf too wide")
+        << int(ProductionField::kerf) << 0 << QStringLiteral("25")
+        << QStringLiteral(
+               "پهنای برش اره باید بین ۰ تا ۲۰ میلی‌متر باشد.");
+    QTest::newRow("threshold beyond the stock")
+        << int(ProductionField::offcutThreshold) << 0 << QStringLiteral("15")
+        << QStringLiteral("حداقل طول پرت قابل استفاده باید بین ۰ تا ۱۲ متر (طول بلندترین شاخه) باشد.");
+}
+
+// A refused value is named under the form, the cursor goes to it, and nothing is stored.
+void TestSettingsScreen::productionRefusals()
+{
+    QFETCH(int, field);
+    QFETCH(int, diameter);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    const QString username = QStringLiteral("yardrefused%1").arg(++m_userCount);
+    addUser({username, QStringLiteral("رضا"), QStringLiteral("حسینی"), {}});
+    SettingsScreen* screen = openSettings(username);
+    QVERIFY(screen);
+    const QMap<QString, QString> before = m_prefs->values();
+
+    QLineEdit* edit = screen->productionField(ProductionField(field), diameter);
+    type(edit, typed);
+    type(screen->productionField(ProductionField::steelGrade),
+         field == int(ProductionField::steelGrade) ? typed : QStringLiteral("B500C"));
+    QTest::mouseClick(screen->saveProductionButton(), Qt::LeftButton);
+    QCOMPARE(screen->productionError().value_or(QString()), message);
+    QVERIFY(screen->productionErrorLabel()->isVisible());
+    QCOMPARE(screen->productionErrorLabel()->text(), message);
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(m_prefs->values(), before);
+
+    // Put right, it is stored and the message goes.
+    type(edit, field == int(ProductionField::steelGrade) ? QStringLiteral("B500A") : QStringLiteral("1"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(screen->productionError(), std::nullopt);
+    QVERIFY(!screen->productionErrorLabel()->isVisible());
+    QVERIFY(m_prefs->get(ProductionSettings::kSteelGradeKey).has_value());
+}
+
+void TestSettingsScreen::productionDefaultsAreOfferedNotStored()
+{
+    ProductionSettings own;
+    own.steelGrade = QStringLiteral("B420C");
+    own.stockLengthsM = {6};
+    own.kerfMm = 4;
+    own.offcutThresholdM = 1;
+    own.mandrelByDiameter = {{8, 40}};
+    own.save(*m_prefs);
+    addUser({QStringLiteral("yarddefaults"), QStringLiteral("لیلا"), QStringLiteral("امینی"), {}});
+    SettingsScreen* screen = openSettings(QStringLiteral("yarddefaults"));
+    QVERIFY(screen);
+    QCOMPARE(screen->productionField(ProductionField::mandrel, 8)->text(), QStringLiteral("40"));
+    QCOMPARE(screen->productionField(ProductionField::stockLengths)->text(), QStringLiteral("6"));
+
+    QTest::mouseClick(screen->productionDefaultsButton(), Qt::LeftButton);
+    const ProductionSettingsText defaults = ProductionSettingsText::of(ProductionSettings());
+    QCOMPARE(screen->productionField(ProductionField::steelGrade)->text(), defaults.steelGrade);
+    QCOMPARE(screen->productionField(ProductionField::stockLengths)->text(), defaults.stockLengths);
+    QCOMPARE(screen->productionField(ProductionField::kerf)->text(), defaults.kerf);
+    QCOMPARE(screen->productionField(ProductionField::offcutThreshold)->text(), defaults.offcutThreshold);
+    QCOMPARE(screen->productionField(ProductionField::mandrel, 8)->text(), QStringLiteral("32"));
+    QCOMPARE(ProductionSettings::load(*m_prefs), own);
+
+    QTest::mouseClick(screen->saveProductionButton(), Qt::LeftButton);
+    QCOMPARE(ProductionSettings::load(*m_prefs), ProductionSettings());
+}
+
 void TestSettingsScreen::screenshots()
 {
     const QString dir = qEnvironmentVariable("KELVARA_SCREENSHOT_DIR");
@@ -779,6 +943,18 @@ void TestSettingsScreen::screenshots()
     m_app->resize(900, 720);
     QTest::qWait(150);
     QVERIFY(m_app->grab().save(dir + QStringLiteral("/settings-narrow.png")));
+
+    // The production form, with a refused value.
+    m_app->resize(1280, 900);
+    type(screen->productionField(ProductionField::stockLengths), QStringLiteral("۱۲، ۳۰"));
+    screen->saveProduction();
+    QWidget* production = screen->findChild<QWidget*>(QStringLiteral("productionPanel"));
+    QVERIFY(production);
+    QTest::qWait(150);
+    screen->scrollArea()->ensureWidgetVisible(production, 0, 0);
+    QTest::qWait(150);
+    QVERIFY(m_app->grab().save(dir + QStringLiteral("/settings-production.png")));
+    QVERIFY(production->grab().save(dir + QStringLiteral("/settings-production-panel.png")));
 }
 
 QTEST_MAIN(TestSettingsScreen)

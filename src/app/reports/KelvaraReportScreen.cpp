@@ -8,11 +8,14 @@
 #include "app/theme/KelvaraFonts.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/BusyIndicator.h"
+#include "app/widgets/DesktopDialogs.h"
 #include "app/widgets/DesktopFileExport.h"
 #include "app/widgets/DesktopPageFrame.h"
 #include "app/widgets/KitStyle.h"
 #include "app/widgets/Notices.h"
 #include "app/widgets/PrintDialogSeam.h"
+#include "core/auth/PreferenceStore.h"
+#include "core/config/ProductionSettings.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/format/FaFormat.h"
 #include "core/repo/LayerRepository.h"
@@ -121,6 +124,34 @@ QPushButton* wideButton(const QString& text, const QString& name, QWidget* paren
     button->setLayoutDirection(Qt::RightToLeft);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+// What each of the other files is called on screen and in the save dialog.
+struct ExportKind {
+    const char16_t* button;
+    const char16_t* fileKind; // «فایل اکسل ذخیره شد»
+    const char* extension;
+    const char16_t* filter;
+    const char16_t* tooltip;
+    const char* objectName;
+};
+
+const ExportKind& kindOf(ReportExportFormat format)
+{
+    static const ExportKind kinds[] = {
+        {u"خروجی اکسل", u"اکسل", "xlsx", u"کاربرگ اکسل (*.xlsx)",
+         u"لیستوفر و خلاصهٔ آن در یک کاربرگ اکسل (.xlsx)", "exportXlsxButton"},
+        {u"خروجی CSV", u"CSV", "csv", u"CSV (*.csv)",
+         u"ردیف‌های لیستوفر به‌صورت CSV برای هر برنامهٔ "
+         u"صفحه‌گسترده",
+         "exportCsvButton"},
+        {u"خروجی BVBS", u"BVBS", "abs", u"BVBS (*.abs)",
+         u"فایل BVBS برای دستگاه‌های خم میلگرد (رده فولاد و قطر غلتک خم "
+         u"از "
+         u"تنظیمات)",
+         "exportBvbsButton"},
+    };
+    return kinds[int(format)];
 }
 
 } // namespace
@@ -262,6 +293,15 @@ void KelvaraReportScreen::build()
         if (request == m_printRequest)
             finishPrint(message.isEmpty() ? QStringLiteral(" ") : message);
     });
+    connect(m_worker, &ReportRenderWorker::exportBuilt, this,
+            [this](const QByteArray& bytes, const QStringList& leftOut, int request) {
+                if (request == m_exportRequest)
+                    finishExport(bytes, leftOut);
+            });
+    connect(m_worker, &ReportRenderWorker::exportFailed, this, [this](const QString& message, int request) {
+        if (request == m_exportRequest)
+            failExport(message);
+    });
     m_views->setCurrentWidget(m_loadingView);
 }
 
@@ -386,7 +426,29 @@ QWidget* KelvaraReportScreen::buildPreviewView()
     m_save = wideButton(QString(), QStringLiteral("saveButton"), view);
     m_save->setToolTip(QStringLiteral("ذخیره PDF (Ctrl+S)"));
     connect(m_save, &QAbstractButton::clicked, this, &KelvaraReportScreen::savePdf);
-    column->addWidget(m_save);
+    // The other files sit beside the PDF, in reading order after it.
+    auto* saves = new QHBoxLayout;
+    saves->setSpacing(10);
+    saves->addWidget(m_save, 1);
+    for (ReportExportFormat format :
+         {ReportExportFormat::xlsx, ReportExportFormat::csv, ReportExportFormat::bvbs}) {
+        const ExportKind& kind = kindOf(format);
+        const QString label = QString::fromUtf16(kind.button);
+        QPushButton* button = KitStyle::button(label, KitStyle::ButtonKind::outlined, kReportBlue, view);
+        button->setObjectName(QLatin1String(kind.objectName));
+        button->setAccessibleName(label);
+        button->setToolTip(QString::fromUtf16(kind.tooltip));
+        button->setMinimumHeight(46);
+        button->setCursor(Qt::PointingHandCursor);
+        // As wide as its busy text, so the row does not shift while a file is being made.
+        button->setText(rightToLeft(QStringLiteral("در حال ساخت…")));
+        button->setMinimumWidth(std::max(button->sizeHint().width(), 130));
+        button->setText(rightToLeft(label));
+        connect(button, &QAbstractButton::clicked, this, [this, format] { exportReport(format); });
+        saves->addWidget(button);
+        m_export[int(format)] = button;
+    }
+    column->addLayout(saves);
     return view;
 }
 
@@ -472,6 +534,18 @@ QString KelvaraReportScreen::pdfFileName(const QString& projectName)
     if (name.isEmpty())
         name = QStringLiteral("پروژه");
     return name + QStringLiteral("_لیستوفر_میلگرد.pdf");
+}
+
+QString KelvaraReportScreen::exportFileName(const QString& projectName, const QString& extension)
+{
+    QString name = pdfFileName(projectName);
+    name.chop(3);
+    return name + extension;
+}
+
+void KelvaraReportScreen::setPreferences(std::shared_ptr<PreferenceStore> preferences)
+{
+    m_preferences = std::move(preferences);
 }
 
 QString KelvaraReportScreen::pdfFileName() const
@@ -594,6 +668,117 @@ void KelvaraReportScreen::finishSave(const QByteArray& bytes)
     showWorkspaceToast(this, QStringLiteral("فایل PDF در این مسیر ذخیره شد:\n") + isolatedPath(saved),
                        QStringLiteral("نمایش در پوشه"), [saved] { showFileInFolder(saved); });
     Q_EMIT saveFinished(saved);
+}
+
+void KelvaraReportScreen::exportReport(ReportExportFormat format)
+{
+    if (m_exporting)
+        return;
+    const ExportKind& kind = kindOf(format);
+    const QString fileKind = QString::fromUtf16(kind.fileKind);
+    QString error;
+    const std::optional<RebarReportData> data = readReport(&error);
+    if (!data) {
+        KelvaraFeedback::show(this, QStringLiteral("ساخت فایل %1 انجام نشد: ").arg(fileKind) + error,
+                              KelvaraFeedbackType::error);
+        Q_EMIT exportFinished(QString());
+        return;
+    }
+    BvbsOptions bvbs;
+    if (format == ReportExportFormat::bvbs) {
+        const std::shared_ptr<PreferenceStore> store =
+            m_preferences ? m_preferences : QSettingsPreferenceStore::program();
+        bvbs = ProductionSettings::load(*store).bvbsOptions();
+    }
+    const int request = ++m_exportRequest;
+    m_exporting = format;
+    QAbstractButton* button = m_export[int(format)];
+    button->setEnabled(false);
+    button->setText(rightToLeft(QStringLiteral("در حال ساخت…")));
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, data = *data, format, bvbs, request] {
+        worker->buildExport(data, format, bvbs, request);
+    });
+}
+
+void KelvaraReportScreen::failExport(const QString& message)
+{
+    const ReportExportFormat format = *m_exporting;
+    m_exporting.reset();
+    QAbstractButton* button = m_export[int(format)];
+    button->setEnabled(true);
+    button->setText(rightToLeft(QString::fromUtf16(kindOf(format).button)));
+    KelvaraFeedback::show(
+        this,
+        QStringLiteral("ساخت فایل %1 انجام نشد: ").arg(QString::fromUtf16(kindOf(format).fileKind)) + message,
+        KelvaraFeedbackType::error);
+    Q_EMIT exportFinished(QString());
+}
+
+void KelvaraReportScreen::finishExport(const QByteArray& bytes, const QStringList& leftOut)
+{
+    const ReportExportFormat format = *m_exporting;
+    m_exporting.reset();
+    const ExportKind& kind = kindOf(format);
+    const QString fileKind = QString::fromUtf16(kind.fileKind);
+    QAbstractButton* button = m_export[int(format)];
+    button->setEnabled(true);
+    button->setText(rightToLeft(QString::fromUtf16(kind.button)));
+    QPointer<KelvaraReportScreen> self(this);
+
+    if (format == ReportExportFormat::bvbs && bytes.isEmpty()) {
+        // Nothing a machine could read: no file, and the reason for every row.
+        if (leftOut.isEmpty())
+            KelvaraFeedback::show(this,
+                                  QStringLiteral("این محدوده ردیفی برای فایل BVBS ندارد؛ فایلی ذخیره نشد."),
+                                  KelvaraFeedbackType::warning);
+        else
+            showDesktopMessageDialog(
+                this, QStringLiteral("فایل BVBS ساخته نشد"),
+                QStringLiteral(
+                    "هیچ ردیفی از این محدوده را نمی‌توان در فایل BVBS "
+                    "نوشت:"),
+                leftOut);
+        if (self)
+            Q_EMIT exportFinished(QString());
+        return;
+    }
+
+    std::optional<QString> path;
+    try {
+        path = saveBytesWithDialog(this, bytes, exportFileName(m_project.name, QLatin1String(kind.extension)),
+                                   QLatin1String(kind.extension), QString::fromUtf16(kind.filter));
+    } catch (const std::exception& error) {
+        if (!self)
+            return;
+        KelvaraFeedback::show(this,
+                              QStringLiteral("ساخت فایل %1 انجام نشد: ").arg(fileKind) + errorMessage(error),
+                              KelvaraFeedbackType::error);
+        Q_EMIT exportFinished(QString());
+        return;
+    }
+    if (!self || isHidden())
+        return;
+    if (!path) {
+        showTimedNotice(this, QStringLiteral("ذخیره لغو شد؛ فایلی ذخیره نشد."), 4000);
+        Q_EMIT exportFinished(QString());
+        return;
+    }
+    const QString saved = *path;
+    showWorkspaceToast(this,
+                       QStringLiteral("فایل %1 در این مسیر ذخیره شد:\n").arg(fileKind) + isolatedPath(saved),
+                       QStringLiteral("نمایش در پوشه"), [saved] { showFileInFolder(saved); });
+    if (!leftOut.isEmpty()) {
+        showDesktopMessageDialog(this, QStringLiteral("ردیف‌های بیرون از فایل BVBS"),
+                                 QStringLiteral("فایل ذخیره شد، اما %1 ردیف در آن نیامد؛ دستگاه خم "
+                                                "این‌ها "
+                                                "را دریافت نمی‌کند و باید "
+                                                "جداگانه آماده شوند:")
+                                     .arg(fa::toFaDigits(qint64(leftOut.size()))),
+                                 leftOut);
+        if (!self)
+            return;
+    }
+    Q_EMIT exportFinished(saved);
 }
 
 void KelvaraReportScreen::printReport()

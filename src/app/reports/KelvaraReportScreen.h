@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/reports/ReportRenderWorker.h"
 #include "core/model/KelvaraProject.h"
 #include "core/report/RebarReportData.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -18,12 +20,13 @@ namespace kelvara {
 
 class DesktopPageFrame;
 class KelvaraDatabase;
+class PreferenceStore;
 class ReportPreview;
-class ReportRenderWorker;
 
 // Turns one project into the PDF rebar schedule: the user picks the scope (the whole project or a
-// node with everything beneath it), sees the document page by page, prints it or saves it as a PDF.
-// Layout, page rendering and the PDF file are made on a worker thread.
+// node with everything beneath it), sees the document page by page, prints it or saves it as a PDF,
+// or saves the same rows as a workbook, as CSV or as a BVBS file for bending machines. Layout, page
+// rendering and the files are made on a worker thread.
 class KelvaraReportScreen : public QWidget {
     Q_OBJECT
 public:
@@ -43,12 +46,20 @@ public:
     // The suggested file name: the project name with the characters files may not hold replaced.
     QString pdfFileName() const;
     static QString pdfFileName(const QString& projectName);
+    // The same name with the extension of another file: "xlsx", "csv", "abs".
+    static QString exportFileName(const QString& projectName, const QString& extension);
+
+    // Where the BVBS file's settings (steel grade, mandrels) are read; the program's preferences
+    // unless set.
+    void setPreferences(std::shared_ptr<PreferenceStore> preferences);
 
     QListWidget* scopeList() const { return m_scopeList; }
     QAbstractButton* generateButton() const { return m_generate; }
     QAbstractButton* changeScopeButton() const { return m_changeScope; }
     QAbstractButton* saveButton() const { return m_save; }
     QAbstractButton* printButton() const { return m_print; }
+    QAbstractButton* exportButton(ReportExportFormat format) const { return m_export[int(format)]; }
+    bool isExporting() const { return m_exporting.has_value(); }
     bool isPrinting() const { return m_printing; }
     ReportPreview* preview() const { return m_preview; }
     // Pages of the document in the preview; 0 until it is laid out.
@@ -60,6 +71,9 @@ public:
     // Builds the document afresh and saves it through the save dialog; the outcome is a notice.
     void savePdf();
     void printReport();
+    // Builds the scope's rows in `format` off the UI thread and saves them through the save dialog;
+    // the outcome is a notice, and for BVBS the rows the file could not hold are listed.
+    void exportReport(ReportExportFormat format);
     void goBack();
 
 Q_SIGNALS:
@@ -69,6 +83,8 @@ Q_SIGNALS:
     void saveFinished(const QString& path);
     // A print-out went to the printer (true), or failed (false). Not sent when the dialog is cancelled.
     void printFinished(bool printed);
+    // An export finished: the path written, or an empty text when cancelled or failed.
+    void exportFinished(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,6 +99,8 @@ private:
     void refreshTexts();
     std::optional<RebarReportData> readReport(QString* error);
     void finishSave(const QByteArray& bytes);
+    void finishExport(const QByteArray& bytes, const QStringList& leftOut);
+    void failExport(const QString& message);
 
     KelvaraDatabase& m_database;
     KelvaraProject m_project;
@@ -104,6 +122,7 @@ private:
     QAbstractButton* m_changeScope = nullptr;
     QAbstractButton* m_save = nullptr;
     QAbstractButton* m_print = nullptr;
+    QAbstractButton* m_export[3] = {};
     QWidget* m_previewBusy = nullptr;
     QLabel* m_previewMessage = nullptr;
     ReportPreview* m_preview = nullptr;
@@ -114,6 +133,9 @@ private:
     int m_saveRequest = 0;
     int m_printRequest = 0;
     bool m_printing = false;
+    int m_exportRequest = 0;
+    std::optional<ReportExportFormat> m_exporting;
+    std::shared_ptr<PreferenceStore> m_preferences;
     int m_previewPages = 0;
 };
 

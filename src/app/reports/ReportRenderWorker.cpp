@@ -1,5 +1,7 @@
 #include "app/reports/ReportRenderWorker.h"
 
+#include "core/export/ScheduleCsv.h"
+#include "core/export/ScheduleXlsx.h"
 #include "core/report/RebarReportDocument.h"
 #include "core/report/RebarReportPdfBuilder.h"
 #include "core/util/Errors.h"
@@ -66,6 +68,28 @@ void ReportRenderWorker::print(const std::shared_ptr<QPrinter>& printer, const R
         Q_EMIT printed(request);
     } catch (const std::exception& error) {
         Q_EMIT printFailed(errorMessage(error), request);
+    }
+}
+
+void ReportRenderWorker::buildExport(const RebarReportData& data, ReportExportFormat format,
+                                     const BvbsOptions& bvbs, int request)
+{
+    try {
+        switch (format) {
+        case ReportExportFormat::xlsx:
+            Q_EMIT exportBuilt(ScheduleXlsx::write(data), {}, request);
+            return;
+        case ReportExportFormat::csv:
+            Q_EMIT exportBuilt(ScheduleCsv::write(data), {}, request);
+            return;
+        case ReportExportFormat::bvbs: {
+            const BvbsExport written = BvbsWriter::write(data, bvbs);
+            Q_EMIT exportBuilt(written.bytes, written.leftOut, request);
+            return;
+        }
+        }
+    } catch (const std::exception& error) {
+        Q_EMIT exportFailed(errorMessage(error), request);
     }
 }
 

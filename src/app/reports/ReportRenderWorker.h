@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/export/BvbsWriter.h"
 #include "core/report/RebarReportData.h"
 
 #include <QByteArray>
@@ -11,6 +12,9 @@
 namespace kelvara {
 
 class RebarReportDocument;
+
+// The files beside the PDF that carry the same schedule.
+enum class ReportExportFormat { xlsx, csv, bvbs };
 
 // Lives on a thread of its own: lays reports out, renders preview pages and writes whole PDFs, so the
 // window stays responsive on a large project. Requests arrive as queued calls and are answered by
@@ -31,6 +35,9 @@ public Q_SLOTS:
     // Prints a report on a printer the user has set up. A print once begun is finished even when the
     // screen closes meanwhile: the user asked for the paper.
     void print(const std::shared_ptr<QPrinter>& printer, const kelvara::RebarReportData& data, int request);
+    // Writes a report in one of the other formats; `bvbs` is what a BVBS file is told beside the rows.
+    void buildExport(const kelvara::RebarReportData& data, kelvara::ReportExportFormat format,
+                     const kelvara::BvbsOptions& bvbs, int request);
 
 Q_SIGNALS:
     void laidOut(int pageCount, int generation);
@@ -42,6 +49,9 @@ Q_SIGNALS:
     void printProgress(int done, int total, int request);
     void printed(int request);
     void printFailed(const QString& message, int request);
+    // The file's bytes and, for BVBS, the rows it could not hold (one Persian line each).
+    void exportBuilt(const QByteArray& bytes, const QStringList& leftOut, int request);
+    void exportFailed(const QString& message, int request);
 
 private:
     std::unique_ptr<RebarReportDocument> m_document;

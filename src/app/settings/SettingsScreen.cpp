@@ -1,6 +1,7 @@
 #include "app/settings/SettingsScreen.h"
 
 #include "app/projects/CentredScrollPage.h"
+#include "app/projects/ProjectListCommon.h"
 #include "app/settings/SettingsParts.h"
 #include "app/shell/Navigator.h"
 #include "app/widgets/AppIcon.h"
@@ -11,8 +12,11 @@
 #include "app/widgets/Notices.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/DornikaAuthController.h"
+#include "core/auth/PreferenceStore.h"
 #include "core/config/AppConfig.h"
 #include "core/config/BuildInfo.h"
+#include "core/format/FaFormat.h"
+#include "core/util/Errors.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -48,6 +52,7 @@ const QString kNamesRequired = QStringLiteral("نام و نام خانوادگی
 const QString kCurrentPasswordMissing = QStringLiteral("رمز عبور فعلی را وارد کنید.");
 const QString kRepeatDiffers = QStringLiteral("رمز جدید و تکرار آن یکسان نیستند.");
 const QString kSessionEnded = QStringLiteral("نشست حساب کاربری منقضی شده است. لطفاً دوباره وارد حساب شوید.");
+const QString kProductionSaved = QStringLiteral("تنظیمات تولید ذخیره شد.");
 const QString kShow = QStringLiteral("نمایش");
 const QString kHide = QStringLiteral("پنهان کردن");
 
@@ -165,6 +170,7 @@ void SettingsScreen::build()
     m_profilePanel = buildProfileForm();
     m_passwordPanel = buildPasswordForm();
     column->addLayout(m_forms);
+    column->addWidget(buildProductionForm());
     column->addWidget(buildAbout());
 
     m_signOut = new QPushButton(AppIcon::icon(QStringLiteral("logout"), 18, KitStyle::danger(), true),
@@ -210,7 +216,17 @@ void SettingsScreen::build()
     setTabOrder(m_toggle, field(Field::newPassword));
     setTabOrder(field(Field::newPassword), field(Field::repeatPassword));
     setTabOrder(field(Field::repeatPassword), changePasswordButton());
-    setTabOrder(changePasswordButton(), m_openSite);
+    QList<QWidget*> production = {m_steelGrade->edit(), m_stockLengths->edit(), m_kerf->edit(),
+                                  m_offcutThreshold->edit()};
+    for (SettingsField* mandrel : std::as_const(m_mandrels))
+        production << mandrel->edit();
+    production << m_productionDefaults << saveProductionButton();
+    QWidget* previous = changePasswordButton();
+    for (QWidget* next : std::as_const(production)) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    setTabOrder(previous, m_openSite);
     setTabOrder(m_openSite, m_signOut);
     setFocusProxy(field(Field::name));
 }
@@ -314,6 +330,112 @@ QWidget* SettingsScreen::buildPasswordForm()
         QStringLiteral("رمز جدید باید حداقل ۷ کاراکتر و شامل حرف بزرگ و کوچک انگلیسی، عدد و نماد باشد."),
         content);
     panel->setObjectName(QStringLiteral("passwordPanel"));
+    return panel;
+}
+
+QWidget* SettingsScreen::buildProductionForm()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    auto* figures = new QGridLayout;
+    figures->setHorizontalSpacing(14);
+    figures->setVerticalSpacing(14);
+    // Figures and the grade are Latin text: typed and read left to right.
+    m_steelGrade = new SettingsField(QStringLiteral("رده فولاد"), true, content);
+    m_steelGrade->edit()->setPlaceholderText(QStringLiteral("B500B"));
+    m_stockLengths = new SettingsField(
+        QStringLiteral("طول شاخه‌های خرید (متر، مثلاً ۶، ۱۲)"), true, content);
+    m_kerf = new SettingsField(QStringLiteral("پهنای برش اره (میلی‌متر)"), true, content);
+    m_offcutThreshold = new SettingsField(QStringLiteral("حداقل طول پرت قابل استفاده (متر)"), true, content);
+    figures->addWidget(m_steelGrade, 0, 0);
+    figures->addWidget(m_stockLengths, 0, 1);
+    figures->addWidget(m_kerf, 1, 0);
+    figures->addWidget(m_offcutThreshold, 1, 1);
+    m_steelGrade->edit()->setObjectName(QStringLiteral("steelGradeField"));
+    m_stockLengths->edit()->setObjectName(QStringLiteral("stockLengthsField"));
+    m_kerf->edit()->setObjectName(QStringLiteral("kerfField"));
+    m_offcutThreshold->edit()->setObjectName(QStringLiteral("offcutThresholdField"));
+    column->addLayout(figures);
+
+    QLabel* mandrelTitle = ProjectScreens::plainLabel(
+        QStringLiteral("قطر غلتک خم برای هر قطر میلگرد (میلی‌متر)"),
+        KitStyle::font(13, QFont::Bold), KitStyle::navy(), content);
+    column->addWidget(mandrelTitle);
+    QLabel* mandrelHint =
+        ProjectScreens::plainLabel(QStringLiteral("پیش‌فرض، کمترین قطر خم میلگرد آجدار: ۴ برابر قطر "
+                                                  "میلگرد "
+                                                  "تا ۱۶ میلی‌متر و ۷ برابر برای "
+                                                  "قطرهای بزرگ‌تر. خانه‌ای را که خالی بماند، همین "
+                                                  "قاعده "
+                                                  "پر می‌کند."),
+                                   KitStyle::font(12), argb(0xFF7A8699), content);
+    mandrelHint->setWordWrap(true);
+    column->addWidget(mandrelHint);
+    auto* mandrels = new QGridLayout;
+    mandrels->setHorizontalSpacing(10);
+    mandrels->setVerticalSpacing(12);
+    constexpr int kMandrelColumns = 7;
+    const QList<int> diameters = ProductionSettings::diameters();
+    for (int i = 0; i < diameters.size(); ++i) {
+        const int diameter = diameters[i];
+        auto* field =
+            new SettingsField(QStringLiteral("میلگرد %1").arg(fa::toFaDigits(diameter)), true, content);
+        field->edit()->setObjectName(QStringLiteral("mandrelField%1").arg(diameter));
+        field->edit()->setAccessibleName(
+            QStringLiteral("قطر غلتک خم میلگرد %1 میلی‌متری")
+                .arg(fa::toFaDigits(diameter)));
+        mandrels->addWidget(field, i / kMandrelColumns, i % kMandrelColumns);
+        m_mandrels.insert(diameter, field);
+    }
+    for (int c = 0; c < kMandrelColumns; ++c)
+        mandrels->setColumnStretch(c, 1);
+    column->addLayout(mandrels);
+
+    m_productionErrorLabel = SettingsParts::errorLabel(content);
+    m_productionErrorLabel->setObjectName(QStringLiteral("productionError"));
+    column->addWidget(m_productionErrorLabel);
+
+    m_productionDefaults = KitStyle::button(QStringLiteral("بازگرداندن پیش‌فرض‌ها"),
+                                            KitStyle::ButtonKind::outlined, KitStyle::navy(), content);
+    m_productionDefaults->setObjectName(QStringLiteral("productionDefaultsButton"));
+    m_productionDefaults->setAccessibleName(m_productionDefaults->text());
+    m_productionDefaults->setToolTip(QStringLiteral(
+        "پر کردن خانه‌ها با مقادیر پیش‌فرض؛ با «ذخیره» ثبت "
+        "می‌شود"));
+    m_productionDefaults->setIcon(LineIcon::icon(QStringLiteral("restore"), KitStyle::navy(), 18));
+    m_productionDefaults->setIconSize(QSize(18, 18));
+    m_productionDefaults->setMinimumHeight(46);
+    connect(m_productionDefaults, &QPushButton::clicked, this, &SettingsScreen::restoreProductionDefaults);
+    m_saveProduction = new ActionButton(QStringLiteral("ذخیره تنظیمات تولید"),
+                                        LineIcon::icon(QStringLiteral("save"), Qt::white, 18),
+                                        KitStyle::navy(), true, content);
+    m_saveProduction->button()->setObjectName(QStringLiteral("saveProductionButton"));
+    connect(m_saveProduction, &ActionButton::clicked, this, &SettingsScreen::saveProduction);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    buttons->addWidget(m_productionDefaults);
+    buttons->addWidget(m_saveProduction);
+    column->addLayout(buttons);
+
+    QList<QLineEdit*> edits = {m_steelGrade->edit(), m_stockLengths->edit(), m_kerf->edit(),
+                               m_offcutThreshold->edit()};
+    for (SettingsField* mandrel : std::as_const(m_mandrels))
+        edits << mandrel->edit();
+    for (QLineEdit* edit : std::as_const(edits))
+        connect(edit, &QLineEdit::returnPressed, this, &SettingsScreen::saveProduction);
+
+    fillProduction(ProductionSettings::load(*m_controller.service()->preferences()));
+
+    QWidget* panel = SettingsParts::panel(QStringLiteral("bend"), QStringLiteral("تنظیمات تولید"),
+                                          QStringLiteral("برای فایل BVBS دستگاه خم و برنامهٔ برش شاخه‌ها؛ "
+                                                         "روی همین "
+                                                         "رایانه نگه داشته می‌شود."),
+                                          content);
+    panel->setObjectName(QStringLiteral("productionPanel"));
     return panel;
 }
 
@@ -494,6 +616,89 @@ void SettingsScreen::toggleShowPasswords()
                                      argb(0xFF5B6B82), 20));
     m_toggle->setToolTip(tip);
     m_toggle->setAccessibleName(tip);
+}
+
+QLineEdit* SettingsScreen::productionField(ProductionField field, int diameter) const
+{
+    switch (field) {
+    case ProductionField::steelGrade:
+        return m_steelGrade->edit();
+    case ProductionField::mandrel:
+        return m_mandrels.contains(diameter) ? m_mandrels.value(diameter)->edit() : nullptr;
+    case ProductionField::stockLengths:
+        return m_stockLengths->edit();
+    case ProductionField::kerf:
+        return m_kerf->edit();
+    case ProductionField::offcutThreshold:
+        return m_offcutThreshold->edit();
+    }
+    return nullptr;
+}
+
+QPushButton* SettingsScreen::saveProductionButton() const
+{
+    return m_saveProduction->button();
+}
+
+QPushButton* SettingsScreen::productionDefaultsButton() const
+{
+    return m_productionDefaults;
+}
+
+void SettingsScreen::fillProduction(const ProductionSettings& settings)
+{
+    const ProductionSettingsText text = ProductionSettingsText::of(settings);
+    m_steelGrade->edit()->setText(text.steelGrade);
+    m_stockLengths->edit()->setText(text.stockLengths);
+    m_kerf->edit()->setText(text.kerf);
+    m_offcutThreshold->edit()->setText(text.offcutThreshold);
+    for (auto it = m_mandrels.cbegin(); it != m_mandrels.cend(); ++it)
+        it.value()->edit()->setText(text.mandrels.value(it.key()));
+}
+
+void SettingsScreen::setProductionError(const std::optional<QString>& message)
+{
+    m_productionError = message;
+    SettingsParts::setError(m_productionErrorLabel, message);
+}
+
+void SettingsScreen::saveProduction()
+{
+    ProductionSettingsText text;
+    text.steelGrade = m_steelGrade->edit()->text();
+    text.stockLengths = m_stockLengths->edit()->text();
+    text.kerf = m_kerf->edit()->text();
+    text.offcutThreshold = m_offcutThreshold->edit()->text();
+    for (auto it = m_mandrels.cbegin(); it != m_mandrels.cend(); ++it)
+        text.mandrels.insert(it.key(), it.value()->edit()->text());
+    ProductionProblem problem;
+    const std::optional<ProductionSettings> settings = text.read(&problem);
+    if (!settings) {
+        setProductionError(problem.message);
+        if (QLineEdit* field = productionField(problem.field, problem.diameter)) {
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+        }
+        return;
+    }
+    PreferenceStore& store = *m_controller.service()->preferences();
+    try {
+        settings->save(store);
+    } catch (const std::exception& error) {
+        setProductionError(errorMessage(error));
+        return;
+    }
+    setProductionError(std::nullopt);
+    // The form shows what is stored, tidied: lengths in order, each once.
+    fillProduction(ProductionSettings::load(store));
+    showWorkspaceToast(this, kProductionSaved);
+}
+
+void SettingsScreen::restoreProductionDefaults()
+{
+    fillProduction(ProductionSettings());
+    setProductionError(std::nullopt);
+    m_steelGrade->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsScreen::openSite()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/auth/AppUser.h"
+#include "core/config/ProductionSettings.h"
 
+#include <QMap>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -29,7 +31,8 @@ class ActionButton;
 // The signed-in user's account: change the name on it and the password, read the program's name
 // and version, open the maker's web site, sign out. Account changes go to the account service; the
 // screen only checks what was typed, shows progress and shows the service's answer under the form
-// that asked.
+// that asked. Below the account, the yard's production settings (steel grade, bending-roll
+// diameters, stock lengths, kerf, reusable offcut), kept in the program's preferences.
 class SettingsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -67,6 +70,12 @@ public:
     QLabel* versionLabel() const { return m_version; }
     QLabel* profileErrorLabel() const { return m_profileErrorLabel; }
     QLabel* passwordErrorLabel() const { return m_passwordErrorLabel; }
+    // A production setting's field; a mandrel's by its bar diameter.
+    QLineEdit* productionField(ProductionField field, int diameter = 0) const;
+    QPushButton* saveProductionButton() const;
+    QPushButton* productionDefaultsButton() const;
+    QLabel* productionErrorLabel() const { return m_productionErrorLabel; }
+    const std::optional<QString>& productionError() const { return m_productionError; }
     DesktopPageFrame* frame() const { return m_frame; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
@@ -75,6 +84,11 @@ public:
     void saveProfile();
     void changePassword();
     void toggleShowPasswords();
+    // Checks the production fields and stores them; a refusal is shown under the form and the cursor
+    // goes to the field concerned.
+    void saveProduction();
+    // Fills the production fields with the defaults; nothing is stored until saved.
+    void restoreProductionDefaults();
     void openSite();
     // Ends the session and closes every screen above the first.
     void signOut();
@@ -91,6 +105,9 @@ private:
     QWidget* buildProfileForm();
     QWidget* buildPasswordForm();
     QWidget* buildAbout();
+    QWidget* buildProductionForm();
+    void fillProduction(const ProductionSettings& settings);
+    void setProductionError(const std::optional<QString>& message);
     void fillFromUser();
     void setSavingProfile(bool saving);
     void setChangingPassword(bool changing);
@@ -124,6 +141,15 @@ private:
     SettingsParts::ActionButton* m_changePassword = nullptr;
     QLabel* m_profileErrorLabel = nullptr;
     QLabel* m_passwordErrorLabel = nullptr;
+    SettingsField* m_steelGrade = nullptr;
+    SettingsField* m_stockLengths = nullptr;
+    SettingsField* m_kerf = nullptr;
+    SettingsField* m_offcutThreshold = nullptr;
+    QMap<int, SettingsField*> m_mandrels;
+    SettingsParts::ActionButton* m_saveProduction = nullptr;
+    QPushButton* m_productionDefaults = nullptr;
+    QLabel* m_productionErrorLabel = nullptr;
+    std::optional<QString> m_productionError;
     QLabel* m_version = nullptr;
     QLabel* m_site = nullptr;
     QPushButton* m_openSite = nullptr;

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kelvara {
@@ -275,6 +276,67 @@ std::optional<bool> showWorkspaceConfirmDialog(QWidget* context, const QString& 
     if (!answer)
         return std::nullopt;
     return answer->toBool();
+}
+
+void showDesktopMessageDialog(QWidget* context, const QString& title, const QString& message,
+                              const QStringList& lines)
+{
+    if (DialogSeam* seam = DialogSeam::active()) {
+        QStringList text{message};
+        text += lines;
+        seam->take({DialogKind::message, title, text.join(QLatin1Char('\n')), QString(), {}});
+        return;
+    }
+
+    auto* dialog = new OverlayDialog(context, 0.45);
+    dialog->setPanelMaximumSize(QSize(560, QWIDGETSIZE_MAX));
+    QVBoxLayout* layout = panelLayout(dialog);
+    layout->addWidget(dialogHeader(QStringLiteral("file"), KitStyle::navy(), KitStyle::tileBlue(), title,
+                                   QString(), dialog->panel()));
+    layout->addSpacing(14);
+    auto* text = new TextBlock(message, KitStyle::font(13), argb(0xFF334155), dialog->panel());
+    text->setObjectName(QStringLiteral("message"));
+    text->setLineHeight(1.8);
+    layout->addWidget(text);
+    if (!lines.isEmpty()) {
+        layout->addSpacing(10);
+        auto* sheet = new QWidget;
+        sheet->setObjectName(QStringLiteral("messageLinesSheet"));
+        sheet->setAttribute(Qt::WA_StyledBackground);
+        sheet->setStyleSheet(
+            QStringLiteral("#messageLinesSheet { background: #F5F8FC; border-radius: 10px; }"));
+        auto* sheetLayout = new QVBoxLayout(sheet);
+        sheetLayout->setContentsMargins(14, 10, 14, 10);
+        auto* list =
+            new TextBlock(lines.join(QLatin1Char('\n')), KitStyle::font(12.5), KitStyle::ink(), sheet);
+        list->setObjectName(QStringLiteral("messageLines"));
+        list->setLineHeight(1.7);
+        sheetLayout->addWidget(list);
+        auto* scroll = new QScrollArea(dialog->panel());
+        scroll->setObjectName(QStringLiteral("messageLinesScroll"));
+        scroll->setAccessibleName(message);
+        scroll->setWidget(sheet);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setMaximumHeight(260);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
+        layout->addWidget(scroll);
+    }
+    layout->addSpacing(18);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton* ok = KitStyle::button(QStringLiteral("متوجه شدم"), KitStyle::ButtonKind::filled,
+                                       KitStyle::navy(), dialog->panel());
+    ok->setObjectName(QStringLiteral("confirmButton"));
+    ok->setAccessibleName(ok->text());
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->finish(true); });
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    ok->setFocus(Qt::OtherFocusReason);
+    OverlayDialog::run(dialog);
 }
 
 } // namespace kelvara

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <concepts>
 #include <optional>
@@ -68,5 +69,10 @@ std::optional<QString> showDesktopTextDialog(QWidget* context, const QString& co
 // when dismissed (click outside or Escape). Callers act only on true.
 std::optional<bool> showWorkspaceConfirmDialog(QWidget* context, const QString& confirmLabel,
                                                const QString& message, const QString& title);
+
+// Tells the user something that needs reading: `message`, then `lines` one under another in a
+// scrolling list, and a button «متوجه شدم». Window-modal over the window of `context`.
+void showDesktopMessageDialog(QWidget* context, const QString& title, const QString& message,
+                              const QStringList& lines = {});
 
 } // namespace kelvara

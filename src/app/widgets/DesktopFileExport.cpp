@@ -56,18 +56,25 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
     writeWholeFile(path, bytes, QStringLiteral("ذخیرهٔ فایل انجام نشد:"));
 }
 
-std::optional<QString> savePdfBytesWithDialog(QWidget* context, const QByteArray& bytes,
-                                              const QString& suggestedName)
+std::optional<QString> saveBytesWithDialog(QWidget* context, const QByteArray& bytes,
+                                           const QString& suggestedName, const QString& extension,
+                                           const QString& filter)
 {
-    const std::optional<QString> chosen =
-        askPath(context, {FileDialogKind::save, suggestedName, QStringLiteral("PDF (*.pdf)")});
+    const std::optional<QString> chosen = askPath(context, {FileDialogKind::save, suggestedName, filter});
     if (!chosen)
         return std::nullopt;
-    const QString target = withFileExtension(*chosen, QStringLiteral("pdf"));
+    const QString target = withFileExtension(*chosen, extension);
     if (!mayWrite(context, *chosen, target))
         return std::nullopt;
     writeFileAtomically(target, bytes);
     return target;
+}
+
+std::optional<QString> savePdfBytesWithDialog(QWidget* context, const QByteArray& bytes,
+                                              const QString& suggestedName)
+{
+    return saveBytesWithDialog(context, bytes, suggestedName, QStringLiteral("pdf"),
+                               QStringLiteral("PDF (*.pdf)"));
 }
 
 DesktopFileSaveResult saveFileWithDialog(QWidget* context, const QString& sourcePath)

@@ -14,10 +14,15 @@ enum class DesktopFileSaveResult { saved, cancelled };
 // (QSaveFile): a failed or interrupted save never leaves a truncated file in place of a good one.
 // A failed write or copy throws KelvaraError with a Persian message; cancelling is not an error.
 
-// Asks where to save a PDF (suggesting `suggestedName`), appends ".pdf" when the chosen name lacks it
-// (any letter case) and writes `bytes` there, replacing an existing file. When the appended extension
-// names a file that already exists, the user is asked before it is replaced. Returns the path written,
-// or nothing when the user cancelled.
+// Asks where to save a file of the kind `filter` names ("PDF (*.pdf)"), suggesting `suggestedName`;
+// appends "." + `extension` when the chosen name lacks it (any letter case) and writes `bytes` there,
+// replacing an existing file. When the appended extension names a file that already exists, the
+// user is asked before it is replaced. Returns the path written, or nothing when the user cancelled.
+std::optional<QString> saveBytesWithDialog(QWidget* context, const QByteArray& bytes,
+                                           const QString& suggestedName, const QString& extension,
+                                           const QString& filter);
+
+// saveBytesWithDialog for a PDF.
 std::optional<QString> savePdfBytesWithDialog(QWidget* context, const QByteArray& bytes,
                                               const QString& suggestedName);
 

@@ -7,7 +7,7 @@
 
 namespace kelvara {
 
-enum class DialogKind { choice, text, confirm, projectPicker };
+enum class DialogKind { choice, text, confirm, projectPicker, message };
 
 // What a shared dialog was about to ask.
 struct DialogRequest {
@@ -24,7 +24,7 @@ struct DialogRequest {
 // newest one answers.
 //
 // Answers by kind: choice the chosen value; text the entered text; confirm a bool; project picker
-// the project id.
+// the project id; a message needs no answer (its text holds the message and its lines).
 class DialogSeam {
 public:
     DialogSeam();

@@ -31,6 +31,10 @@ QIcon icon(const QString& name, const QColor& color, int size)
         {QStringLiteral("open"),
          QStringLiteral("<path d='M14 4h6v6M20 4l-9 9'/><path d='M18 14v4a2 2 0 0 1-2 2H6a2 2 0 0 1-2-2V8"
                         "a2 2 0 0 1 2-2h4'/>")},
+        {QStringLiteral("bend"),
+         QStringLiteral("<path d='M6 3v11a5 5 0 0 0 5 5h9'/><circle cx='11' cy='14' r='2'/>")},
+        {QStringLiteral("restore"),
+         QStringLiteral("<path d='M4.5 12a7.5 7.5 0 1 0 2.2-5.3'/><path d='M4.5 3.5v4h4'/>")},
         {QStringLiteral("eye"),
          QStringLiteral("<path d='M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 12 2.5 12z'/>"
                         "<circle cx='12' cy='12' r='3'/>")},

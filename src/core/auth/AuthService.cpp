@@ -259,9 +259,8 @@ AuthService::~AuthService() = default;
 std::unique_ptr<AuthService> AuthService::createForProgram()
 {
     return std::make_unique<AuthService>(
-        std::make_shared<QSettingsPreferenceStore>(QSettingsPreferenceStore::defaultFilePath()),
-        std::make_shared<KeychainSecureStore>(), std::make_shared<QtHttpTransport>(),
-        AppConfig::current().accountUrl);
+        QSettingsPreferenceStore::program(), std::make_shared<KeychainSecureStore>(),
+        std::make_shared<QtHttpTransport>(), AppConfig::current().accountUrl);
 }
 
 void AuthService::later(std::function<void()> step)

@@ -103,6 +103,8 @@ public:
     static std::optional<QString> newPasswordProblem(const QString& newPassword);
 
     const Options& options() const { return m_options; }
+    // The store the service keeps its preferences in; the program's other preferences live there too.
+    const std::shared_ptr<PreferenceStore>& preferences() const { return m_preferences; }
 
 Q_SIGNALS:
     // The service refused the stored token (401) on a current-user check, a password change or a

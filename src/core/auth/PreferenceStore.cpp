@@ -16,6 +16,13 @@ QString QSettingsPreferenceStore::defaultFilePath()
         .filePath(QStringLiteral("preferences.ini"));
 }
 
+std::shared_ptr<PreferenceStore> QSettingsPreferenceStore::program()
+{
+    static const std::shared_ptr<PreferenceStore> store =
+        std::make_shared<QSettingsPreferenceStore>(defaultFilePath());
+    return store;
+}
+
 std::optional<QString> QSettingsPreferenceStore::get(const QString& key) const
 {
     if (m_settings.status() == QSettings::FormatError)

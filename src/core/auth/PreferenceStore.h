@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QSettings>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace kelvara {
@@ -25,6 +26,9 @@ public:
 
     // "preferences.ini" in the per-user configuration folder of the program.
     static QString defaultFilePath();
+    // The one store of this process on defaultFilePath(), made on first use: the sign-in and the
+    // screens that keep settings share it, so each reads what another wrote.
+    static std::shared_ptr<PreferenceStore> program();
 
     std::optional<QString> get(const QString& key) const override;
     void set(const QString& key, const QString& value) override;
