@@ -3,6 +3,7 @@
 #include "core/report/RebarReportData.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 namespace kelvara::ScheduleXlsx {
 
@@ -11,5 +12,8 @@ namespace kelvara::ScheduleXlsx {
 // as formulas over the first sheet, their values stored. Throws KelvaraError with a Persian message
 // when the workbook cannot be built.
 QByteArray write(const RebarReportData& data);
+
+// The sheets' names, in order: the schedule, then the summary.
+QStringList sheetNames();
 
 } // namespace kelvara::ScheduleXlsx
