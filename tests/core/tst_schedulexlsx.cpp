@@ -231,6 +231,7 @@ void ScheduleXlsxTest::summarySheet_data()
     QTest::newRow("one block, with its own rows and odd floor names") << 0 << true;
     QTest::newRow("one floor, with its own rows") << 1 << true;
     QTest::newRow("two branches of one name, one named by digits") << -3 << false;
+    QTest::newRow("thirty diameters: columns beyond Z") << -4 << true;
 }
 
 // The summary's stored results are the report's figures, so that a viewer that does not recalculate
@@ -254,6 +255,20 @@ void ScheduleXlsxTest::summarySheet()
         data.branchTotals = {{1, QStringLiteral("بلوک"), {{12, 6, 10}, {14, 6, 20}}, 12, 30},
                              {2, QStringLiteral("بلوک"), {{12, 6, 40}}, 6, 40},
                              {3, QStringLiteral("12"), {{12, 6, 80}}, 6, 80}};
+    } else if (scope == -4) {
+        std::vector<KelvaraProjectNode> nodes(2);
+        for (int n = 0; n < 2; ++n) {
+            nodes[size_t(n)].id = n + 1;
+            nodes[size_t(n)].projectId = 1;
+            nodes[size_t(n)].sortOrder = n;
+            nodes[size_t(n)].name = n ? QStringLiteral("بلوک ب") : QStringLiteral("بلوک الف");
+        }
+        std::vector<KelvaraRebarItem> items;
+        for (int d = 6; d < 36; ++d)
+            items.push_back(RebarService::calculate(1, 1 + d % 2, d, 3, 2.5, 20, QStringLiteral("تیر"), {}));
+        data = RebarReportService::assemble(ReportFixture::project(QStringLiteral("پروژه")), std::nullopt,
+                                            nodes, items);
+        QCOMPARE(data.sizeTotals.size(), 30);
     } else {
         data = report(scope);
     }
@@ -309,7 +324,12 @@ void ScheduleXlsxTest::summarySheet()
                                         "$S:$S,") == formulas,
                      qPrintable(where));
         }
-        QVERIFY(sameFigure(row[size_t(data.sizeTotals.size() + 1)], branch.totalWeight));
+        const qsizetype sizes = data.sizeTotals.size();
+        QVERIFY(sameFigure(row[size_t(sizes + 1)], branch.totalWeight));
+        const QString last = sizes < 26 ? QString(QChar(int(u'A' + sizes)))
+                                        : QStringLiteral("A") + QChar(int(u'A' + sizes - 26));
+        QCOMPARE(text(formulaTexts[size_t(r)][size_t(sizes + 1)]),
+                 QStringLiteral("=SUM(B%2:%1%2)").arg(last).arg(r + 1));
         ++r;
     }
     QCOMPARE(values.size(), size_t(r));

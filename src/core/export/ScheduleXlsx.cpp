@@ -41,9 +41,13 @@ QString scheduleRef()
     return QStringLiteral("'") + sheetNames().front() + QStringLiteral("'!");
 }
 
+// A, B, … Z, AA, AB, …: the summary by branch has a column per diameter, however many there are.
 QString columnLetter(int column)
 {
-    return QString(QChar(u'A' + column));
+    QString letters;
+    for (int rest = column + 1; rest > 0; rest = (rest - 1) / 26)
+        letters.prepend(QChar(u'A' + (rest - 1) % 26));
+    return letters;
 }
 
 // A whole column of the first sheet, so that a formula still counts rows added below or moved by sorting.
