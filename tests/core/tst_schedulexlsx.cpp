@@ -91,7 +91,6 @@ private:
     QTemporaryDir m_dir;
     QString m_python;
     ReportFixture::Filled m_filled;
-    qint64 m_oddBlock = 0;
 };
 
 void ScheduleXlsxTest::initTestCase()
@@ -105,15 +104,14 @@ void ScheduleXlsxTest::initTestCase()
     // not take in «طبقه 1», «طبقه *» not every floor.
     LayerRepository layers(database);
     RebarRepository rebars(database);
-    m_oddBlock = m_filled.nodeIds.front();
     int seed = 100;
     for (const QString& name : {QStringLiteral("طبقه ?"), QStringLiteral("طبقه *"),
                                 QStringLiteral("طبقه \"ج\""), QStringLiteral("~طبقه")}) {
-        const qint64 floor = layers.create(m_filled.projectId, m_oddBlock, name);
+        const qint64 floor = layers.create(m_filled.projectId, m_filled.nodeIds.front(), name);
         std::vector<KelvaraRebarItem> items;
         for (int i = 0; i < 3; ++i, ++seed)
-            items.push_back(
-                ReportFixture::row(m_filled.projectId, floor, rebarShapeTypes()[size_t(seed % 17)], seed));
+            items.push_back(ReportFixture::row(
+                m_filled.projectId, floor, rebarShapeTypes()[size_t(seed) % rebarShapeTypes().size()], seed));
         rebars.createMany(items);
     }
 }
