@@ -88,11 +88,11 @@ const std::vector<Command>& commands()
          "(\".pdf\" is appended when missing) and print its path, pages, rows and total weight as JSON.\n"
          "An unknown project or node is refused (exit 2) and FILE is left as it was.",
          &runReport},
-        {"export", "export --project ID [--node ID] --format csv|bvbs --out FILE [--db PATH]",
+        {"export", "export --project ID [--node ID] --format xlsx|csv|bvbs --out FILE [--db PATH]",
          "Write the rebar schedule of a project, or of one node with everything beneath it, to FILE as\n"
-         "CSV (UTF-8, for spreadsheets) or BVBS (for bending machines), and print its path, format,\n"
-         "rows and the rows left out as JSON. An unknown project or node is refused (exit 2) and FILE\n"
-         "is left as it was; xlsx is not written yet (exit 2).",
+         "an XLSX workbook (the schedule and its summary by diameter and branch), CSV (UTF-8, for\n"
+         "spreadsheets) or BVBS (for bending machines), and print its path, format, rows and the rows\n"
+         "left out as JSON. An unknown project or node is refused (exit 2) and FILE is left as it was.",
          &runExport},
         {"list", "list [--db PATH]",
          "Print the projects, most recently changed first, as JSON: id, name, employer, nodes, rows and\n"

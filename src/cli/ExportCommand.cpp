@@ -4,6 +4,7 @@
 
 #include "core/export/BvbsWriter.h"
 #include "core/export/ScheduleCsv.h"
+#include "core/export/ScheduleXlsx.h"
 #include "core/util/FileWrite.h"
 
 #include <QDir>
@@ -29,10 +30,9 @@ int runExport(const QStringList& args, Streams& io)
             throw UsageError(QStringLiteral("option --%1 is required").arg(name));
     }
     const QString format = options.value(formatName).trimmed().toLower();
-    if (format == QLatin1String("xlsx"))
-        return refuse(io, QStringLiteral("خروجی اکسل (xlsx) هنوز ساخته نشده است؛ از قالب csv استفاده کنید."));
-    if (format != QLatin1String("csv") && format != QLatin1String("bvbs"))
-        throw UsageError(QStringLiteral("--format: one of csv, bvbs: %1").arg(options.value(formatName)));
+    if (format != QLatin1String("xlsx") && format != QLatin1String("csv") && format != QLatin1String("bvbs"))
+        throw UsageError(
+            QStringLiteral("--format: one of xlsx, csv, bvbs: %1").arg(options.value(formatName)));
     const ReportScope scope = reportScope(options);
     const QString out = QFileInfo(options.value(outName)).absoluteFilePath();
 
@@ -42,7 +42,9 @@ int runExport(const QStringList& args, Streams& io)
         return refuse(io, *refused);
     const RebarReportData& data = std::get<RebarReportData>(report);
     QStringList leftOut;
-    if (format == QLatin1String("csv")) {
+    if (format == QLatin1String("xlsx")) {
+        writeWholeFile(out, ScheduleXlsx::write(data), QStringLiteral("فایل اکسل نوشته نشد:"));
+    } else if (format == QLatin1String("csv")) {
         writeWholeFile(out, ScheduleCsv::write(data), QStringLiteral("فایل CSV نوشته نشد:"));
     } else {
         const BvbsExport bvbs = BvbsWriter::write(data);

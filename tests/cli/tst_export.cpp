@@ -1,7 +1,9 @@
 #include "CliRun.h"
 #include "ReportFixture.h"
+#include "WorkbookReader.h"
 
 #include "core/export/ScheduleCsv.h"
+#include "core/export/ScheduleXlsx.h"
 #include "core/report/RebarReportService.h"
 
 #include <QFile>
@@ -53,6 +55,8 @@ void ExportCommandTest::writes_data()
     QTest::newRow("csv, one branch") << "csv" << 1 << 15;
     QTest::newRow("bvbs, whole project") << "bvbs" << -1 << 20;
     QTest::newRow("format in capitals") << "CSV" << 3 << 5;
+    QTest::newRow("xlsx, whole project") << "xlsx" << -1 << 20;
+    QTest::newRow("xlsx, one branch") << "XLSX" << 1 << 15;
 }
 
 void ExportCommandTest::writes()
@@ -85,19 +89,46 @@ void ExportCommandTest::writes()
     QCOMPARE(json["rows"].get<int>(), rows);
     QVERIFY(json["left_out"].is_array());
     QVERIFY(QFile::exists(path));
-    if (format.toLower() != QLatin1String("csv"))
+    if (format.toLower() == QLatin1String("bvbs"))
         return;
-    // The file holds what the writer makes of the same report, byte for byte.
+    // The file holds what the writer makes of the same report.
     KelvaraDatabase database(db());
     LayerRepository layers(database);
     RebarRepository rebars(database);
     const RebarReportData data =
         RebarReportService(layers, rebars)
             .buildReport(*ProjectRepository(database).getById(m_filled.projectId), nodeId);
+    QVERIFY(json["left_out"].empty());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), ScheduleCsv::write(data));
-    QVERIFY(json["left_out"].empty());
+    const QByteArray bytes = file.readAll();
+    if (format.toLower() == QLatin1String("csv")) {
+        QCOMPARE(bytes, ScheduleCsv::write(data));
+        return;
+    }
+    // A workbook carries the time it was made, so it is read back rather than compared byte for byte:
+    // its schedule holds the CSV's rows.
+    QVERIFY(bytes.startsWith("PK\x03\x04"));
+    const QString python = WorkbookReader::pythonWithOpenpyxl();
+    if (python.isEmpty())
+        QSKIP("python3 with openpyxl (Debian python3-openpyxl) is not installed");
+    const auto book = WorkbookReader::read(python, path);
+    QVERIFY(book);
+    QCOMPARE(book->size(), size_t(2));
+    const auto& values = (*book)[0]["values"];
+    QCOMPARE(values.size(), size_t(rows + 1));
+    for (int r = 0; r < rows; ++r) {
+        const QList<ScheduleCsv::Cell> cells = ScheduleCsv::rowValues(data.rows[r]);
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const auto& value = values[size_t(r + 1)][size_t(c)];
+            if (cells[c].value)
+                QVERIFY(value.is_number() && std::abs(value.get<double>() - *cells[c].value) <=
+                                                 1e-9 * std::max(1.0, *cells[c].value));
+            else
+                QCOMPARE(value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString(),
+                         cells[c].text);
+        }
+    }
 }
 
 void ExportCommandTest::refuses_data()
@@ -110,8 +141,8 @@ void ExportCommandTest::refuses_data()
                                      << "پروژه‌ای با شناسه 9999 پیدا نشد.";
     QTest::newRow("node of another project") << "own" << true << "bvbs"
                                              << "در این پروژه پیدا نشد.";
-    QTest::newRow("xlsx not written yet") << "own" << false << "xlsx"
-                                          << "خروجی اکسل (xlsx) هنوز ساخته نشده است";
+    QTest::newRow("xlsx of an unknown project") << "9999" << false << "xlsx"
+                                                << "پروژه‌ای با شناسه 9999 پیدا نشد.";
     QTest::newRow("unknown format") << "own" << false << "pdf"
                                     << "--format";
     QTest::newRow("not an id") << "abc" << false << "csv"

@@ -67,16 +67,19 @@ QStringList header()
     return titles;
 }
 
-QStringList rowCells(const RebarReportRow& row)
+QList<Cell> rowValues(const RebarReportRow& row)
 {
-    QStringList cells = {QString::number(row.rowNumber), row.usage};
-    QStringList dimensions(kLetters);
+    QList<Cell> cells;
+    cells.reserve(3 + kLetters + 7);
+    cells.append({QString::number(row.rowNumber), double(row.rowNumber)});
+    cells.append({row.usage, std::nullopt});
+    QList<Cell> dimensions(kLetters);
     // A row saved without shape data has no shape to name, as the PDF prints a dash.
     if (row.shapeData.trimmed().isEmpty()) {
-        cells.append(QString());
+        cells.append(Cell());
     } else {
         const ShapeData::Stored stored = ShapeData::read(row.shapeData);
-        cells.append(shapeName(stored));
+        cells.append({shapeName(stored), std::nullopt});
         if (stored.shape != RebarShapeType::otherRebar) {
             for (const QString& letter : RebarShapeCatalog::forType(stored.shape).letters()) {
                 const int index = letter.at(0).unicode() - 'A';
@@ -84,19 +87,29 @@ QStringList rowCells(const RebarReportRow& row)
                     continue;
                 const double millimetres = stored.dimensionsMm[size_t(index)];
                 if (std::isfinite(millimetres) && millimetres > 0)
-                    dimensions[index] = figure(millimetres / 10, 2);
+                    dimensions[index] = {figure(millimetres / 10, 2), millimetres / 10};
             }
         }
     }
     cells += dimensions;
-    cells += {figure(row.diameter, 0),
-              QString::number(row.quantity),
-              figure(row.length, 3, false),
-              figure(row.totalLength, 2, false),
-              figure(row.unitWeight, 3),
-              figure(row.totalWeight, 2),
-              row.nodePath};
+    cells += {{figure(row.diameter, 0), row.diameter},
+              {QString::number(row.quantity), double(row.quantity)},
+              {figure(row.length, 3, false), row.length},
+              {figure(row.totalLength, 2, false), row.totalLength},
+              {figure(row.unitWeight, 3), row.unitWeight},
+              {figure(row.totalWeight, 2), row.totalWeight},
+              {row.nodePath, std::nullopt}};
     return cells;
+}
+
+QStringList rowCells(const RebarReportRow& row)
+{
+    QStringList texts;
+    const QList<Cell> cells = rowValues(row);
+    texts.reserve(cells.size());
+    for (const Cell& cell : cells)
+        texts.append(cell.text);
+    return texts;
 }
 
 QByteArray write(const RebarReportData& data)

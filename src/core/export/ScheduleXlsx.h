@@ -3,13 +3,19 @@
 #include "core/report/RebarReportData.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 namespace kelvara::ScheduleXlsx {
 
-// The report as a workbook (.xlsx): the sheet «لیستوفر» with one row per report row (the same
-// columns as the CSV export), and the sheet «خلاصه» with the totals by diameter and by main branch
-// as formulas over the first sheet, their values stored. Throws KelvaraError with a Persian message
-// when the workbook cannot be built.
+// The report as a workbook (.xlsx), both sheets right to left and printed on A4 landscape, one page
+// wide: «لیستوفر» with one row per report row in the CSV export's columns (figures as numbers shown
+// with the PDF's decimals and thousands separators; header frozen, filtered and repeated on every
+// printed page), and «خلاصه» with the totals by diameter and the weights by top-level branch and
+// diameter as SUMIFS formulas over the first sheet, each with the report's figure stored as its
+// result. Throws KelvaraError with a Persian message when the workbook cannot be built.
 QByteArray write(const RebarReportData& data);
+
+// The sheets' names, in order: the schedule, then the summary.
+QStringList sheetNames();
 
 } // namespace kelvara::ScheduleXlsx
