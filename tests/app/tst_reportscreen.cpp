@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 #include "ReportFixture.h"
+#include "WorkbookReader.h"
 
 #include "app/reports/KelvaraReportScreen.h"
 #include "app/reports/ReportPreview.h"
@@ -337,6 +338,15 @@ void ReportScreenTest::exportsTheChosenScope()
 
     if (format == ReportExportFormat::xlsx) {
         QVERIFY(bytes.startsWith("PK"));
+        QCOMPARE(dialogs.requests().size(), 0);
+        const QString python = WorkbookReader::pythonWithOpenpyxl();
+        if (python.isEmpty())
+            QSKIP("python3-openpyxl is not installed: the workbook cannot be read back");
+        const auto book = WorkbookReader::read(python, written);
+        QVERIFY(book && book->size() == 2);
+        const auto& values = (*book)[0]["values"];
+        QCOMPARE(int(values.size()), int(floor.rows.size()) + 1); // header + the floor's rows only
+        QCOMPARE(QString::fromStdString(values[1][1].get<std::string>()), floor.rows.first().usage);
         return;
     }
     if (format == ReportExportFormat::csv) {
