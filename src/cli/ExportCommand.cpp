@@ -2,6 +2,8 @@
 #include "cli/CliDatabase.h"
 #include "cli/CliReportScope.h"
 
+#include "core/auth/PreferenceStore.h"
+#include "core/config/ProductionSettings.h"
 #include "core/export/BvbsWriter.h"
 #include "core/export/ScheduleCsv.h"
 #include "core/export/ScheduleXlsx.h"
@@ -47,7 +49,9 @@ int runExport(const QStringList& args, Streams& io)
     } else if (format == QLatin1String("csv")) {
         writeWholeFile(out, ScheduleCsv::write(data), QStringLiteral("فایل CSV نوشته نشد:"));
     } else {
-        const BvbsExport bvbs = BvbsWriter::write(data);
+        // The grade and bending rolls the settings screen keeps for this user.
+        const BvbsExport bvbs = BvbsWriter::write(
+            data, ProductionSettings::load(*QSettingsPreferenceStore::program()).bvbsOptions());
         leftOut = bvbs.leftOut;
         writeWholeFile(out, bvbs.bytes, QStringLiteral("فایل BVBS نوشته نشد:"));
     }

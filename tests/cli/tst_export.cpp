@@ -2,6 +2,9 @@
 #include "ReportFixture.h"
 #include "WorkbookReader.h"
 
+#include "core/auth/PreferenceStore.h"
+#include "core/config/ProductionSettings.h"
+#include "core/export/BvbsWriter.h"
 #include "core/export/ScheduleCsv.h"
 #include "core/export/ScheduleXlsx.h"
 #include "core/report/RebarReportService.h"
@@ -43,6 +46,11 @@ void ExportCommandTest::initTestCase()
     const qint64 other =
         ProjectRepository(database).create(ReportFixture::project(QStringLiteral("پروژه دوم")));
     m_otherNode = LayerRepository(database).create(other, std::nullopt, QStringLiteral("بلوک"));
+    ProductionSettings settings;
+    settings.steelGrade = QStringLiteral("B420C");
+    settings.mandrelByDiameter = {{12, 60}};
+    QSettingsPreferenceStore store(m_dir.filePath(QStringLiteral("appdata/config/kelvara/preferences.ini")));
+    settings.save(store);
 }
 
 void ExportCommandTest::writes_data()
@@ -89,8 +97,6 @@ void ExportCommandTest::writes()
     QCOMPARE(json["rows"].get<int>(), rows);
     QVERIFY(json["left_out"].is_array());
     QVERIFY(QFile::exists(path));
-    if (format.toLower() == QLatin1String("bvbs"))
-        return;
     // The file holds what the writer makes of the same report.
     KelvaraDatabase database(db());
     LayerRepository layers(database);
@@ -98,10 +104,19 @@ void ExportCommandTest::writes()
     const RebarReportData data =
         RebarReportService(layers, rebars)
             .buildReport(*ProjectRepository(database).getById(m_filled.projectId), nodeId);
-    QVERIFY(json["left_out"].empty());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
+    if (format.toLower() == QLatin1String("bvbs")) {
+        // With the grade and bending rolls of the user's production settings.
+        const QString store = m_dir.filePath(QStringLiteral("appdata/config/kelvara/preferences.ini"));
+        QCOMPARE(bytes, BvbsWriter::write(data, ProductionSettings::load(QSettingsPreferenceStore(store))
+                                                    .bvbsOptions())
+                            .bytes);
+        QVERIFY(bytes.contains("@gB420C@"));
+        return;
+    }
+    QVERIFY(json["left_out"].empty());
     if (format.toLower() == QLatin1String("csv")) {
         QCOMPARE(bytes, ScheduleCsv::write(data));
         return;

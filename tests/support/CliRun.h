@@ -20,6 +20,9 @@ inline CliResult runKelvara(const QStringList& args, const QString& dataDir, con
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KELVARA_DATA_DIR"), dataDir);
+    // The user's own preferences (grade, bending rolls) stay out of the test: the tool reads those
+    // of the test's folder.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dataDir + QStringLiteral("/config"));
     process.setProcessEnvironment(env);
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
