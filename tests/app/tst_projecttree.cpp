@@ -556,7 +556,7 @@ void TestProjectTree::nodeMenuOffersRenameAndDelete()
     stage.click(1, Part::menu);
 
     QCOMPARE(entries, QStringList({QStringLiteral("ویرایش نام"), QStringLiteral("تکثیر زیرشاخه"),
-                                   QStringLiteral("—"), QStringLiteral("حذف")}));
+                                   QStringLiteral("برنامه برش"), QStringLiteral("—"), QStringLiteral("حذف")}));
     QCOMPARE(seam.requests().size(), 1);
     QCOMPARE(seam.requests()[0].text, QStringLiteral("دیوار حائل"));
     QCOMPARE(store.names(), QStringList({QStringLiteral("فونداسیون")}));

@@ -300,6 +300,8 @@ void ProjectTreeView::showNodeMenu(int row, const QPoint& globalPosition, bool w
         QKeySequence(Qt::Key_F2));
     add(QStringLiteral("copy"), KitStyle::navy(), kDuplicateLabel, QStringLiteral("duplicate"),
         kDuplicateKey);
+    menu->addAction(AppIcon::icon(QStringLiteral("bar"), 18, KitStyle::navy()), QStringLiteral("برنامه برش"))
+        ->setData(QStringLiteral("cutting"));
     menu->addSeparator();
     KitMenu::setDanger(add(QStringLiteral("trash"), KitStyle::danger(), QStringLiteral("حذف"),
                            QStringLiteral("delete"), QKeySequence(Qt::Key_Delete)));
@@ -321,6 +323,8 @@ void ProjectTreeView::showNodeMenu(int row, const QPoint& globalPosition, bool w
         Q_EMIT duplicateRequested(*id);
     else if (value == QLatin1String("delete"))
         Q_EMIT deleteRequested(*id);
+    else if (value == QLatin1String("cutting"))
+        Q_EMIT cuttingPlanRequested(*id);
 }
 
 void ProjectTreeView::keyPressEvent(QKeyEvent* event)

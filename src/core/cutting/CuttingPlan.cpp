@@ -23,15 +23,18 @@
 //     max(0, L − Σl − n·k). The knapsack works on a grid of gcd(10 mm, k) — 1 cm unless the kerf is
 //     not whole centimetres — so the weights stay exact integers.
 //  2. Gilmore–Gomory column generation: the master LP (cover every length's count, minimise the stock
-//     bought) is solved by CLP, the duals price a new pattern by a bounded knapsack dynamic programme,
-//     and the best few improving patterns join the master. Several stock lengths: each pattern belongs
-//     to one stock and costs its length (in units of the lengths' greatest common divisor), one
-//     knapsack table prices every stock at once. The generation stops when the Lagrangian (Farley)
-//     bound z ÷ max(reduced value) rounds up to the same whole number as the master's value: that
-//     number is then ⌈LP⌉, proven, without the long tail of tiny improvements.
-//  3. The LP's patterns are taken rounded down; the rest of the pieces go through the same generation
-//     again (a few rounds), and what is left after that is packed by first-fit decreasing or by
-//     repeatedly cutting the fullest bar the knapsack finds, whichever buys less.
+//     bought) is solved by CLP, starting from the patterns of first-fit decreasing and one plain
+//     pattern per length; the duals price new patterns by a bounded knapsack dynamic programme and the
+//     best few improving ones join the master. Several stock lengths: each pattern belongs to one
+//     stock and costs its length (in units of the lengths' greatest common divisor), so the LP
+//     minimises the length bought and picks the stocks itself; one knapsack table prices every stock
+//     at once. The generation stops when a proven lower bound — the Lagrangian (Farley) bound
+//     z ÷ max(reduced value), or the pieces' length over the stock's — rounds up to the same whole
+//     number as the master's value z: that number is then ⌈LP⌉, without the long tail of tiny steps.
+//  3. The LP's patterns are taken rounded down; what is left is packed by first-fit decreasing or by
+//     repeatedly cutting the fullest bar the knapsack finds, whichever buys less. While the plan is
+//     above the bound, the rest goes through the generation again (a few rounds, each rounded down
+//     and finished the same way) and the cheapest plan found is kept.
 //  4. First-fit decreasing of the whole input is kept as a floor: the plan never buys more than it.
 // Everything is ordered (items by length, patterns in ordered sets) and nothing is random, so the same
 // input gives the same plan.
