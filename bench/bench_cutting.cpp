@@ -1,6 +1,8 @@
 // Cutting plans of generated projects: 1,000 and 10,000 rows, lengths 0.3–11.8 m, counts 1–40,
-// diameters 8–32 mm, 12 m stock. Measures the time per project, how many bars each diameter buys above
-// ⌈LP⌉, and the waste; first-fit decreasing alone on the same input is the reference.
+// diameters 8–32 mm, 12 m stock; and 10,000 rows of short pieces (0.3–4 m), where the packing is the
+// hard part and the waste can go under 2 %. Measures the time per project (diameters are planned side
+// by side, so it depends on the cores free), how many bars each diameter buys above ⌈LP⌉, and the
+// waste; first-fit decreasing alone on the same input is the reference.
 
 #include "core/cutting/CuttingPlan.h"
 
