@@ -24,13 +24,14 @@
 //     not whole centimetres — so the weights stay exact integers.
 //  2. Gilmore–Gomory column generation: the master LP (cover every length's count, minimise the stock
 //     bought) is solved by CLP, starting from the patterns of first-fit decreasing and one plain
-//     pattern per length; the duals price new patterns by a bounded knapsack dynamic programme and the
-//     best few improving ones join the master. Several stock lengths: each pattern belongs to one
-//     stock and costs its length (in units of the lengths' greatest common divisor), so the LP
-//     minimises the length bought and picks the stocks itself; one knapsack table prices every stock
-//     at once. The generation stops when a proven lower bound — the Lagrangian (Farley) bound
-//     z ÷ max(reduced value), or the pieces' length over the stock's — rounds up to the same whole
-//     number as the master's value z: that number is then ⌈LP⌉, without the long tail of tiny steps.
+//     pattern per length; the duals (smoothed towards the best seen) price new patterns by a bounded
+//     knapsack dynamic programme and the best few improving ones join the master. Several stock
+//     lengths: each pattern belongs to one stock and costs its length (in units of the lengths'
+//     greatest common divisor), so the LP minimises the length bought and picks the stocks itself;
+//     one knapsack table prices every stock at once. The generation stops when a proven lower bound —
+//     the Lagrangian (Farley) bound π·d ÷ max(pattern value ÷ cost), or the pieces' length over the
+//     stock's — rounds up to the same whole number as the master's value z: that number is then
+//     ⌈LP⌉, without the long tail of tiny steps.
 //  3. The LP's patterns are taken rounded down; what is left is packed by first-fit decreasing or by
 //     repeatedly cutting the fullest bar the knapsack finds, whichever buys less. While the plan is
 //     above the bound, the rest goes through the generation again (a few rounds, each rounded down
@@ -244,7 +245,6 @@ MasterResult solveMaster(const Problem& problem, const std::vector<qint64>& dema
     model.dual();
 
     Knapsack knapsack(problem);
-    std::vector<double> values(itemCount, 0.0);
     // By length alone: no stock holds more weight than its capacity, so the LP costs at least this.
     double bound = 0;
     double cheapest = COIN_DBL_MAX;
@@ -252,40 +252,72 @@ MasterResult solveMaster(const Problem& problem, const std::vector<qint64>& dema
         cheapest = std::min(cheapest, double(stock.cost) / stock.capacity);
     for (size_t i = 0; i < itemCount; ++i)
         bound += double(std::max<qint64>(demand[i], 0)) * problem.items[i].weight * cheapest;
+    // Duals are smoothed towards the best ones seen (Wentges): the master's own duals jump about, and
+    // pricing half way to the stability centre finds better patterns in fewer rounds. A centre that
+    // prices nothing useful falls back to the master's duals in the same round.
+    std::vector<double> duals(itemCount, 0.0);
+    std::vector<double> priced(itemCount, 0.0);
+    std::vector<double> centre;
+    double centreBound = -1;
     for (int iteration = 0; iteration < maxPricing; ++iteration) {
-        const double* duals = model.dualRowSolution();
+        const double* row = model.dualRowSolution();
         for (size_t i = 0; i < itemCount; ++i)
-            values[i] = rowOf[i] >= 0 ? std::max(0.0, duals[rowOf[i]]) : 0.0;
-        knapsack.run(values, demand);
+            duals[i] = rowOf[i] >= 0 ? std::max(0.0, row[rowOf[i]]) : 0.0;
         const double z = model.objectiveValue();
-        double ratio = 0;
-        for (const Stock& stock : problem.stocks)
-            ratio = std::max(ratio, knapsack.best(stock.capacity) / stock.cost);
-        bound = std::max(bound, ratio > 1 ? z / ratio : z);
-        if (ratio <= 1 + 1e-7 || ceilTolerant(bound) >= ceilTolerant(z))
-            break;
         bool added = false;
-        for (size_t s = 0; s < problem.stocks.size(); ++s) {
-            const Stock& stock = problem.stocks[s];
-            // The best pattern and a few next-best ones of smaller fill: fewer rounds of the master.
-            double last = COIN_DBL_MAX;
-            int taken = 0;
-            for (int c = stock.capacity; c > 0 && taken < 3; --c) {
-                const double value = knapsack.best(c);
-                if (value <= stock.cost * (1 + 1e-7))
-                    break;
-                if (value >= last - 1e-9)
-                    continue;
-                last = value;
-                Pattern pattern{int(s), knapsack.pattern(c)};
-                if (addColumn(pattern)) {
-                    pool.insert(pattern);
-                    added = true;
-                }
-                ++taken;
+        bool done = false;
+        for (int attempt = centre.empty() ? 1 : 0; attempt < 2 && !added && !done; ++attempt) {
+            const bool smooth = attempt == 0;
+            double weighted = 0;
+            for (size_t i = 0; i < itemCount; ++i) {
+                priced[i] = smooth ? 0.5 * centre[i] + 0.5 * duals[i] : duals[i];
+                weighted += priced[i] * double(std::max<qint64>(demand[i], 0));
             }
+            knapsack.run(priced, demand);
+            double ratio = 0;
+            for (const Stock& stock : problem.stocks)
+                ratio = std::max(ratio, knapsack.best(stock.capacity) / stock.cost);
+            // Scaled by the best pattern's value these duals are feasible: a proven bound.
+            if (ratio > 0) {
+                const double lagrangian = weighted / ratio;
+                bound = std::max(bound, lagrangian);
+                if (lagrangian > centreBound) {
+                    centreBound = lagrangian;
+                    centre = priced;
+                }
+            }
+            if (ceilTolerant(bound) >= ceilTolerant(z)) {
+                done = true;
+                break;
+            }
+            for (size_t s = 0; s < problem.stocks.size(); ++s) {
+                const Stock& stock = problem.stocks[s];
+                // The best pattern and a few next-best ones of smaller fill, each kept when it improves
+                // the master as it stands.
+                double last = COIN_DBL_MAX;
+                int taken = 0;
+                for (int c = stock.capacity; c > 0 && taken < 3; --c) {
+                    const double value = knapsack.best(c);
+                    if (value <= stock.cost * (1 + 1e-7))
+                        break;
+                    if (value >= last - 1e-9)
+                        continue;
+                    last = value;
+                    ++taken;
+                    Pattern pattern{int(s), knapsack.pattern(c)};
+                    double reduced = 0;
+                    for (const auto& [item, count] : pattern.take)
+                        reduced += duals[size_t(item)] * count;
+                    if (reduced > stock.cost * (1 + 1e-7) && addColumn(pattern)) {
+                        pool.insert(pattern);
+                        added = true;
+                    }
+                }
+            }
+            if (!smooth && !added)
+                done = true; // nothing prices out against the master's own duals: the LP is solved
         }
-        if (!added)
+        if (done || !added)
             break;
         model.primal();
     }
