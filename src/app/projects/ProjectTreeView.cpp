@@ -131,6 +131,7 @@ QStringList ProjectTreeView::cardActionNames(int row) const
             QStringLiteral("addChild"),
             QStringLiteral("rename"),
             QStringLiteral("duplicate"),
+            QStringLiteral("cuttingPlan"),
             QStringLiteral("delete")};
 }
 
@@ -146,6 +147,8 @@ QString ProjectTreeView::cardActionLabel(const QString& name) const
         return QStringLiteral("ویرایش نام");
     if (name == QLatin1String("duplicate"))
         return kDuplicateLabel;
+    if (name == QLatin1String("cuttingPlan"))
+        return QStringLiteral("برنامه برش");
     if (name == QLatin1String("delete"))
         return QStringLiteral("حذف");
     return name;
@@ -169,6 +172,8 @@ void ProjectTreeView::runCardAction(int row, const QString& name)
         Q_EMIT renameRequested(*id);
     } else if (name == QLatin1String("duplicate")) {
         Q_EMIT duplicateRequested(*id);
+    } else if (name == QLatin1String("cuttingPlan")) {
+        Q_EMIT cuttingPlanRequested(*id);
     } else if (name == QLatin1String("delete")) {
         Q_EMIT deleteRequested(*id);
     }
