@@ -94,6 +94,14 @@ const std::vector<Command>& commands()
          "spreadsheets) or BVBS (for bending machines), and print its path, format, rows and the rows\n"
          "left out as JSON. An unknown project or node is refused (exit 2) and FILE is left as it was.",
          &runExport},
+        {"cut", "cut --project ID [--node ID] [--stock 12] [--kerf 0] [--offcut 0.5] [--json] [--db PATH]",
+         "Print the cutting plan of a project, or of one node with everything beneath it: for each\n"
+         "diameter the stock bars to buy, each cutting pattern with its count and the rows of its pieces,\n"
+         "the offcuts and waste, and the lower bound the plan is measured against. --stock gives the\n"
+         "stock length in metres (several as 6,12), --kerf the saw's cut in millimetres, --offcut the\n"
+         "shortest offcut worth keeping in metres. --json prints it as JSON. An unknown project or node\n"
+         "is refused (exit 2).",
+         &runCut},
         {"list", "list [--db PATH]",
          "Print the projects, most recently changed first, as JSON: id, name, employer, nodes, rows and\n"
          "total weight (kg).",

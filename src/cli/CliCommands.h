@@ -41,6 +41,7 @@ int runCalc(const QStringList& args, Streams& io);
 int runShapes(const QStringList& args, Streams& io);
 int runReport(const QStringList& args, Streams& io);
 int runExport(const QStringList& args, Streams& io);
+int runCut(const QStringList& args, Streams& io);
 int runList(const QStringList& args, Streams& io);
 int runBackup(const QStringList& args, Streams& io);
 int runInspect(const QStringList& args, Streams& io);

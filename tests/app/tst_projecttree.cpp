@@ -4,6 +4,7 @@
 // screenshots test writes pictures of the screen for a visual check.
 
 #include "GuiTestSupport.h"
+#include "app/cutting/KelvaraCuttingPlanScreen.h"
 #include "app/projects/CreateNodeDialog.h"
 #include "app/projects/KelvaraProjectTreeScreen.h"
 #include "app/projects/ProjectTreeDelegate.h"
@@ -38,6 +39,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -556,7 +558,7 @@ void TestProjectTree::nodeMenuOffersRenameAndDelete()
     stage.click(1, Part::menu);
 
     QCOMPARE(entries, QStringList({QStringLiteral("ویرایش نام"), QStringLiteral("تکثیر زیرشاخه"),
-                                   QStringLiteral("—"), QStringLiteral("حذف")}));
+                                   QStringLiteral("برنامه برش"), QStringLiteral("—"), QStringLiteral("حذف")}));
     QCOMPARE(seam.requests().size(), 1);
     QCOMPARE(seam.requests()[0].text, QStringLiteral("دیوار حائل"));
     QCOMPARE(store.names(), QStringList({QStringLiteral("فونداسیون")}));
@@ -986,6 +988,17 @@ void TestProjectTree::nodesAreTreeItemsForTheAccessibilityBus()
     actions->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(stage.view()->currentIndex().row(), 2);
     QVERIFY(tree->child(2)->state().focused);
+    // The node's cutting plan, as its menu offers it.
+    QCOMPARE(actions->localizedActionName(QStringLiteral("cuttingPlan")), QStringLiteral("برنامه برش"));
+    QSignalSpy cutting(stage.view(), &ProjectTreeView::cuttingPlanRequested);
+    actions->doAction(QStringLiteral("cuttingPlan"));
+    QTRY_COMPARE(cutting.size(), 1);
+    QCOMPARE(cutting.front().front().toLongLong(), stage.model()->nodeAt(2)->id);
+    KelvaraCuttingPlanScreen* plan = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        plan = plan ? plan : qobject_cast<KelvaraCuttingPlanScreen*>(widget);
+    QVERIFY(plan);
+    delete plan;
 }
 
 void TestProjectTree::storeFailureShowsMessageAndScreenStaysUsable_data()

@@ -7,6 +7,7 @@
 #include "app/auth/LoginScreen.h"
 #include "app/projects/KelvaraProjectDetailScreen.h"
 #include "app/projects/KelvaraProjectListScreen.h"
+#include "app/projects/ProjectTreeView.h"
 #include "app/rebar_entry/KelvaraRebarEntryScreen.h"
 #include "app/shell/AuthGate.h"
 #include "app/shell/KelvaraDesktopApp.h"
@@ -41,6 +42,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace kelvara;
 
@@ -257,6 +259,9 @@ void TestRoutes::routes_data()
     route("tree rebar entry", {"row", "tree:rebar entry"}, "KelvaraRebarEntryScreen", false, kFirstNode);
     route("entry report", {"row", "tree:rebar entry", "entry:report"}, "KelvaraReportScreen");
     route("continue report", {"continue", "entry:report"}, "KelvaraReportScreen");
+    route("tree node cutting plan", {"row", "treemenu:برنامه برش"}, "KelvaraCuttingPlanScreen");
+    route("report cutting plan", {"row", "tree:rebar entry", "entry:report", "report:cutting"},
+          "KelvaraCuttingPlanScreen");
     route("list to report",
           {"sidebar:پروژه‌ها", "list:open", "detail:tree", "tree:rebar entry", "entry:report"},
           "KelvaraReportScreen");
@@ -389,6 +394,31 @@ void TestRoutes::act(const QString& step)
         auto* button = top()->findChild<QPushButton*>(QStringLiteral("rebarEntryButton"));
         QVERIFY(button);
         QTRY_VERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else if (what == u"treemenu") {
+        // The first node's own menu, the entry chosen by its text.
+        auto* view = top()->findChild<ProjectTreeView*>();
+        QVERIFY(view);
+        QTRY_VERIFY(view->model() && view->model()->rowCount() > 0);
+        bool found = false;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions()) {
+                if (action->text() == label) {
+                    menu->setActiveAction(action);
+                    found = true;
+                }
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        view->showNodeMenu(0, view->mapToGlobal(QPoint(20, 20)), true);
+        QVERIFY2(found, qPrintable(step));
+    } else if (what == u"report") {
+        auto* button = top()->findChild<QAbstractButton*>(QStringLiteral("cuttingPlanButton"));
+        QVERIFY(button);
+        QTRY_VERIFY(button->isVisible());
         QTest::mouseClick(button, Qt::LeftButton);
     } else if (what == u"entry") {
         auto* entry = qobject_cast<KelvaraRebarEntryScreen*>(top());

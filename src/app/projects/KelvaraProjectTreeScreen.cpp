@@ -1,5 +1,6 @@
 #include "app/projects/KelvaraProjectTreeScreen.h"
 
+#include "app/cutting/KelvaraCuttingPlanScreen.h"
 #include "app/projects/CreateNodeDialog.h"
 #include "app/projects/ProjectListCommon.h"
 #include "app/projects/ProjectTreeDeleteDialog.h"
@@ -251,6 +252,9 @@ void KelvaraProjectTreeScreen::build()
     connect(m_view, &ProjectTreeView::renameRequested, this, &KelvaraProjectTreeScreen::renameNode);
     connect(m_view, &ProjectTreeView::deleteRequested, this, &KelvaraProjectTreeScreen::deleteNode);
     connect(m_view, &ProjectTreeView::duplicateRequested, this, &KelvaraProjectTreeScreen::duplicateNode);
+    connect(m_view, &ProjectTreeView::cuttingPlanRequested, this, [this](qint64 nodeId) {
+        ProjectScreens::openFullPage(this, new KelvaraCuttingPlanScreen(m_project, nodeId, m_database));
+    });
     updateLayoutMode();
 }
 

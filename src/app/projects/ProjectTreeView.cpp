@@ -131,6 +131,7 @@ QStringList ProjectTreeView::cardActionNames(int row) const
             QStringLiteral("addChild"),
             QStringLiteral("rename"),
             QStringLiteral("duplicate"),
+            QStringLiteral("cuttingPlan"),
             QStringLiteral("delete")};
 }
 
@@ -146,6 +147,8 @@ QString ProjectTreeView::cardActionLabel(const QString& name) const
         return QStringLiteral("ویرایش نام");
     if (name == QLatin1String("duplicate"))
         return kDuplicateLabel;
+    if (name == QLatin1String("cuttingPlan"))
+        return QStringLiteral("برنامه برش");
     if (name == QLatin1String("delete"))
         return QStringLiteral("حذف");
     return name;
@@ -169,6 +172,8 @@ void ProjectTreeView::runCardAction(int row, const QString& name)
         Q_EMIT renameRequested(*id);
     } else if (name == QLatin1String("duplicate")) {
         Q_EMIT duplicateRequested(*id);
+    } else if (name == QLatin1String("cuttingPlan")) {
+        Q_EMIT cuttingPlanRequested(*id);
     } else if (name == QLatin1String("delete")) {
         Q_EMIT deleteRequested(*id);
     }
@@ -300,6 +305,8 @@ void ProjectTreeView::showNodeMenu(int row, const QPoint& globalPosition, bool w
         QKeySequence(Qt::Key_F2));
     add(QStringLiteral("copy"), KitStyle::navy(), kDuplicateLabel, QStringLiteral("duplicate"),
         kDuplicateKey);
+    menu->addAction(AppIcon::icon(QStringLiteral("bar"), 18, KitStyle::navy()), QStringLiteral("برنامه برش"))
+        ->setData(QStringLiteral("cutting"));
     menu->addSeparator();
     KitMenu::setDanger(add(QStringLiteral("trash"), KitStyle::danger(), QStringLiteral("حذف"),
                            QStringLiteral("delete"), QKeySequence(Qt::Key_Delete)));
@@ -321,6 +328,8 @@ void ProjectTreeView::showNodeMenu(int row, const QPoint& globalPosition, bool w
         Q_EMIT duplicateRequested(*id);
     else if (value == QLatin1String("delete"))
         Q_EMIT deleteRequested(*id);
+    else if (value == QLatin1String("cutting"))
+        Q_EMIT cuttingPlanRequested(*id);
 }
 
 void ProjectTreeView::keyPressEvent(QKeyEvent* event)

@@ -51,7 +51,8 @@ public:
     int pressedRow() const { return m_pressRow; }
     ProjectTreeDelegate::Part pressedPart() const { return m_pressPart; }
 
-    // The node's menu: "ویرایش نام", "تکثیر زیرشاخه" and "حذف", led by "افزودن زیرشاخه" when `withAdd`.
+    // The node's menu: "ویرایش نام", "تکثیر زیرشاخه", "برنامه برش" and "حذف", led by "افزودن زیرشاخه"
+    // when `withAdd`.
     void showNodeMenu(int row, const QPoint& globalPosition, bool withAdd);
 
 Q_SIGNALS:
@@ -59,6 +60,8 @@ Q_SIGNALS:
     void renameRequested(qint64 nodeId);
     void deleteRequested(qint64 nodeId);
     void duplicateRequested(qint64 nodeId);
+    // The cutting plan of the node's branch.
+    void cuttingPlanRequested(qint64 nodeId);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,5 +1,6 @@
 #include "app/reports/KelvaraReportScreen.h"
 
+#include "app/cutting/KelvaraCuttingPlanScreen.h"
 #include "app/projects/ProjectListCommon.h"
 #include "app/reports/ReportPreview.h"
 #include "app/reports/ReportRenderWorker.h"
@@ -359,6 +360,15 @@ QWidget* KelvaraReportScreen::buildScopeView()
     m_generate->setToolTip(QStringLiteral("ساخت گزارش (Enter)"));
     connect(m_generate, &QAbstractButton::clicked, this, &KelvaraReportScreen::generateReport);
     column->addWidget(m_generate);
+    // The cutting plan of the same scope.
+    auto* cutting =
+        KitStyle::button(QStringLiteral("برنامه برش"), KitStyle::ButtonKind::text, kReportBlue, view);
+    cutting->setObjectName(QStringLiteral("cuttingPlanButton"));
+    cutting->setAccessibleName(cutting->text());
+    connect(cutting, &QAbstractButton::clicked, this, [this] {
+        openFullPage(this, new KelvaraCuttingPlanScreen(m_project, m_selectedNodeId, m_database));
+    });
+    column->addWidget(cutting, 0, Qt::AlignCenter);
     return view;
 }
 
