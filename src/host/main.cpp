@@ -3,6 +3,7 @@
 // the window, and shows the window with its first painted frame.
 
 #include "HostWindow.h"
+#include "UsableProbe.h"
 #include "WinPlatform.h"
 #include "app/AppEntry.h"
 
@@ -18,7 +19,8 @@ namespace {
 int failStart(const QString& detail)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("کلوارا"),
-                    QStringLiteral("کلوارا نمی‌تواند آغاز به کار کند. برنامه را دوباره نصب "
+                    QStringLiteral("کلوارا نمی‌تواند آغاز به کار کند. برنامه را دوباره "
+                                   "نصب "
                                    "کنید."),
                     QMessageBox::Ok);
     box.setLayoutDirection(Qt::RightToLeft);
@@ -56,6 +58,15 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsSet("KELVARA_EXIT_AFTER_FIRST_FRAME")) {
         QObject::connect(&window, &HostWindow::firstFramePainted, &application, [] {
             std::printf("first-frame\n");
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    }
+    // Start-up measurements: report the moment the focused field first takes keys fully shown, and
+    // leave.
+    if (qEnvironmentVariableIsSet("KELVARA_EXIT_WHEN_USABLE")) {
+        QObject::connect(new UsableProbe(&window), &UsableProbe::usable, &application, [] {
+            std::printf("usable\n");
             std::fflush(stdout);
             QCoreApplication::quit();
         });
