@@ -24,22 +24,20 @@ namespace {
 
 // Views that count how often each kind was built.
 struct CountingViews {
-    int restoring = 0;
     int signedIn = 0;
     int login = 0;
 
     AuthGate::Views views()
     {
-        return {[this](AuthController*) { return make(restoring); },
-                [this](AuthController*) { return make(signedIn); },
-                [this](AuthController*) { return make(login); }};
+        return {[this](AuthController*, QWidget* parent) { return make(signedIn, parent); },
+                [this](AuthController*, QWidget* parent) { return make(login, parent); }};
     }
 
 private:
-    static QWidget* make(int& counter)
+    static QWidget* make(int& counter, QWidget* parent)
     {
         ++counter;
-        return new QWidget;
+        return new QWidget(parent);
     }
 };
 
@@ -67,7 +65,7 @@ class TestGate : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void showsOnlyTheWaitingViewWhileRestoring();
+    void showsTheLoginViewWhileRestoringAndKeepsIt();
     void followsTheSessionAndCrossFades();
     void endingTheSessionClosesScreensAndDialogs();
     void inputCountsAsActivityAndStillReachesControls();
@@ -76,7 +74,7 @@ private Q_SLOTS:
     void everythingIsRightToLeft();
 };
 
-void TestGate::showsOnlyTheWaitingViewWhileRestoring()
+void TestGate::showsTheLoginViewWhileRestoringAndKeepsIt()
 {
     TestController controller;
     CountingViews counts;
@@ -84,11 +82,16 @@ void TestGate::showsOnlyTheWaitingViewWhileRestoring()
     gate.resize(800, 600);
     gate.show();
     QVERIFY(QTest::qWaitForWindowExposed(&gate));
-    QTest::qWait(50);
+    QVERIFY(controller.isRestoring());
+    QCOMPARE(gate.currentKey(), QStringLiteral("login"));
+    QVERIFY(!gate.isAnimating());
+    QWidget* first = gate.currentView();
 
-    QCOMPARE(gate.currentKey(), QStringLiteral("restoring"));
-    QCOMPARE(counts.restoring, 1);
-    QCOMPARE(counts.login, 0);
+    // No stored session after all: the same view stays, with whatever was typed into it.
+    controller.finishRestore(false);
+    QCOMPARE(gate.currentView(), first);
+    QVERIFY(!gate.isAnimating());
+    QCOMPARE(counts.login, 1);
     QCOMPARE(counts.signedIn, 0);
 }
 
@@ -102,16 +105,14 @@ void TestGate::followsTheSessionAndCrossFades()
     QVERIFY(QTest::qWaitForWindowExposed(&gate));
     QVERIFY(!gate.isAnimating()); // the first view appears without a transition
 
-    controller.finishRestore(false);
-    QCOMPARE(gate.currentKey(), QStringLiteral("login"));
+    controller.finishRestore(true);
+    QCOMPARE(gate.currentKey(), QStringLiteral("signed-in"));
     QVERIFY(gate.isAnimating());
     QVERIFY(gate.currentView()->y() > 0); // it slides up into place
     QTRY_VERIFY_WITH_TIMEOUT(!gate.isAnimating(), 2000);
     QCOMPARE(gate.currentView()->geometry(), gate.rect());
     QVERIFY(gate.currentView()->graphicsEffect() == nullptr);
 
-    controller.signIn();
-    QCOMPARE(gate.currentKey(), QStringLiteral("signed-in"));
     controller.signOut();
     QCOMPARE(gate.currentKey(), QStringLiteral("login"));
     QTRY_VERIFY_WITH_TIMEOUT(!gate.isAnimating(), 2000);

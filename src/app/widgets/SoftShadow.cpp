@@ -65,14 +65,19 @@ void gaussian(std::vector<quint8>& alpha, int width, int height, qreal sigma)
 
 QImage tinted(const std::vector<quint8>& alpha, int width, int height, const QColor& color)
 {
-    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
+    // One colour per alpha level, looked up for every pixel.
+    std::array<QRgb, 256> shade;
     const qreal opacity = color.alphaF();
+    for (int level = 0; level < 256; ++level) {
+        const int a = qRound(level * opacity);
+        shade[level] = qRgba(color.red() * a / 255, color.green() * a / 255, color.blue() * a / 255, a);
+    }
+    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int a = qRound(alpha[size_t(y) * width + x] * opacity);
-            row[x] = qRgba(color.red() * a / 255, color.green() * a / 255, color.blue() * a / 255, a);
-        }
+        const quint8* levels = alpha.data() + size_t(y) * width;
+        for (int x = 0; x < width; ++x)
+            row[x] = shade[levels[x]];
     }
     return result;
 }
@@ -110,7 +115,55 @@ QImage blurredTint(const QImage& source, qreal sigma, const QColor& color, int p
         for (int x = 0; x < alphaSource.width(); ++x)
             alpha[size_t(y + pad) * width + x + pad] = quint8(qAlpha(row[x]));
     }
-    gaussian(alpha, width, height, sigma);
+    // A wide blur leaves nothing finer than a few pixels: blurring a copy at a quarter or half of
+    // the size and scaling it back up looks the same and costs a fraction (the large logo's shadow
+    // was a tenth of the time to the first frame).
+    const int factor = sigma >= 16 ? 4 : sigma >= 8 ? 2 : 1;
+    if (factor == 1) {
+        gaussian(alpha, width, height, sigma);
+        return tinted(alpha, width, height, color);
+    }
+    const int smallWidth = (width + factor - 1) / factor;
+    const int smallHeight = (height + factor - 1) / factor;
+    std::vector<quint8> small(size_t(smallWidth) * smallHeight, 0);
+    for (int y = 0; y < smallHeight; ++y) {
+        for (int x = 0; x < smallWidth; ++x) {
+            int sum = 0;
+            int count = 0;
+            for (int dy = 0; dy < factor && y * factor + dy < height; ++dy) {
+                const quint8* row = alpha.data() + size_t(y * factor + dy) * width + x * factor;
+                for (int dx = 0; dx < factor && x * factor + dx < width; ++dx, ++count)
+                    sum += row[dx];
+            }
+            small[size_t(y) * smallWidth + x] = quint8((sum + count / 2) / count);
+        }
+    }
+    gaussian(small, smallWidth, smallHeight, sigma / factor);
+    // Back to full size, each pixel read between the four nearest small ones.
+    const auto samples = [factor](int length, int smallLength) {
+        std::vector<std::pair<int, int>> at(
+            length); // the lower neighbour and the weight of the upper, of 256
+        for (int i = 0; i < length; ++i) {
+            const qreal s = qBound(0.0, (i + 0.5) / factor - 0.5, qreal(smallLength - 1));
+            at[i] = {int(s), int((s - int(s)) * 256)};
+        }
+        return at;
+    };
+    const auto xs = samples(width, smallWidth);
+    const auto ys = samples(height, smallHeight);
+    for (int y = 0; y < height; ++y) {
+        const auto [y0, wy] = ys[y];
+        const quint8* upper = small.data() + size_t(y0) * smallWidth;
+        const quint8* lower = small.data() + size_t(qMin(y0 + 1, smallHeight - 1)) * smallWidth;
+        quint8* out = alpha.data() + size_t(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const auto [x0, wx] = xs[x];
+            const int x1 = qMin(x0 + 1, smallWidth - 1);
+            const int top = upper[x0] * (256 - wx) + upper[x1] * wx;
+            const int bottom = lower[x0] * (256 - wx) + lower[x1] * wx;
+            out[x] = quint8((top * (256 - wy) + bottom * wy + (1 << 15)) >> 16);
+        }
+    }
     return tinted(alpha, width, height, color);
 }
 
