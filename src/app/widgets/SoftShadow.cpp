@@ -115,55 +115,7 @@ QImage blurredTint(const QImage& source, qreal sigma, const QColor& color, int p
         for (int x = 0; x < alphaSource.width(); ++x)
             alpha[size_t(y + pad) * width + x + pad] = quint8(qAlpha(row[x]));
     }
-    // A wide blur leaves nothing finer than a few pixels: blurring a copy at a quarter or half of
-    // the size and scaling it back up looks the same and costs a fraction (the large logo's shadow
-    // was a tenth of the time to the first frame).
-    const int factor = sigma >= 16 ? 4 : sigma >= 8 ? 2 : 1;
-    if (factor == 1) {
-        gaussian(alpha, width, height, sigma);
-        return tinted(alpha, width, height, color);
-    }
-    const int smallWidth = (width + factor - 1) / factor;
-    const int smallHeight = (height + factor - 1) / factor;
-    std::vector<quint8> small(size_t(smallWidth) * smallHeight, 0);
-    for (int y = 0; y < smallHeight; ++y) {
-        for (int x = 0; x < smallWidth; ++x) {
-            int sum = 0;
-            int count = 0;
-            for (int dy = 0; dy < factor && y * factor + dy < height; ++dy) {
-                const quint8* row = alpha.data() + size_t(y * factor + dy) * width + x * factor;
-                for (int dx = 0; dx < factor && x * factor + dx < width; ++dx, ++count)
-                    sum += row[dx];
-            }
-            small[size_t(y) * smallWidth + x] = quint8((sum + count / 2) / count);
-        }
-    }
-    gaussian(small, smallWidth, smallHeight, sigma / factor);
-    // Back to full size, each pixel read between the four nearest small ones.
-    const auto samples = [factor](int length, int smallLength) {
-        std::vector<std::pair<int, int>> at(
-            length); // the lower neighbour and the weight of the upper, of 256
-        for (int i = 0; i < length; ++i) {
-            const qreal s = qBound(0.0, (i + 0.5) / factor - 0.5, qreal(smallLength - 1));
-            at[i] = {int(s), int((s - int(s)) * 256)};
-        }
-        return at;
-    };
-    const auto xs = samples(width, smallWidth);
-    const auto ys = samples(height, smallHeight);
-    for (int y = 0; y < height; ++y) {
-        const auto [y0, wy] = ys[y];
-        const quint8* upper = small.data() + size_t(y0) * smallWidth;
-        const quint8* lower = small.data() + size_t(qMin(y0 + 1, smallHeight - 1)) * smallWidth;
-        quint8* out = alpha.data() + size_t(y) * width;
-        for (int x = 0; x < width; ++x) {
-            const auto [x0, wx] = xs[x];
-            const int x1 = qMin(x0 + 1, smallWidth - 1);
-            const int top = upper[x0] * (256 - wx) + upper[x1] * wx;
-            const int bottom = lower[x0] * (256 - wx) + lower[x1] * wx;
-            out[x] = quint8((top * (256 - wy) + bottom * wy + (1 << 15)) >> 16);
-        }
-    }
+    gaussian(alpha, width, height, sigma);
     return tinted(alpha, width, height, color);
 }
 
@@ -187,21 +139,38 @@ void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal radius, const B
                             .arg(sigma)
                             .arg(shadow.color.rgba(), 8, 16, QLatin1Char('0'));
 
+    // A wide blur of a whole shape leaves nothing finer than a few pixels: it is blurred at a
+    // quarter or half of the size and scaled back up as it is drawn, at a fraction of the cost (the
+    // large logo's shadow was a tenth of the time to the first frame).
+    const int factor = blurred != shape ? 1 : sigma >= 16 ? 4 : sigma >= 8 ? 2 : 1;
+    const int smallPad = (pad + factor - 1) / factor;
+
     static QCache<QString, QImage> cache(64);
     QImage* image = cache.object(key);
     if (!image) {
-        QImage mask(blurred, QImage::Format_ARGB32_Premultiplied);
+        const QSizeF smallShape = QSizeF(blurred) / factor;
+        QImage mask(QSize(qCeil(smallShape.width()), qCeil(smallShape.height())),
+                    QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
         {
             QPainter p(&mask);
             p.setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
-            path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(blurred)), radius * dpr, radius * dpr);
+            path.addRoundedRect(QRectF(QPointF(0, 0), smallShape), radius * dpr / factor,
+                                radius * dpr / factor);
             p.fillPath(path, Qt::black);
         }
-        image = new QImage(blurredTint(mask, sigma, shadow.color, pad));
+        image = new QImage(blurredTint(mask, sigma / factor, shadow.color, smallPad));
         image->setDevicePixelRatio(dpr);
         cache.insert(key, image);
+    }
+    if (factor > 1) {
+        const QPointF at = rect.topLeft() + shadow.offset - QPointF(smallPad, smallPad) * factor / dpr;
+        const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(at, QSizeF(image->size()) * factor / dpr), *image, QRectF(image->rect()));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        return;
     }
     const QPointF at = rect.topLeft() + shadow.offset - QPointF(pad, pad) / dpr;
     if (blurred == shape) {
