@@ -72,7 +72,8 @@ public:
                        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                        "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
                        "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                       "<allow receive_sender=\"*\"/><allow eavesdrop=\"true\"/><allow "
+                       "own=\"*\"/></policy></busconfig>\n")
                        .arg(dir)
                        .toUtf8());
         file.close();

@@ -18,11 +18,13 @@ namespace {
 
 int failStart(const QString& detail)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("کلوارا"),
-                    QStringLiteral("کلوارا نمی‌تواند آغاز به کار کند. برنامه را دوباره "
-                                   "نصب "
-                                   "کنید."),
-                    QMessageBox::Ok);
+    QMessageBox box(
+        QMessageBox::Critical, QStringLiteral("کلوارا"),
+        QStringLiteral(
+            "کلوارا نمی‌تواند آغاز به کار کند. برنامه را دوباره "
+            "نصب "
+            "کنید."),
+        QMessageBox::Ok);
     box.setLayoutDirection(Qt::RightToLeft);
     box.setInformativeText(detail);
     if (qEnvironmentVariableIsSet("KELVARA_NO_MESSAGE_BOXES"))
@@ -62,13 +64,15 @@ int main(int argc, char* argv[])
             QCoreApplication::quit();
         });
     }
-    // Start-up measurements: report the moment the focused field first takes keys fully shown, and
-    // leave.
-    if (qEnvironmentVariableIsSet("KELVARA_EXIT_WHEN_USABLE")) {
-        QObject::connect(new UsableProbe(&window), &UsableProbe::usable, &application, [] {
+    // Start-up measurements and tests: report the moment the focused field first takes keys fully
+    // shown (KELVARA_REPORT_USABLE), and leave then (KELVARA_EXIT_WHEN_USABLE).
+    const bool exitWhenUsable = qEnvironmentVariableIsSet("KELVARA_EXIT_WHEN_USABLE");
+    if (exitWhenUsable || qEnvironmentVariableIsSet("KELVARA_REPORT_USABLE")) {
+        QObject::connect(new UsableProbe(&window), &UsableProbe::usable, &application, [exitWhenUsable] {
             std::printf("usable\n");
             std::fflush(stdout);
-            QCoreApplication::quit();
+            if (exitWhenUsable)
+                QCoreApplication::quit();
         });
     }
     // Screenshots for the documentation and for looking at a build: KELVARA_SCREENSHOT=file.png saves
