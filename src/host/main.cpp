@@ -3,6 +3,7 @@
 // the window, and shows the window with its first painted frame.
 
 #include "HostWindow.h"
+#include "UsableProbe.h"
 #include "WinPlatform.h"
 #include "app/AppEntry.h"
 
@@ -17,10 +18,13 @@ namespace {
 
 int failStart(const QString& detail)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("کلوارا"),
-                    QStringLiteral("کلوارا نمی‌تواند آغاز به کار کند. برنامه را دوباره نصب "
-                                   "کنید."),
-                    QMessageBox::Ok);
+    QMessageBox box(
+        QMessageBox::Critical, QStringLiteral("کلوارا"),
+        QStringLiteral(
+            "کلوارا نمی‌تواند آغاز به کار کند. برنامه را دوباره "
+            "نصب "
+            "کنید."),
+        QMessageBox::Ok);
     box.setLayoutDirection(Qt::RightToLeft);
     box.setInformativeText(detail);
     if (qEnvironmentVariableIsSet("KELVARA_NO_MESSAGE_BOXES"))
@@ -58,6 +62,17 @@ int main(int argc, char* argv[])
             std::printf("first-frame\n");
             std::fflush(stdout);
             QCoreApplication::quit();
+        });
+    }
+    // Start-up measurements and tests: report the moment the focused field first takes keys fully
+    // shown (KELVARA_REPORT_USABLE), and leave then (KELVARA_EXIT_WHEN_USABLE).
+    const bool exitWhenUsable = qEnvironmentVariableIsSet("KELVARA_EXIT_WHEN_USABLE");
+    if (exitWhenUsable || qEnvironmentVariableIsSet("KELVARA_REPORT_USABLE")) {
+        QObject::connect(new UsableProbe(&window), &UsableProbe::usable, &application, [exitWhenUsable] {
+            std::printf("usable\n");
+            std::fflush(stdout);
+            if (exitWhenUsable)
+                QCoreApplication::quit();
         });
     }
     // Screenshots for the documentation and for looking at a build: KELVARA_SCREENSHOT=file.png saves

@@ -240,9 +240,10 @@ SettingsScreen* TestSettingsScreen::openSettings(const QString& username, const 
     if (!signInWith(username, password))
         return nullptr;
     AuthGate::Views views{
-        [](AuthController*) { return new QWidget; },
-        [](AuthController*) { return new QWidget; },
-        [](AuthController* c) -> QWidget* { return new LoginScreen(static_cast<DornikaAuthController*>(c)); },
+        [](AuthController*, QWidget* parent) { return new QWidget(parent); },
+        [](AuthController* c, QWidget* parent) -> QWidget* {
+            return new LoginScreen(static_cast<DornikaAuthController*>(c), parent);
+        },
     };
     m_app = std::make_unique<KelvaraDesktopApp>(m_controller.get(), new AuthGate(m_controller.get(), views));
     m_app->resize(1280, 720);

@@ -4,6 +4,7 @@
 #include "app/shell/AuthGate.h"
 #include "app/shell/KelvaraDesktopApp.h"
 #include "app/shell/Startup.h"
+#include "core/auth/AuthController.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -64,10 +65,15 @@ void TestStartup::startsRightToLeftInPersianAndReachesTheLoginView()
 
     auto* root = window.findChild<KelvaraDesktopApp*>();
     QVERIFY(root);
-    QCOMPARE(root->gate()->currentKey(), QStringLiteral("restoring"));
+    // The sign-in view is there before the stored session is looked up, which begins only once the
+    // window has shown its first frame.
+    QCOMPARE(root->gate()->currentKey(), QStringLiteral("login"));
+    QTest::qWait(100);
+    QVERIFY(root->controller()->isRestoring());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(root->gate()->currentKey(), QStringLiteral("login"));
+    QTRY_VERIFY(!root->controller()->isRestoring());
+    QCOMPARE(root->gate()->currentKey(), QStringLiteral("login"));
     QVERIFY(QDir(qEnvironmentVariable("KELVARA_DATA_DIR")).exists());
 }
 

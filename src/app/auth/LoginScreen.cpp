@@ -4,11 +4,11 @@
 #include "app/theme/KelvaraFonts.h"
 #include "app/theme/KelvaraTheme.h"
 #include "app/widgets/BusyIndicator.h"
+#include "app/widgets/SoftShadow.h"
 #include "core/auth/DornikaAuthController.h"
 #include "core/config/AppConfig.h"
 
 #include <QDesktopServices>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,8 +105,7 @@ LoginScreen::LoginScreen(DornikaAuthController* controller, QWidget* parent)
     m_row->setContentsMargins(kShadowSide, kShadowTop, kShadowSide, kShadowBottom);
     m_row->setSpacing(22);
     m_brand = new LoginBrandPanel(column);
-    m_card = buildCard();
-    m_card->setParent(column);
+    m_card = buildCard(column);
     m_row->addWidget(m_brand, 108);
     m_row->addWidget(m_card, 92);
 
@@ -117,18 +116,18 @@ LoginScreen::LoginScreen(DornikaAuthController* controller, QWidget* parent)
     relayout();
 }
 
-QWidget* LoginScreen::buildCard()
+QWidget* LoginScreen::buildCard(QWidget* parent)
 {
-    auto* card = new QFrame;
+    // Built in its parent: a finished card moved there would be styled all over again.
+    auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("loginCard"));
     card->setMinimumHeight(650);
     card->setStyleSheet(QStringLiteral("#loginCard { background: white; border: 1px solid #E6EDF5; "
                                        "border-radius: 28px; }"));
-    auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setColor(QColor(13, 71, 161, 28));
-    shadow->setOffset(0, 10);
-    shadow->setBlurRadius(kShadowBlur);
-    card->setGraphicsEffect(shadow);
+    // Painted around the card rather than blurred from a picture of it: a drop-shadow effect renders
+    // the whole card and blurs it again for every repaint, each blink of the caret included.
+    card->setGraphicsEffect(
+        new ShadowEffect(28, {{QColor(13, 71, 161, 28), QPointF(0, 10), kShadowBlur}}, card));
 
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(38, 30, 38, 26);
@@ -150,6 +149,8 @@ QWidget* LoginScreen::buildCard()
     m_password->setObscured(true);
     layout->addWidget(m_login);
     layout->addWidget(m_password);
+    for (LoginField* field : {m_login, m_password})
+        connect(field->edit(), &QLineEdit::textEdited, this, [this] { m_controller->beginManualSignIn(); });
     connect(m_login->edit(), &QLineEdit::returnPressed, this, [this] { m_password->edit()->setFocus(); });
     connect(m_password->edit(), &QLineEdit::returnPressed, this, &LoginScreen::submit);
     connect(m_password->iconButton(), &QToolButton::clicked, this,

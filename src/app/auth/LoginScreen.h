@@ -30,8 +30,8 @@ public:
     static constexpr int kWideLayoutMinWidth = 980;
     // Stacked, a window at least this high shows the whole brand panel above the card.
     static constexpr int kFullStackMinHeight = 30 + 410 + 22 + 650 + 30;
-    // Room around the card for its shadow.
-    static constexpr int kShadowBlur = 30;
+    // The card shadow's blur: its fade reaches 30 pixels. Room around the card for that shadow:
+    static constexpr int kShadowBlur = 16;
     static constexpr int kShadowSide = 30;
     static constexpr int kShadowTop = 20;
     static constexpr int kShadowBottom = 40;
@@ -64,7 +64,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* buildCard();
+    QWidget* buildCard(QWidget* parent);
     void setNotice(const std::optional<QString>& text, bool isError);
     void followController();
     void relayout();

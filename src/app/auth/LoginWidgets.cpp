@@ -1,5 +1,7 @@
 #include "app/auth/LoginWidgets.h"
 
+#include "app/widgets/SoftShadow.h"
+
 #include "app/theme/KelvaraFonts.h"
 #include "app/theme/KelvaraTheme.h"
 #include "app/widgets/DepthLogo.h"
@@ -7,7 +9,6 @@
 #include "app/widgets/LineIcon.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -48,7 +49,6 @@ LoginField::LoginField(const QString& label, const QString& hint, Icon icon, QWi
     : QWidget(parent)
     , m_box(new QFrame(this))
     , m_edit(new KitLineEdit(m_box))
-    , m_glow(new QGraphicsDropShadowEffect(m_box))
     , m_kind(icon)
 {
     auto* layout = new QVBoxLayout(this);
@@ -97,9 +97,6 @@ LoginField::LoginField(const QString& label, const QString& hint, Icon icon, QWi
         row->addWidget(m_icon);
     }
 
-    m_glow->setOffset(0, 0);
-    m_glow->setBlurRadius(18);
-    m_box->setGraphicsEffect(m_glow);
     updateLook();
 }
 
@@ -129,9 +126,19 @@ void LoginField::updateLook()
                                                     "#1976D2; border-radius: 14px; }")
                                    : QStringLiteral("#loginFieldBox { background: #F8FAFD; border: 1px solid "
                                                     "#DCE5EF; border-radius: 14px; }"));
+    update();
+}
+
+void LoginField::paintEvent(QPaintEvent*)
+{
+    // The glow of the focused box, painted here behind it rather than by an effect on the box: the
+    // card around it has its own shadow effect, and effects inside effects do not paint.
+    if (!m_focused)
+        return;
     QColor glow = argb(0xFF1976D2);
-    glow.setAlphaF(m_focused ? 0.22 : 0.0);
-    m_glow->setColor(glow);
+    glow.setAlphaF(0.22);
+    QPainter painter(this);
+    SoftShadow::paintBoxShadow(painter, m_box->geometry(), 14, {glow, QPointF(0, 0), 10});
 }
 
 LoginBrandPanel::LoginBrandPanel(QWidget* parent)
@@ -153,8 +160,9 @@ LoginBrandPanel::LoginBrandPanel(QWidget* parent)
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: #00BFA5; border: none; border-radius: 4px;"));
     kickerRow->addWidget(dot);
-    auto* kickerText = plainLabel(QStringLiteral("نرم‌افزار تخصصی مدیریت فهرست و آرماتور"),
-                                  KelvaraFonts::text(12, true), Qt::white, kicker);
+    auto* kickerText =
+        plainLabel(QStringLiteral("نرم‌افزار تخصصی مدیریت فهرست و آرماتور"),
+                   KelvaraFonts::text(12, true), Qt::white, kicker);
     kickerText->setStyleSheet(QStringLiteral("color: white; background: transparent; border: none;"));
     kickerRow->addWidget(kickerText);
     layout->addWidget(kicker, 0, Qt::AlignHCenter);
@@ -168,9 +176,10 @@ LoginBrandPanel::LoginBrandPanel(QWidget* parent)
     name->setAlignment(Qt::AlignCenter);
     layout->addWidget(name);
 
-    auto* promise = plainLabel(QStringLiteral("مرکز فرمان شما برای مدیریت پروژه، ورود اطلاعات میلگرد، کنترل "
-                                              "ساختار پروژه و تهیه خروجی‌های حرفه‌ای."),
-                               KelvaraFonts::text(15), argb(0xE6FFFFFF), this);
+    auto* promise =
+        plainLabel(QStringLiteral("مرکز فرمان شما برای مدیریت پروژه، ورود اطلاعات میلگرد، کنترل "
+                                  "ساختار پروژه و تهیه خروجی‌های حرفه‌ای."),
+                   KelvaraFonts::text(15), argb(0xE6FFFFFF), this);
     promise->setWordWrap(true);
     promise->setAlignment(Qt::AlignCenter);
     promise->setMaximumWidth(510);
@@ -185,8 +194,9 @@ LoginBrandPanel::LoginBrandPanel(QWidget* parent)
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
     chips->addStretch(1);
-    for (const QString& feature : {QStringLiteral("مدیریت پروژه"), QStringLiteral("ورود و مدیریت میلگرد"),
-                                   QStringLiteral("خروجی PDF"), QStringLiteral("پشتیبان‌گیری و بازیابی")}) {
+    for (const QString& feature :
+         {QStringLiteral("مدیریت پروژه"), QStringLiteral("ورود و مدیریت میلگرد"), QStringLiteral("خروجی PDF"),
+          QStringLiteral("پشتیبان‌گیری و بازیابی")}) {
         QWidget* item = chip(feature, this);
         chips->addWidget(item);
         m_fullOnly.append(item);
@@ -197,8 +207,8 @@ LoginBrandPanel::LoginBrandPanel(QWidget* parent)
 
     auto* footer = new QHBoxLayout;
     QLabel* maker = plainLabel(QStringLiteral("دورنیکا"), KelvaraFonts::text(14, true), Qt::white, this);
-    QLabel* edition = plainLabel(QStringLiteral("نسخه ویندوز · میز کار حرفه‌ای"), KelvaraFonts::text(12),
-                                 argb(0xCCFFFFFF), this);
+    QLabel* edition = plainLabel(QStringLiteral("نسخه ویندوز · میز کار حرفه‌ای"),
+                                 KelvaraFonts::text(12), argb(0xCCFFFFFF), this);
     footer->addWidget(maker);
     footer->addStretch(1);
     footer->addWidget(edition);

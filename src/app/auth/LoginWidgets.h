@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QWidget>
 
-class QGraphicsDropShadowEffect;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -31,6 +30,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void updateLook();
@@ -38,7 +38,6 @@ private:
     QFrame* m_box;
     QLineEdit* m_edit;
     QToolButton* m_icon = nullptr;
-    QGraphicsDropShadowEffect* m_glow;
     Icon m_kind;
     bool m_focused = false;
     bool m_obscured = false;

@@ -49,11 +49,11 @@ private:
 
 // What a signed-in user starts from: the workspace. A controller that cannot sign out (no account
 // service) gets the project list.
-QWidget* signedInHome(AuthController* controller)
+QWidget* signedInHome(AuthController* controller, QWidget* parent)
 {
     if (auto* sessions = qobject_cast<DornikaAuthController*>(controller))
-        return new WorkspaceScreen(*sessions);
-    return new KelvaraProjectListScreen;
+        return new WorkspaceScreen(*sessions, parent);
+    return new KelvaraProjectListScreen(parent);
 }
 
 // The keyboard goes to the new view (its focus proxy: the login field, the project list), also while
@@ -68,12 +68,11 @@ void takeFocus(QWidget* view)
 AuthGate::Views AuthGate::defaultViews()
 {
     return {
-        [](AuthController*) { return static_cast<QWidget*>(new RestoringView); },
-        [](AuthController* c) { return signedInHome(c); },
-        [](AuthController* c) -> QWidget* {
+        [](AuthController* c, QWidget* parent) { return signedInHome(c, parent); },
+        [](AuthController* c, QWidget* parent) -> QWidget* {
             if (auto* sessions = qobject_cast<DornikaAuthController*>(c))
-                return new LoginScreen(sessions);
-            return new SignedOutPlaceholder(c);
+                return new LoginScreen(sessions, parent);
+            return new SignedOutPlaceholder(c, parent);
         },
     };
 }
@@ -100,12 +99,11 @@ bool AuthGate::isAnimating() const
 
 void AuthGate::refresh()
 {
+    // While a stored session is looked up, the login view already takes keys; the same view stays
+    // when the lookup finds none, so nothing typed into it is lost.
     QString key;
     ViewFactory factory;
-    if (m_controller->isRestoring()) {
-        key = QStringLiteral("restoring");
-        factory = m_views.restoring;
-    } else if (m_controller->isSignedIn()) {
+    if (m_controller->isSignedIn()) {
         key = QStringLiteral("signed-in");
         factory = m_views.signedIn;
     } else {
@@ -114,7 +112,7 @@ void AuthGate::refresh()
     }
     if (key == m_key)
         return;
-    switchTo(key, factory(m_controller));
+    switchTo(key, factory(m_controller, this));
 
     if (key == QLatin1String("login")) {
         // After this frame, close whatever the ended session left open.
@@ -131,7 +129,8 @@ void AuthGate::switchTo(const QString& key, QWidget* view)
     m_key = key;
     m_view = view;
     view->setObjectName(key);
-    view->setParent(this);
+    if (view->parentWidget() != this)
+        view->setParent(this);
     view->setGeometry(rect());
 
     // Finish a transition still running: its snapshot goes, the view it brought in is replaced.

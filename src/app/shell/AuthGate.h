@@ -10,18 +10,20 @@ class QVariantAnimation;
 namespace kelvara {
 class AuthController;
 
-// Shows exactly one of three views, chosen from the session controller's flags: the waiting view
-// while a stored session is being restored, the signed-in view, or the login view. A change of view
-// cross-fades; the incoming view also slides up a little into place.
+// Shows exactly one of two views, chosen from the session controller's flags: the signed-in view, or
+// the login view. The login view is also there while a stored session is still being looked up, so
+// the first thing on screen takes keys at once; a session found later replaces it. A change of view
+// cross-fades; the incoming view also slides up a little into place. The first view appears as it
+// is, without a transition.
 class AuthGate : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kTransitionMs = 350;
 
-    // Builds the view for a key; the gate owns what it returns.
-    using ViewFactory = std::function<QWidget*(AuthController*)>;
+    // Builds the view for a key, as a child of `parent` (the gate): a view built in place is styled
+    // once, while moving a finished view under a styled parent styles all of it again.
+    using ViewFactory = std::function<QWidget*(AuthController*, QWidget* parent)>;
     struct Views {
-        ViewFactory restoring;
         ViewFactory signedIn;
         ViewFactory login;
     };
@@ -31,7 +33,7 @@ public:
     explicit AuthGate(AuthController* controller, QWidget* parent = nullptr);
     AuthGate(AuthController* controller, Views views, QWidget* parent = nullptr);
 
-    // "restoring", "signed-in" or "login".
+    // "signed-in" or "login".
     QString currentKey() const { return m_key; }
     QWidget* currentView() const { return m_view; }
     bool isAnimating() const;

@@ -3,7 +3,6 @@
 #include "app/theme/KelvaraFonts.h"
 #include "app/theme/KelvaraTheme.h"
 #include "app/widgets/DepthLogo.h"
-#include "app/widgets/BusyIndicator.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -47,16 +46,6 @@ QWidget* brandColumn(QWidget* parent, const QString& title, const QString& subti
 }
 
 } // namespace
-
-RestoringView::RestoringView(QWidget* parent)
-    : QWidget(parent)
-{
-    fillBackground(this, buildDesktopTheme().background);
-    auto* layout = new QVBoxLayout(this);
-    auto* indicator = new BusyIndicator(this, 40);
-    indicator->setColor(KelvaraTheme::argb(0xFF1976D2));
-    layout->addWidget(indicator, 0, Qt::AlignCenter);
-}
 
 SignedOutPlaceholder::SignedOutPlaceholder(AuthController*, QWidget* parent)
     : QWidget(parent)

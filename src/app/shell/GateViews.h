@@ -5,13 +5,6 @@
 namespace kelvara {
 class AuthController;
 
-// The gate's waiting view: a plain light background with a centred progress indicator.
-class RestoringView : public QWidget {
-    Q_OBJECT
-public:
-    explicit RestoringView(QWidget* parent = nullptr);
-};
-
 // The login view for a session controller that cannot sign anyone in (no account service).
 class SignedOutPlaceholder : public QWidget {
     Q_OBJECT

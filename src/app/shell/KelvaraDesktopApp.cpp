@@ -10,7 +10,7 @@
 namespace kelvara {
 
 KelvaraDesktopApp::KelvaraDesktopApp(AuthController* controller, QWidget* parent)
-    : KelvaraDesktopApp(controller, new AuthGate(controller), parent)
+    : KelvaraDesktopApp(controller, nullptr, parent)
 {
 }
 
@@ -18,11 +18,17 @@ KelvaraDesktopApp::KelvaraDesktopApp(AuthController* controller, AuthGate* gate,
     : QWidget(parent)
     , m_controller(controller)
     , m_gate(gate)
-    , m_navigator(new Navigator(gate, this))
     , m_activity(new ActivityEventFilter(controller, this))
 {
     setObjectName(QStringLiteral("kelvaraRoot"));
     setLayoutDirection(Qt::RightToLeft);
+    m_navigator = new Navigator(m_gate, this);
+    if (!m_gate) {
+        // The program's gate and its first view are built where they stay, inside the navigator:
+        // styling a finished screen again for each new parent was most of the start-up's work.
+        m_gate = new AuthGate(controller, m_navigator);
+        m_navigator->setFirstRoute(m_gate);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);

@@ -15,6 +15,7 @@ class KelvaraDesktopApp : public QWidget {
     Q_OBJECT
 public:
     explicit KelvaraDesktopApp(AuthController* controller, QWidget* parent = nullptr);
+    // With `gate` null the program's own gate is built in place.
     KelvaraDesktopApp(AuthController* controller, AuthGate* gate, QWidget* parent = nullptr);
     ~KelvaraDesktopApp() override;
 

@@ -14,7 +14,14 @@ Navigator::Navigator(QWidget* firstRoute, QWidget* parent)
 {
     setObjectName(QStringLiteral("navigator"));
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_stack->addWidget(firstRoute);
+    if (firstRoute)
+        setFirstRoute(firstRoute);
+}
+
+void Navigator::setFirstRoute(QWidget* firstRoute)
+{
+    if (m_stack->count() == 0)
+        m_stack->insertWidget(0, firstRoute);
 }
 
 Navigator* Navigator::of(const QWidget* widget)

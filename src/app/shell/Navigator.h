@@ -12,7 +12,10 @@ namespace kelvara {
 class Navigator : public QWidget {
     Q_OBJECT
 public:
+    // `firstRoute` may be a child of the navigator already (built in place), or null when the first
+    // route is built in place after the navigator and handed over with setFirstRoute().
     explicit Navigator(QWidget* firstRoute, QWidget* parent = nullptr);
+    void setFirstRoute(QWidget* firstRoute);
 
     // The navigator of the window that holds `widget` (nullptr outside the application root).
     static Navigator* of(const QWidget* widget);

@@ -11,9 +11,12 @@
 #include "core/db/KelvaraDatabase.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -32,6 +35,50 @@ void installPersianLocale()
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
+}
+
+// Starts the restore right after `root` paints for the first time; a window that is not shown
+// (started minimized) starts it anyway after a short while.
+class RestoreAfterFirstFrame : public QObject {
+public:
+    RestoreAfterFirstFrame(QWidget* root, AuthController* controller)
+        : QObject(root)
+        , m_controller(controller)
+    {
+        root->installEventFilter(this);
+        QTimer::singleShot(kLatestStartMs, this, &RestoreAfterFirstFrame::start);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After the frame is flushed, when control is back in the event loop.
+            QTimer::singleShot(0, this, &RestoreAfterFirstFrame::start);
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kLatestStartMs = 500;
+
+    void start()
+    {
+        if (m_started)
+            return;
+        m_started = true;
+        if (m_controller)
+            m_controller->restoreSession();
+    }
+
+    QPointer<AuthController> m_controller;
+    bool m_started = false;
+};
+
+void restoreAfterFirstFrame(QWidget* root, AuthController* controller)
+{
+    new RestoreAfterFirstFrame(root, controller);
 }
 
 } // namespace
@@ -79,14 +126,16 @@ int startApplication(const QString& assetsDir, QWidget* window)
 
     KelvaraTheme::applyToApplication(buildDesktopTheme());
 
-    // The account service and the session controller live as long as the program; the restore runs
-    // without being awaited.
+    // The account service and the session controller live as long as the program. The sign-in view
+    // is built first and takes keys while the stored session is looked up; the lookup starts once
+    // the window shows its first frame, so the platform's secret store (loading its library,
+    // reaching its service, or never answering) is never on the way to the sign-in field.
     AuthService* service = AuthService::createForProgram().release();
     service->setParent(qApp);
     auto* controller = new DornikaAuthController(service, qApp);
-    controller->restoreSession();
 
     auto* root = new KelvaraDesktopApp(controller, window);
+    restoreAfterFirstFrame(root, controller);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);

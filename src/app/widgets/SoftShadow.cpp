@@ -65,14 +65,19 @@ void gaussian(std::vector<quint8>& alpha, int width, int height, qreal sigma)
 
 QImage tinted(const std::vector<quint8>& alpha, int width, int height, const QColor& color)
 {
-    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
+    // One colour per alpha level, looked up for every pixel.
+    std::array<QRgb, 256> shade;
     const qreal opacity = color.alphaF();
+    for (int level = 0; level < 256; ++level) {
+        const int a = qRound(level * opacity);
+        shade[level] = qRgba(color.red() * a / 255, color.green() * a / 255, color.blue() * a / 255, a);
+    }
+    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int a = qRound(alpha[size_t(y) * width + x] * opacity);
-            row[x] = qRgba(color.red() * a / 255, color.green() * a / 255, color.blue() * a / 255, a);
-        }
+        const quint8* levels = alpha.data() + size_t(y) * width;
+        for (int x = 0; x < width; ++x)
+            row[x] = shade[levels[x]];
     }
     return result;
 }
@@ -134,21 +139,38 @@ void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal radius, const B
                             .arg(sigma)
                             .arg(shadow.color.rgba(), 8, 16, QLatin1Char('0'));
 
+    // A wide blur of a whole shape leaves nothing finer than a few pixels: it is blurred at a
+    // quarter or half of the size and scaled back up as it is drawn, at a fraction of the cost (the
+    // large logo's shadow was a tenth of the time to the first frame).
+    const int factor = blurred != shape ? 1 : sigma >= 16 ? 4 : sigma >= 8 ? 2 : 1;
+    const int smallPad = (pad + factor - 1) / factor;
+
     static QCache<QString, QImage> cache(64);
     QImage* image = cache.object(key);
     if (!image) {
-        QImage mask(blurred, QImage::Format_ARGB32_Premultiplied);
+        const QSizeF smallShape = QSizeF(blurred) / factor;
+        QImage mask(QSize(qCeil(smallShape.width()), qCeil(smallShape.height())),
+                    QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
         {
             QPainter p(&mask);
             p.setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
-            path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(blurred)), radius * dpr, radius * dpr);
+            path.addRoundedRect(QRectF(QPointF(0, 0), smallShape), radius * dpr / factor,
+                                radius * dpr / factor);
             p.fillPath(path, Qt::black);
         }
-        image = new QImage(blurredTint(mask, sigma, shadow.color, pad));
+        image = new QImage(blurredTint(mask, sigma / factor, shadow.color, smallPad));
         image->setDevicePixelRatio(dpr);
         cache.insert(key, image);
+    }
+    if (factor > 1) {
+        const QPointF at = rect.topLeft() + shadow.offset - QPointF(smallPad, smallPad) * factor / dpr;
+        const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(at, QSizeF(image->size()) * factor / dpr), *image, QRectF(image->rect()));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        return;
     }
     const QPointF at = rect.topLeft() + shadow.offset - QPointF(pad, pad) / dpr;
     if (blurred == shape) {

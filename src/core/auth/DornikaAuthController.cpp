@@ -37,7 +37,12 @@ void DornikaAuthController::endRejectedSession()
 
 void DornikaAuthController::restoreSession()
 {
-    m_service->currentUser(this, [this](std::optional<AppUser> user) {
+    // Someone already began signing in by hand: a stored session no longer counts.
+    if (!isRestoring())
+        return;
+    m_service->currentUser(this, [this, round = ++m_restoreRound](std::optional<AppUser> user) {
+        if (round != m_restoreRound)
+            return;
         m_user = user;
         m_lastActivity = now();
         setState(false, user.has_value() || isSignedIn());
@@ -45,9 +50,18 @@ void DornikaAuthController::restoreSession()
     });
 }
 
+void DornikaAuthController::beginManualSignIn()
+{
+    if (!isRestoring())
+        return;
+    ++m_restoreRound;
+    setState(false, isSignedIn());
+}
+
 void DornikaAuthController::signIn(const QString& login, const QString& password,
                                    std::function<void(bool)> done)
 {
+    beginManualSignIn();
     if (m_busy) {
         if (done)
             done(isSignedIn());

@@ -36,6 +36,10 @@ public:
     // Answers whether a user is now signed in.
     void signIn(const QString& login, const QString& password, std::function<void(bool)> done = {});
     void signOut(std::function<void()> done = {});
+    // The person started signing in by hand (typed into the login view) while the stored session was
+    // still being looked up: the restore ends now, signed out, and its late answer is ignored, so the
+    // view they type into is not taken from under their hands.
+    void beginManualSignIn();
     void registerActivity() noexcept override;
 
     // The idle check the timer runs every 30 seconds; public so tests can run it at a chosen time.
@@ -46,6 +50,8 @@ private:
 
     AuthService* m_service;
     bool m_busy = false;
+    // Bumped by every restore and by a manual sign-in, so only the latest restore's answer counts.
+    quint64 m_restoreRound = 0;
     std::optional<QString> m_errorMessage;
     std::optional<AppUser> m_user;
     QDateTime m_lastActivity;
