@@ -768,7 +768,12 @@ struct RebarReportDocument::Impl {
     const ShapedText* ofWord = nullptr;
     double pageSpace = 0;
     // Each drawing's label texts, shaped the first time the drawing is painted.
-    std::vector<std::vector<const ShapedText*>> labelTexts;
+    struct LabelTexts {
+        bool ready = false;
+        bool fits = false; // lines and labels inside the box
+        std::vector<const ShapedText*> texts;
+    };
+    std::vector<LabelTexts> labelTexts;
     double nameY = 0, subtitleY = 0, ruleY = 0, contractY = 0, contractRowHeight[2] = {}, scopeY = 0,
            scopeHeight = 0;
 
@@ -1402,21 +1407,34 @@ void RebarReportDocument::Impl::paintShape(QPainter& painter, int index, const Q
     const ShapeDrawing& drawing = drawings->get(cell.drawing);
     static const RebarShapePaintStyle style = cellStyle(QString());
     const QPointF origin = box.topLeft() + QPointF(kShapeBoxPad, kShapeBoxPad);
+    LabelTexts& texts = labelTexts[size_t(cell.drawing)];
+    if (!texts.ready) {
+        texts.ready = true;
+        // A drawing whose lines and labels all lie inside its box needs no clip: most do, and each
+        // clip costs the file a path and a saved state.
+        // Every box is at least this high.
+        const QRectF inside(-kShapeBoxPad, -kShapeBoxPad, box.width(), kShapeBoxHeight);
+        const double halfStroke = style.strokeWidth / 2;
+        texts.fits = inside.contains(
+            drawing.outline.controlPointRect().adjusted(-halfStroke, -halfStroke, halfStroke, halfStroke));
+        for (const ShapeLabel& label : drawing.labels) {
+            const ShapedText& text = shaper.shape(label.text, kShapeLabelSize, QFont::DemiBold, 0,
+                                                  Qt::AlignLeft, false, Qt::LeftToRight);
+            texts.texts.push_back(&text);
+            texts.fits =
+                texts.fits && inside.contains(QRectF(label.origin.x(), label.origin.y() - text.ascent,
+                                                     text.width, text.height));
+        }
+    }
     painter.save();
-    painter.setClipRect(box);
+    if (!texts.fits)
+        painter.setClipRect(box);
     painter.translate(origin);
     painter.setPen(QPen(style.strokeColor, style.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(drawing.outline);
-    std::vector<const ShapedText*>& texts = labelTexts[size_t(cell.drawing)];
-    if (texts.size() != size_t(drawing.labels.size())) {
-        texts.clear();
-        for (const ShapeLabel& label : drawing.labels)
-            texts.push_back(&shaper.shape(label.text, kShapeLabelSize, QFont::DemiBold, 0, Qt::AlignLeft,
-                                          false, Qt::LeftToRight));
-    }
     for (qsizetype i = 0; i < drawing.labels.size(); ++i) {
-        const ShapedText& text = *texts[size_t(i)];
+        const ShapedText& text = *texts.texts[size_t(i)];
         drawText(painter, text, drawing.labels[i].origin - QPointF(0, text.ascent), kLabelInk);
     }
     painter.restore();
