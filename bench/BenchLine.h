@@ -31,8 +31,9 @@ inline std::string jsonNumber(std::optional<double> value)
 {
     if (!value || !std::isfinite(*value))
         return "null";
+    // Three decimals below 10 ms, so that sub-millisecond works keep their figure.
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", *value);
+    std::snprintf(text, sizeof text, std::fabs(*value) < 10 ? "%.3f" : "%.1f", *value);
     return text;
 }
 
