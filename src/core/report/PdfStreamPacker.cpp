@@ -82,6 +82,7 @@ struct Job {
     qsizetype dataTo = 0;
     qint64 lengthObject = 0;
     QByteArray packed;
+    qsizetype packedSize = 0;
     bool done = false;
 };
 
@@ -269,6 +270,7 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
         for (size_t i = next.fetch_add(1); i < order.size(); i = next.fetch_add(1)) {
             Job& job = jobs[order[i]];
             job.packed = repack(data.sliced(job.dataFrom, job.dataTo - job.dataFrom));
+            job.packedSize = job.packed.size();
             job.done = !job.packed.isEmpty();
         }
     };
@@ -281,8 +283,8 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
     for (std::thread& helper : helpers)
         helper.join();
 
-    std::vector<const Job*> jobOfSpan(spans.size(), nullptr);
-    for (const Job& job : jobs) {
+    std::vector<Job*> jobOfSpan(spans.size(), nullptr);
+    for (Job& job : jobs) {
         if (job.done)
             jobOfSpan[job.span] = &job;
     }
@@ -297,17 +299,19 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
     for (size_t i = 0; i < spans.size(); ++i) {
         const Span& span = spans[i];
         moved[span.number] = out.size();
-        if (const Job* job = jobOfSpan[i]) {
+        if (Job* job = jobOfSpan[i]) {
             out.append(data.sliced(span.from, job->dataFrom - span.from));
             out.append(job->packed);
             out.append(data.sliced(job->dataTo, span.to - job->dataTo));
+            // Its length is all that is needed of it now: the file is not held twice.
+            job->packed = QByteArray();
             continue;
         }
         const auto length = jobOfLength.find(span.number);
         if (length != jobOfLength.end() && jobs[length->second].done) {
             out.append(QByteArray::number(span.number));
             out.append(" 0 obj\n");
-            out.append(QByteArray::number(jobs[length->second].packed.size()));
+            out.append(QByteArray::number(jobs[length->second].packedSize));
             out.append("\nendobj\n");
             continue;
         }

@@ -48,11 +48,12 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
 {
     RebarReportPdfFonts::ensureLoaded();
     keepWriterMemory();
-    const RebarReportDocument document(data);
     QByteArray bytes;
-    // About 45 kB a page before the streams are compressed; growing the buffer copies it each time.
-    bytes.reserve(qsizetype(document.pageCount()) * 48 * 1024 + (1 << 20));
     {
+        // Freed before the pages are compressed: its laid-out texts are as large as the compressed file.
+        const RebarReportDocument document(data);
+        // About 45 kB a page before the streams are compressed; growing the buffer copies it each time.
+        bytes.reserve(qsizetype(document.pageCount()) * 48 * 1024 + (1 << 20));
         const PdfCompressionScope storedStreams(PdfCompressionScope::stored);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
