@@ -178,29 +178,32 @@ int main(int argc, char** argv)
             ProjectRepository projects(database);
             const KelvaraProject source = *projects.getById(sourceId);
 
-            const auto measure = [&](const std::function<qint64(int)>& copyOnce) {
-                Measured result;
-                for (int i = 0; i <= iterations; ++i) {
+            // The copies take turns, run by run: a disk or processor busy with something else for a
+            // while slows each of them alike, so their ratio holds on a shared machine.
+            const std::vector<std::function<qint64(int)>> copies{
+                [&](int i) { return projects.cloneDeep(source, QStringLiteral("کپی %1").arg(i), false); },
+                [&](int i) { return projects.cloneDeep(source, QStringLiteral("کپی %1").arg(i), true); },
+                [&](int i) { return bareCopy(db, sourceId, QStringLiteral("کپی %1").arg(i)); },
+            };
+            std::vector<Measured> measured(copies.size());
+            for (int i = 0; i <= iterations; ++i) {
+                for (size_t c = 0; c < copies.size(); ++c) {
                     const PeakMemory memory;
                     QElapsedTimer timer;
                     timer.start();
-                    const qint64 copy = copyOnce(i);
+                    const qint64 copy = copies[c](i);
                     const qint64 ns = timer.nsecsElapsed();
                     if (i > 0) { // the first run warms up the cache and the file
-                        result.times.push_back(ns);
-                        result.peakKiB = std::max(result.peakKiB, memory.addedKiB());
+                        measured[c].times.push_back(ns);
+                        measured[c].peakKiB = std::max(measured[c].peakKiB, memory.addedKiB());
                     }
                     // Keep the file the same size for every run.
                     projects.remove(copy);
                 }
-                return result;
-            };
-            const Measured treeOnly = measure(
-                [&](int i) { return projects.cloneDeep(source, QStringLiteral("کپی %1").arg(i), false); });
-            const Measured program = measure(
-                [&](int i) { return projects.cloneDeep(source, QStringLiteral("کپی %1").arg(i), true); });
-            const Measured bare =
-                measure([&](int i) { return bareCopy(db, sourceId, QStringLiteral("کپی %1").arg(i)); });
+            }
+            const Measured& treeOnly = measured[0];
+            const Measured& program = measured[1];
+            const Measured& bare = measured[2];
 
             const double median = medianMs(program.times);
             const double reference = medianMs(bare.times);
