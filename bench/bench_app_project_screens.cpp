@@ -1,6 +1,7 @@
 // Opening the project list with 500 projects and the structure tree with 3,000 nodes: from
 // constructing the screen to its first painted frame (offscreen platform), median of repeated runs.
 
+#include "BenchLine.h"
 #include "app/projects/KelvaraProjectListScreen.h"
 #include "app/projects/KelvaraProjectTreeScreen.h"
 #include "app/theme/KelvaraFonts.h"
@@ -36,11 +37,12 @@ double openMs(const std::function<QWidget*()>& build)
     return ms;
 }
 
-void report(const char* what, std::vector<double> samples)
+double report(const char* what, std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
-    std::printf("%s: median %.1f ms, min %.1f ms, max %.1f ms over %zu runs\n", what, samples[samples.size() / 2],
-                samples.front(), samples.back(), samples.size());
+    std::printf("%s: median %.1f ms, min %.1f ms, max %.1f ms over %zu runs\n", what,
+                samples[samples.size() / 2], samples.front(), samples.back(), samples.size());
+    return samples[samples.size() / 2];
 }
 
 } // namespace
@@ -73,7 +75,8 @@ int main(int argc, char* argv[])
         // 3,000 nodes: 10 buildings × 15 floors × 19 elements, plus the levels themselves.
         int made = 0;
         for (int b = 0; b < 10 && made < 3000; ++b) {
-            const qint64 building = layers.create(*big.id, std::nullopt, QStringLiteral("بلوک %1").arg(b + 1));
+            const qint64 building =
+                layers.create(*big.id, std::nullopt, QStringLiteral("بلوک %1").arg(b + 1));
             ++made;
             for (int f = 0; f < 15 && made < 3000; ++f) {
                 const qint64 floor = layers.create(*big.id, building, QStringLiteral("طبقهٔ %1").arg(f + 1));
@@ -93,7 +96,11 @@ int main(int argc, char* argv[])
             tree.push_back(t);
         }
     }
-    report("project list, 500 projects", list);
-    report("structure tree, 3,000 nodes", tree);
-    return 0;
+    bench::print({"open the project list (to its first frame)", "500 projects",
+                  report("project list, 500 projects", list), "none", std::nullopt, "none (measured)", true,
+                  std::nullopt});
+    bench::print({"open the structure tree (to its first frame)", "3,000 nodes",
+                  report("structure tree, 3,000 nodes", tree), "none", std::nullopt, "none (measured)", true,
+                  std::nullopt});
+    return bench::verdict("bench_app_project_screens", 0);
 }

@@ -4,6 +4,7 @@
 // INSERT … SELECT statements with the new node ids computed from the old ones. Budget: 50,000 rows in
 // 0.5 s, within 1.2× of the reference, with the same peak memory at both sizes.
 // Usage: bench_clone_project [ITERATIONS]
+#include "BenchLine.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/repo/ProjectRepository.h"
 
@@ -167,7 +168,8 @@ int main(int argc, char** argv)
     }
 
     try {
-        bool withinBudget = true;
+        int missed = 0;
+        qint64 peakAtFirstSize = 0;
         std::printf("nodes: %d, iterations: %d\n", kNodes, iterations);
         for (const int rows : {50000, 200000}) {
             KelvaraDatabase database(dir.filePath(QStringLiteral("bench-%1.db").arg(rows)));
@@ -176,29 +178,32 @@ int main(int argc, char** argv)
             ProjectRepository projects(database);
             const KelvaraProject source = *projects.getById(sourceId);
 
-            const auto measure = [&](const std::function<qint64(int)>& copyOnce) {
-                Measured result;
-                for (int i = 0; i <= iterations; ++i) {
+            // The copies take turns, run by run: a disk or processor busy with something else for a
+            // while slows each of them alike, so their ratio holds on a shared machine.
+            const std::vector<std::function<qint64(int)>> copies{
+                [&](int i) { return projects.cloneDeep(source, QStringLiteral("کپی %1").arg(i), false); },
+                [&](int i) { return projects.cloneDeep(source, QStringLiteral("کپی %1").arg(i), true); },
+                [&](int i) { return bareCopy(db, sourceId, QStringLiteral("کپی %1").arg(i)); },
+            };
+            std::vector<Measured> measured(copies.size());
+            for (int i = 0; i <= iterations; ++i) {
+                for (size_t c = 0; c < copies.size(); ++c) {
                     const PeakMemory memory;
                     QElapsedTimer timer;
                     timer.start();
-                    const qint64 copy = copyOnce(i);
+                    const qint64 copy = copies[c](i);
                     const qint64 ns = timer.nsecsElapsed();
                     if (i > 0) { // the first run warms up the cache and the file
-                        result.times.push_back(ns);
-                        result.peakKiB = std::max(result.peakKiB, memory.addedKiB());
+                        measured[c].times.push_back(ns);
+                        measured[c].peakKiB = std::max(measured[c].peakKiB, memory.addedKiB());
                     }
                     // Keep the file the same size for every run.
                     projects.remove(copy);
                 }
-                return result;
-            };
-            const Measured treeOnly = measure(
-                [&](int i) { return projects.cloneDeep(source, QStringLiteral("کپی %1").arg(i), false); });
-            const Measured program = measure(
-                [&](int i) { return projects.cloneDeep(source, QStringLiteral("کپی %1").arg(i), true); });
-            const Measured bare =
-                measure([&](int i) { return bareCopy(db, sourceId, QStringLiteral("کپی %1").arg(i)); });
+            }
+            const Measured& treeOnly = measured[0];
+            const Measured& program = measured[1];
+            const Measured& bare = measured[2];
 
             const double median = medianMs(program.times);
             const double reference = medianMs(bare.times);
@@ -209,10 +214,26 @@ int main(int argc, char** argv)
                         median, program.peakKiB, median / reference);
             std::printf("  reference, bare SQL:    median %7.1f ms, peak +%lld KiB\n", reference,
                         bare.peakKiB);
-            if (rows == 50000)
-                withinBudget = median <= kBudgetMs && median <= 1.2 * reference;
+            bench::Line line;
+            line.work = "deep copy of a project with its rows";
+            line.size = std::to_string(rows / 1000) + ",000 rows, 2,000 nodes";
+            line.medianMs = median;
+            line.reference = "bare INSERT ... SELECT copy, node ids by offset";
+            line.referenceMs = reference;
+            line.peakMb = program.peakKiB / 1024.0;
+            if (rows == 50000) {
+                peakAtFirstSize = program.peakKiB;
+                line.goal = "<= 500 ms, <= 1.2x the reference";
+                line.met = median <= kBudgetMs && median <= 1.2 * reference;
+            } else {
+                // Memory that does not grow with the project: no more than at a quarter of its size.
+                line.goal = "peak memory no more than at 50,000 rows (+1 MiB)";
+                line.met = program.peakKiB <= peakAtFirstSize + 1024;
+            }
+            bench::print(line);
+            missed += !line.met;
         }
-        return withinBudget ? 0 : 2;
+        return bench::verdict("bench_clone_project", missed);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_clone_project: %s\n", error.what());
         return 1;

@@ -1,5 +1,6 @@
 // Times opening the database: a new file (open + schema creation) and an existing current file.
 // Prints the median of each in milliseconds. Usage: bench_database [ITERATIONS]
+#include "BenchLine.h"
 #include "core/db/KelvaraDatabase.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,11 @@ int main(int argc, char** argv)
         std::printf("iterations: %d\n", iterations);
         std::printf("create new database (open + schema): median %.3f ms\n", medianMs(create));
         std::printf("open existing version-5 database:    median %.3f ms\n", medianMs(open));
+        bench::print({"create a new database (open + schema)", "empty file", medianMs(create), "none",
+                      std::nullopt, "none (measured)", true, std::nullopt});
+        bench::print({"open an existing database", "empty file", medianMs(open), "none", std::nullopt,
+                      "none (measured)", true, std::nullopt});
+        return bench::verdict("bench_database", 0);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_database: %s\n", error.what());
         return 1;

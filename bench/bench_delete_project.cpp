@@ -5,6 +5,7 @@
 // Usage: bench_delete_project [ITERATIONS] [SCALE] [without-index]
 // SCALE divides every count (1 = full size); "without-index" adds one run of the same cascade on a
 // file without the index on project_nodes(parent_id), as files were before it.
+#include "BenchLine.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/repo/ProjectRepository.h"
 
@@ -172,7 +173,16 @@ int main(int argc, char** argv)
         std::printf("delete largest project (cascade):      median %.1f ms (budget %.0f ms)\n", median,
                     kBudgetMs);
         std::printf("reference: plain deletes, no cascade:  median %.1f ms\n", medianMs(bare));
-        return median <= kBudgetMs ? 0 : 2;
+        bench::Line line;
+        line.work = "delete the largest project (cascade)";
+        line.size = std::to_string(size.bigRows) + " of " + std::to_string(size.rows) + " rows";
+        line.medianMs = median;
+        line.reference = "plain deletes table by table, no cascade";
+        line.referenceMs = medianMs(bare);
+        line.goal = "<= 1000 ms";
+        line.met = median <= kBudgetMs;
+        bench::print(line);
+        return bench::verdict("bench_delete_project", !line.met);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_delete_project: %s\n", error.what());
         return 1;

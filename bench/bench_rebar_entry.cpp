@@ -3,6 +3,7 @@
 // until the cut length, the sketch, the table line and the totals are updated and painted. Median of
 // repeated runs; budgets 300 ms and 16 ms.
 
+#include "BenchLine.h"
 #include "app/rebar_entry/KelvaraRebarEntryScreen.h"
 #include "app/rebar_entry/RebarEntryEditor.h"
 #include "app/theme/KelvaraFonts.h"
@@ -25,11 +26,12 @@ using namespace kelvara;
 
 namespace {
 
-void report(const char* what, std::vector<double> samples)
+double report(const char* what, std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
     std::printf("%s: median %.1f ms, min %.1f ms, max %.1f ms over %zu runs\n", what,
                 samples[samples.size() / 2], samples.front(), samples.back(), samples.size());
+    return samples[samples.size() / 2];
 }
 
 // Paints whatever the last change left to paint, as the next frame would.
@@ -109,7 +111,16 @@ int main(int argc, char* argv[])
         delete screen;
         QCoreApplication::processEvents();
     }
-    report("open a node of 5,000 rows", open);
-    report("keystroke in a dimension field with 5,000 rows", keystroke);
-    return 0;
+    const double opening = report("open a node of 5,000 rows", open);
+    const double typing = report("keystroke in a dimension field with 5,000 rows", keystroke);
+    int missed = 0;
+    for (const bench::Line& line :
+         {bench::Line{"open rebar entry on a node (to its first frame)", "5,000 rows", opening, "none",
+                      std::nullopt, "<= 300 ms", opening <= 300, std::nullopt},
+          bench::Line{"keystroke in a dimension field, painted", "5,000 rows loaded", typing, "none",
+                      std::nullopt, "<= 16 ms", typing <= 16, std::nullopt}}) {
+        bench::print(line);
+        missed += !line.met;
+    }
+    return bench::verdict("bench_rebar_entry", missed);
 }

@@ -5,6 +5,7 @@
 // - opening a tree of 4,000 nodes (LayerRepository::getAllByProject) against reading the same rows
 //   without turning them into records.
 // Usage: bench_rebar_rows [ITERATIONS]
+#include "BenchLine.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/repo/LayerRepository.h"
 #include "core/repo/ProjectRepository.h"
@@ -184,7 +185,28 @@ int main(int argc, char** argv)
                     1000.0 * median(open) / kTreeNodes);
         std::printf("reference, rows only: median %7.2f ms, %.2f us a node\n", median(rows),
                     1000.0 * median(rows) / kTreeNodes);
-        return seen > 0 && median(batch) <= 2 * median(bare) ? 0 : 2;
+        if (seen == 0) {
+            std::fprintf(stderr, "bench_rebar_rows: the tree read no nodes\n");
+            return 1;
+        }
+        bench::Line save;
+        save.work = "save rows at once (createMany)";
+        save.size = "20,000 rows over 200 nodes";
+        save.medianMs = median(batch);
+        save.reference = "bare prepared INSERT of the same values";
+        save.referenceMs = median(bare);
+        save.goal = "<= 2x the reference (half its rate)";
+        save.met = median(batch) <= 2 * median(bare);
+        bench::print(save);
+        bench::Line tree;
+        tree.work = "open a tree (getAllByProject)";
+        tree.size = "4,000 nodes";
+        tree.medianMs = median(open);
+        tree.reference = "the same rows read without making records";
+        tree.referenceMs = median(rows);
+        tree.goal = "none (measured)";
+        bench::print(tree);
+        return bench::verdict("bench_rebar_rows", !save.met);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_rebar_rows: %s\n", error.what());
         return 1;

@@ -5,6 +5,7 @@
 // which reads the texts searched unless the idle slices after the load already did. Medians of
 // repeated runs.
 
+#include "BenchLine.h"
 #include "app/theme/KelvaraFonts.h"
 #include "app/workspace/WorkspaceScreen.h"
 #include "core/auth/AuthService.h"
@@ -79,11 +80,12 @@ void fill(KelvaraDatabase& database)
     });
 }
 
-void report(const char* what, std::vector<double> samples)
+double report(const char* what, std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
     std::printf("%s: median %.1f ms, min %.1f ms, max %.1f ms over %zu runs\n", what,
                 samples[samples.size() / 2], samples.front(), samples.back(), samples.size());
+    return samples[samples.size() / 2];
 }
 
 } // namespace
@@ -164,10 +166,15 @@ int main(int argc, char* argv[])
             firstSearch.push_back(searchMs);
         }
     }
-    report("dashboard data (statistics load)", data);
-    report("dashboard data and first paint", screen);
-    report("dashboard load in steps, longest step", longestStep);
-    report("dashboard reload, nothing changed", reload);
-    report("first search after a load (reads the search texts)", firstSearch);
-    return 0;
+    const std::string size = "1,000 projects, 500,000 rows";
+    const auto measured = [&](const char* work, const char* what, const std::vector<double>& samples) {
+        bench::print(
+            {work, size, report(what, samples), "none", std::nullopt, "none (measured)", true, std::nullopt});
+    };
+    measured("dashboard statistics load", "dashboard data (statistics load)", data);
+    measured("dashboard through its load to the painted frame", "dashboard data and first paint", screen);
+    measured("dashboard load in steps, longest step", "dashboard load in steps, longest step", longestStep);
+    measured("dashboard reload, nothing changed", "dashboard reload, nothing changed", reload);
+    measured("first search after a load", "first search after a load (reads the search texts)", firstSearch);
+    return bench::verdict("bench_workspace", 0);
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 
 using namespace kelvara;
 
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void cloneWithRows();
     void cloneRefusesBrokenStructure_data();
     void cloneRefusesBrokenStructure();
+    void cloneOfManyRowsWorksInTheCache();
 
     void projectTextLimits_data();
     void projectTextLimits();
@@ -691,12 +693,42 @@ void TestRepositories::cloneWithRows()
     QCOMPARE(count(db(), "rebar_items"), qint64(13));
 }
 
+// A copy of many rows writes its pages once, at the commit: none is spilled to the file before, which
+// would write it twice. The connection's own cache size is back afterwards.
+void TestRepositories::cloneOfManyRowsWorksInTheCache()
+{
+    KelvaraProject record;
+    record.name = QStringLiteral("برج بزرگ");
+    const qint64 source = m_projects->create(record);
+    std::vector<qint64> nodes;
+    for (int n = 0; n < 40; ++n)
+        nodes.push_back(m_layers->create(source, std::nullopt, QStringLiteral("طبقه %1").arg(n)));
+    std::vector<KelvaraRebarItem> rows;
+    for (int i = 0; i < 30000; ++i) {
+        KelvaraRebarItem item = newRow(source, nodes[size_t(i) % nodes.size()], 8 + 2 * (i % 12), 1 + i % 40);
+        item.usage = QStringLiteral("ستون‌های کناری %1").arg(i);
+        rows.push_back(item);
+    }
+    m_rebars->createMany(rows);
+    const qint64 cacheBefore = *sqlInt(db().scalar(QStringLiteral("PRAGMA cache_size")));
+
+    int spilled = 0;
+    int highest = 0;
+    QCOMPARE(sqlite3_db_status(db().handle(), SQLITE_DBSTATUS_CACHE_SPILL, &spilled, &highest, 1), SQLITE_OK);
+    const qint64 copy = m_projects->cloneDeep(*m_projects->getById(source), QStringLiteral("کپی"), true);
+    QCOMPARE(sqlite3_db_status(db().handle(), SQLITE_DBSTATUS_CACHE_SPILL, &spilled, &highest, 1), SQLITE_OK);
+    QCOMPARE(spilled, 0);
+    QCOMPARE(m_rebars->getByProject(copy).size(), rows.size());
+    QCOMPARE(*sqlInt(db().scalar(QStringLiteral("PRAGMA cache_size"))), cacheBefore);
+}
+
 void TestRepositories::cloneRefusesBrokenStructure_data()
 {
     QTest::addColumn<Damage>("damage");
     QTest::addColumn<bool>("includeRebars");
     QTest::addColumn<QString>("message");
-    const QString structure = QStringLiteral("ساختار پروژه قابل کپی نیست؛ ارتباط بین شاخه‌ها نامعتبر است.");
+    const QString structure = QStringLiteral("ساختار پروژه قابل کپی نیست؛ ارتباط بین شاخه‌ها نامعتبر "
+                                             "است.");
     const QString rebar = QStringLiteral("یکی از اطلاعات میلگرد به ساختار پروژه معتبر متصل نیست.");
     const QString nodesOf = QStringLiteral("SELECT id FROM project_nodes WHERE project_id = ? ORDER BY id");
 
@@ -951,9 +983,9 @@ void TestRepositories::duplicateBranchCopiesTheWholeBranch()
                           "طبقه ۲ - کپی #2", "  تیرها #1", "  ستون‌ها #5", "    C1 #0", "بام #3"}));
     QCOMPARE(tree(other), QStringList({"عرشه #0"}));
     const auto nodes = m_layers->getAllByProject(project);
-    const KelvaraProjectNode copied = *std::find_if(nodes.begin(), nodes.end(), [](const KelvaraProjectNode& n) {
-        return n.name == QStringLiteral("طبقه ۲ - کپی");
-    });
+    const KelvaraProjectNode copied =
+        *std::find_if(nodes.begin(), nodes.end(),
+                      [](const KelvaraProjectNode& n) { return n.name == QStringLiteral("طبقه ۲ - کپی"); });
     QCOMPARE(copied.id, std::optional<qint64>(copy));
     QCOMPARE(copied.parentId, std::nullopt);
     QCOMPARE(iso(copied.createdAt), now);

@@ -9,6 +9,43 @@
 
 namespace kelvara {
 
+namespace {
+
+// The page cache a deep copy works in, in kibibytes. With SQLite's default (2 MB) a copy of tens of
+// thousands of rows spills pages to the file before it commits and writes them again at the commit:
+// the copy took longer than the same rows copied by bare statements. Bounded, so the memory a copy
+// takes stops growing with the project past this size.
+constexpr qint64 kCopyCacheKiB = 16 * 1024;
+
+// The connection's page cache raised for the span of one copy and put back afterwards.
+class CopyCache {
+public:
+    explicit CopyCache(SqlConnection& db)
+        : m_db(db)
+        , m_old(sqlInt(db.scalar(QStringLiteral("PRAGMA cache_size"))).value_or(-2000))
+    {
+        // A larger cache than the copy's, set by whoever opened the connection, stays.
+        const qint64 oldKiB = m_old < 0 ? -m_old : m_old * 4;
+        if (oldKiB < kCopyCacheKiB)
+            m_db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(-kCopyCacheKiB));
+    }
+    ~CopyCache()
+    {
+        try {
+            m_db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(m_old));
+        } catch (const std::exception&) {
+        }
+    }
+    CopyCache(const CopyCache&) = delete;
+    CopyCache& operator=(const CopyCache&) = delete;
+
+private:
+    SqlConnection& m_db;
+    qint64 m_old;
+};
+
+} // namespace
+
 std::vector<KelvaraProject> ProjectRepository::getAll()
 {
     SqlConnection& db = m_database.database();
@@ -64,6 +101,7 @@ qint64 ProjectRepository::cloneDeep(const KelvaraProject& project, const QString
         throw InvalidArgumentError(*tooLong);
     const qint64 sourceId = *project.id;
     SqlConnection& db = m_database.database();
+    const CopyCache cache(db);
 
     return db.transaction([&] {
         // One timestamp for every row of the copy.
@@ -104,7 +142,8 @@ qint64 ProjectRepository::cloneDeep(const KelvaraProject& project, const QString
                              {sqlArg(sourceId)}))
                 .value_or(0);
         if (mapped != nodes)
-            throw StateError(QStringLiteral("ساختار پروژه قابل کپی نیست؛ ارتباط بین شاخه‌ها نامعتبر است."));
+            throw StateError(QStringLiteral("ساختار پروژه قابل کپی نیست؛ ارتباط بین شاخه‌ها نامعتبر "
+                                            "است."));
 
         db.execute(QStringLiteral("INSERT INTO project_nodes (id, project_id, parent_id, name, sort_order,"
                                   " created_at, updated_at)"

@@ -9,26 +9,27 @@ namespace kelvara {
 
 namespace {
 
-thread_local bool t_fast = false;
+thread_local int t_level = -1; // none set
 
 } // namespace
 
-PdfCompressionScope::PdfCompressionScope()
-    : m_outer(!t_fast)
+PdfCompressionScope::PdfCompressionScope(Level level)
+    : m_outer(t_level < 0)
 {
-    t_fast = true;
+    // 0 is zlib's "store only", 1 its fastest level. An inner scope keeps the outer one's level.
+    if (m_outer)
+        t_level = level == stored ? 0 : 1;
 }
 
 PdfCompressionScope::~PdfCompressionScope()
 {
     if (m_outer)
-        t_fast = false;
+        t_level = -1;
 }
 
 int PdfCompressionScope::level(int requested)
 {
-    // 0 is zlib's "store only", 1 its fastest level.
-    return t_fast && requested != 0 ? 1 : requested;
+    return t_level >= 0 && requested != 0 ? t_level : requested;
 }
 
 } // namespace kelvara

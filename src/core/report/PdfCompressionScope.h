@@ -9,9 +9,12 @@ namespace kelvara {
 // once the scope ends, keep the level they ask for. It works where the core library is linked into the
 // executable (the command-line tool); a program that loads it with a library at run time (the desktop
 // program) keeps zlib's default level, as the writer's zlib is bound before that library is loaded.
+// With `stored`, the streams are written as zlib's stored blocks instead, to be compressed afterwards
+// on every core (PdfStreamPacker): the writer itself compresses one page at a time on one thread.
 class PdfCompressionScope {
 public:
-    PdfCompressionScope();
+    enum Level { fastest, stored };
+    explicit PdfCompressionScope(Level level = fastest);
     ~PdfCompressionScope();
     PdfCompressionScope(const PdfCompressionScope&) = delete;
     PdfCompressionScope& operator=(const PdfCompressionScope&) = delete;

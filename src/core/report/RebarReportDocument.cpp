@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
@@ -139,6 +140,20 @@ struct ShapedText {
 // text's length instead of faster.
 constexpr qsizetype kLayoutPiece = 512;
 
+// A shaped text's text and settings; the settings are compared first, the text only when they match.
+struct ShapeKey {
+    QString text;
+    quint64 settings = 0;
+    bool operator==(const ShapeKey& other) const { return settings == other.settings && text == other.text; }
+};
+
+struct ShapeKeyHash {
+    size_t operator()(const ShapeKey& key) const noexcept
+    {
+        return size_t(qHash(key.text, size_t(key.settings * 0x9E3779B97F4A7C15ull)));
+    }
+};
+
 // Shapes texts with the report family at sizes in points and keeps every result, so a figure that
 // appears on a thousand rows is shaped once.
 class TextShaper {
@@ -170,13 +185,11 @@ public:
                             Qt::Alignment align = Qt::AlignRight, bool wrap = true,
                             Qt::LayoutDirection direction = Qt::RightToLeft)
     {
-        QString key;
-        key.reserve(text.size() + 24);
-        key += text;
-        key += QChar(0);
-        key += QString::number(size) + QLatin1Char('|') + faceKey(face) + QLatin1Char('|') +
-               QString::number(width) + QLatin1Char('|') + QString::number(int(align)) +
-               QLatin1Char(wrap ? 'w' : 'n') + QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l');
+        // The settings packed in one number: a lookup hashes the text once and formats nothing.
+        const ShapeKey key{text, quint64(align & 0x3f) | quint64(face.kind == TextKind::figures) << 6 |
+                                     quint64(wrap) << 7 | quint64(direction == Qt::RightToLeft) << 8 |
+                                     quint64(face.weight) << 9 | quint64(qRound64(width * 1000)) << 20 |
+                                     quint64(qRound64(size * 100)) << 44};
         const auto found = m_cache.find(key);
         if (found != m_cache.end())
             return found->second;
@@ -187,7 +200,7 @@ public:
             // figure wider than its cell is wrapped like any text.
             ShapedText shaped = figure(text, size, face, width, align);
             if (width <= 0 || !wrap || shaped.width <= width + 0.01)
-                return m_cache.emplace(std::move(key), std::move(shaped)).first->second;
+                return m_cache.emplace(key, std::move(shaped)).first->second;
         }
         const QString safe = pdfSafeText(text);
         const QFont resolved = font(size, face);
@@ -235,7 +248,7 @@ public:
         if (width > 0)
             shaped.width = width;
         shaped.height = y;
-        return m_cache.emplace(std::move(key), std::move(shaped)).first->second;
+        return m_cache.emplace(key, std::move(shaped)).first->second;
     }
 
     // The text as it fits in at most `maxLines` lines of `width`: cut in its last line with «…» when
@@ -278,6 +291,11 @@ public:
     {
         const QFontMetricsF metrics(font(size, face), &m_device);
         return metrics.ascent() + metrics.descent();
+    }
+
+    double spaceWidth(double size, Face face) const
+    {
+        return QFontMetricsF(font(size, face), &m_device).horizontalAdvance(QLatin1Char(' '));
     }
 
     QString elided(const QString& text, double size, Face face, double width) const
@@ -351,7 +369,7 @@ private:
     QString m_figureFamily;
     std::unordered_map<QString, RawFont> m_rawFonts;
     // Node-based, so a shaped text stays where it is while others are added: rows keep pointers.
-    std::unordered_map<QString, ShapedText> m_cache;
+    std::unordered_map<ShapeKey, ShapedText, ShapeKeyHash> m_cache;
 };
 
 // The texts of one page, gathered per font and colour and drawn as one glyph run each: the PDF then
@@ -365,22 +383,38 @@ public:
 
     void add(const QPainter& painter, const QGlyphRun& run, QPointF topLeft, const QColor& color)
     {
-        const QTransform toBase = painter.transform() * m_base;
-        Entry* entry = nullptr;
+        // Most texts are drawn without a transform of their own, or only moved: then each glyph's
+        // place is one addition.
+        const QTransform& current = painter.transform();
+        if (!m_known || current != m_lastTransform) {
+            m_lastTransform = current;
+            m_toBase = current * m_base;
+            m_known = true;
+        }
         const QRawFont font = run.rawFont();
-        for (Entry& candidate : m_entries) {
-            if (candidate.color == color && candidate.font == font) {
-                entry = &candidate;
-                break;
-            }
+        Entry* entry = m_last && m_last->color == color && m_last->font == font ? m_last : nullptr;
+        for (auto it = m_entries.begin(); !entry && it != m_entries.end(); ++it) {
+            if (it->color == color && it->font == font)
+                entry = &*it;
         }
         if (!entry) {
-            m_entries.append({font, color, {}, {}});
-            entry = &m_entries.last();
+            m_entries.push_back({font, color, {}, {}});
+            entry = &m_entries.back();
         }
+        m_last = entry;
         entry->glyphs += run.glyphIndexes();
-        for (const QPointF& position : run.positions())
-            entry->positions.append(toBase.map(topLeft + position));
+        const QList<QPointF> positions = run.positions();
+        const qsizetype start = entry->positions.size();
+        entry->positions.resize(start + positions.size());
+        QPointF* out = entry->positions.data() + start;
+        if (m_toBase.type() <= QTransform::TxTranslate) {
+            const QPointF offset = m_toBase.map(topLeft);
+            for (const QPointF& position : positions)
+                *out++ = offset + position;
+        } else {
+            for (const QPointF& position : positions)
+                *out++ = m_toBase.map(topLeft + position);
+        }
     }
 
     void flush(QPainter& painter)
@@ -394,6 +428,7 @@ public:
             painter.drawGlyphRun(QPointF(0, 0), run);
         }
         m_entries.clear();
+        m_last = nullptr;
     }
 
 private:
@@ -404,7 +439,12 @@ private:
         QList<QPointF> positions;
     };
     QTransform m_base;
-    QList<Entry> m_entries;
+    QTransform m_lastTransform;
+    QTransform m_toBase;
+    bool m_known = false;
+    // Few entries a page; a QList would move them as it grows, so pointers go stale: std::deque.
+    std::deque<Entry> m_entries;
+    Entry* m_last = nullptr;
 };
 
 thread_local TextBatch* t_batch = nullptr;
@@ -717,6 +757,23 @@ struct RebarReportDocument::Impl {
 
     // Header block parts, page 1, as fitted to their height limits.
     QString nameText, scopeText, contractTexts[2][3], compactName, footerTexts[4];
+    // What every page repeats, shaped once: painting a page then only looks nothing up.
+    const ShapedText* compactNameText = nullptr;
+    const ShapedText* compactRestText = nullptr;
+    const ShapedText* footerShaped[4] = {};
+    const ShapedText* scheduleTitles[kColumnCount] = {};
+    double footerLineHeight = 0;
+    // «صفحه N از M» is put together from its words and figures, which are shaped once each.
+    const ShapedText* pageWord = nullptr;
+    const ShapedText* ofWord = nullptr;
+    double pageSpace = 0;
+    // Each drawing's label texts, shaped the first time the drawing is painted.
+    struct LabelTexts {
+        bool ready = false;
+        bool fits = false; // lines and labels inside the box
+        std::vector<const ShapedText*> texts;
+    };
+    std::vector<LabelTexts> labelTexts;
     double nameY = 0, subtitleY = 0, ruleY = 0, contractY = 0, contractRowHeight[2] = {}, scopeY = 0,
            scopeHeight = 0;
 
@@ -914,6 +971,17 @@ void RebarReportDocument::Impl::layoutHeader()
     };
     for (int i = 0; i < 4; ++i)
         footerTexts[i] = shaper.elided(parts[i], 7.6, QFont::Normal, kContentWidth / 4 - 6);
+    const Qt::Alignment aligns[4] = {Qt::AlignRight, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft};
+    for (int i = 0; i < 4; ++i)
+        footerShaped[i] =
+            &shaper.shape(footerTexts[i], 7.6, QFont::Normal, kContentWidth / 4, aligns[i], false);
+    footerLineHeight = shaper.lineHeight(7.6, QFont::Normal);
+    compactRestText =
+        &shaper.shape(QStringLiteral("ادامه گزارش لیستوفر میلگرد مصرفی پروژه"), 8.6, QFont::Normal);
+    compactNameText = &shaper.shape(compactName, 9.5, QFont::Bold);
+    pageWord = &shaper.shape(QStringLiteral("صفحه"), 8, QFont::Normal);
+    ofWord = &shaper.shape(QStringLiteral("از"), 8, QFont::Normal);
+    pageSpace = shaper.spaceWidth(8, QFont::Normal);
     const double footer =
         0.8 + 4 + shaper.lineHeight(7.6, QFont::Normal) + 3 + shaper.lineHeight(8, QFont::Normal);
     footerTop = kPageHeight - kMarginY - footer;
@@ -955,6 +1023,7 @@ void RebarReportDocument::Impl::layoutShapes()
         cellOfText.append(cell);
         shapeCells[i] = cell;
     }
+    labelTexts.resize(size_t(distinct.size()));
     drawings = std::make_unique<DrawingPlacer>(std::move(distinct), box);
 }
 
@@ -1004,10 +1073,9 @@ void RebarReportDocument::Impl::layoutSchedule(QList<Item>& items)
         QString title = QString::fromUtf8(kColumns[c].title);
         if (*kColumns[c].unit)
             title += QChar(QChar::LineSeparator) + QString::fromUtf8(kColumns[c].unit);
-        headerHeight = std::max(
-            headerHeight,
-            shaper.shape(title, kHeaderSize, QFont::Bold, columnWidth(c) - 2 * kCellPadX, Qt::AlignHCenter)
-                .height);
+        scheduleTitles[c] =
+            &shaper.shape(title, kHeaderSize, QFont::Bold, columnWidth(c) - 2 * kCellPadX, Qt::AlignHCenter);
+        headerHeight = std::max(headerHeight, scheduleTitles[c]->height);
     }
     scheduleHeaderHeight = headerHeight + 2 * kCellPadY;
     const double pageRoom = bodyBottom - laterBodyTop - scheduleHeaderHeight;
@@ -1282,9 +1350,8 @@ void RebarReportDocument::Impl::paintCompactHeader(QPainter& painter)
     painter.setPen(Qt::NoPen);
     painter.setBrush(kLightBlue);
     painter.drawRoundedRect(QRectF(kMarginX, kMarginY, kContentWidth, band), 4, 4);
-    const ShapedText& rest =
-        shaper.shape(QStringLiteral("ادامه گزارش لیستوفر میلگرد مصرفی پروژه"), 8.6, QFont::Normal);
-    const ShapedText& name = shaper.shape(compactName, 9.5, QFont::Bold);
+    const ShapedText& rest = *compactRestText;
+    const ShapedText& name = *compactNameText;
     const double middle = kMarginY + band / 2;
     drawText(painter, name, {kPageWidth - kMarginX - 7 - name.width, middle - name.height / 2}, kBlue);
     drawText(painter, rest, {kMarginX + 7, middle - rest.height / 2}, Qt::black);
@@ -1298,16 +1365,21 @@ void RebarReportDocument::Impl::paintFooter(QPainter& painter, int page)
     const double y = footerTop + 0.8 + 4;
     // Four equal quarters from the right; the outer texts sit on the edges, the inner ones centred.
     const double quarter = kContentWidth / 4;
-    const Qt::Alignment aligns[4] = {Qt::AlignRight, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft};
     for (int i = 0; i < 4; ++i) {
         const double x = kPageWidth - kMarginX - (i + 1) * quarter;
-        drawText(painter, shaper.shape(footerTexts[i], 7.6, QFont::Normal, quarter, aligns[i], false), {x, y},
-                 Qt::black);
+        drawText(painter, *footerShaped[i], {x, y}, Qt::black);
     }
-    const double numberY = y + shaper.lineHeight(7.6, QFont::Normal) + 3;
-    const QString number = QStringLiteral("صفحه %1 از %2").arg(page + 1).arg(pages.size());
-    drawText(painter, shaper.shape(number, 8, QFont::Normal, kContentWidth, Qt::AlignHCenter, false),
-             {kMarginX, numberY}, kBlue);
+    // «صفحه N از M», centred, read from the right: the word, the page, «از», the count.
+    const double numberY = y + footerLineHeight + 3;
+    const ShapedText& number = shaper.shape(QString::number(page + 1), 8, QFont::Normal);
+    const ShapedText& count = shaper.shape(QString::number(pages.size()), 8, QFont::Normal);
+    const double width = pageWord->width + number.width + ofWord->width + count.width + 3 * pageSpace;
+    double x = kMarginX + (kContentWidth + width) / 2;
+    for (const ShapedText* part : {pageWord, &number, ofWord, &count}) {
+        x -= part->width;
+        drawText(painter, *part, {x, numberY}, kBlue);
+        x -= pageSpace;
+    }
     t_inFooter = false;
 }
 
@@ -1316,11 +1388,7 @@ void RebarReportDocument::Impl::paintScheduleHeader(QPainter& painter, double y)
     const QRectF row(kMarginX, y, kContentWidth, scheduleHeaderHeight);
     painter.fillRect(row, kLightBlue);
     for (int c = 0; c < kColumnCount; ++c) {
-        QString title = QString::fromUtf8(kColumns[c].title);
-        if (*kColumns[c].unit)
-            title += QChar(QChar::LineSeparator) + QString::fromUtf8(kColumns[c].unit);
-        const double width = columnWidth(c) - 2 * kCellPadX;
-        const ShapedText& text = shaper.shape(title, kHeaderSize, QFont::Bold, width, Qt::AlignHCenter);
+        const ShapedText& text = *scheduleTitles[c];
         drawText(painter, text, {columnLeft(c) + kCellPadX, y + (scheduleHeaderHeight - text.height) / 2},
                  kBlue);
     }
@@ -1337,18 +1405,37 @@ void RebarReportDocument::Impl::paintShape(QPainter& painter, int index, const Q
         return;
     }
     const ShapeDrawing& drawing = drawings->get(cell.drawing);
-    const RebarShapePaintStyle style = cellStyle(QString());
+    static const RebarShapePaintStyle style = cellStyle(QString());
     const QPointF origin = box.topLeft() + QPointF(kShapeBoxPad, kShapeBoxPad);
+    LabelTexts& texts = labelTexts[size_t(cell.drawing)];
+    if (!texts.ready) {
+        texts.ready = true;
+        // A drawing whose lines and labels all lie inside its box needs no clip: most do, and each
+        // clip costs the file a path and a saved state.
+        // Every box is at least this high.
+        const QRectF inside(-kShapeBoxPad, -kShapeBoxPad, box.width(), kShapeBoxHeight);
+        const double halfStroke = style.strokeWidth / 2;
+        texts.fits = inside.contains(
+            drawing.outline.controlPointRect().adjusted(-halfStroke, -halfStroke, halfStroke, halfStroke));
+        for (const ShapeLabel& label : drawing.labels) {
+            const ShapedText& text = shaper.shape(label.text, kShapeLabelSize, QFont::DemiBold, 0,
+                                                  Qt::AlignLeft, false, Qt::LeftToRight);
+            texts.texts.push_back(&text);
+            texts.fits =
+                texts.fits && inside.contains(QRectF(label.origin.x(), label.origin.y() - text.ascent,
+                                                     text.width, text.height));
+        }
+    }
     painter.save();
-    painter.setClipRect(box);
+    if (!texts.fits)
+        painter.setClipRect(box);
     painter.translate(origin);
     painter.setPen(QPen(style.strokeColor, style.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(drawing.outline);
-    for (const ShapeLabel& label : drawing.labels) {
-        const ShapedText& text = shaper.shape(label.text, kShapeLabelSize, QFont::DemiBold, 0, Qt::AlignLeft,
-                                              false, Qt::LeftToRight);
-        drawText(painter, text, label.origin - QPointF(0, text.ascent), kLabelInk);
+    for (qsizetype i = 0; i < drawing.labels.size(); ++i) {
+        const ShapedText& text = *texts.texts[size_t(i)];
+        drawText(painter, text, drawing.labels[i].origin - QPointF(0, text.ascent), kLabelInk);
     }
     painter.restore();
 }
@@ -1414,7 +1501,8 @@ void RebarReportDocument::Impl::paintTotals(QPainter& painter, double y)
         drawText(painter,
                  shaper.shape(texts[2 * i], kSummarySize, QFont::Bold, half - 10, Qt::AlignHCenter, false),
                  {x + 5, y + 4}, kBlue);
-        drawText(painter, shaper.shape(texts[2 * i + 1], 9.2, figures(QFont::Bold), half - 10, Qt::AlignHCenter),
+        drawText(painter,
+                 shaper.shape(texts[2 * i + 1], 9.2, figures(QFont::Bold), half - 10, Qt::AlignHCenter),
                  {x + 5, y + totalsLabelHeight + 6}, kBlue);
     }
     painter.setPen(QPen(kSlate, 0.65));

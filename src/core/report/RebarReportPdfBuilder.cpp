@@ -2,6 +2,7 @@
 #include "core/util/Errors.h"
 
 #include "core/report/PdfCompressionScope.h"
+#include "core/report/PdfStreamPacker.h"
 #include "core/report/PdfTextLayer.h"
 #include "core/report/RebarReportDocument.h"
 #include "core/report/RebarReportPdfFonts.h"
@@ -47,12 +48,13 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
 {
     RebarReportPdfFonts::ensureLoaded();
     keepWriterMemory();
-    const RebarReportDocument document(data);
     QByteArray bytes;
-    // About 8 kB a page at the fast compression level; growing the buffer copies it each time.
-    bytes.reserve(qsizetype(document.pageCount()) * 10240 + (1 << 20));
     {
-        const PdfCompressionScope fastCompression;
+        // Freed before the pages are compressed: its laid-out texts are as large as the compressed file.
+        const RebarReportDocument document(data);
+        // About 45 kB a page before the streams are compressed; growing the buffer copies it each time.
+        bytes.reserve(qsizetype(document.pageCount()) * 48 * 1024 + (1 << 20));
+        const PdfCompressionScope storedStreams(PdfCompressionScope::stored);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
@@ -73,8 +75,11 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
         if (!finished)
             throw KelvaraError(QStringLiteral("فایل PDF ساخته نشد."));
     }
-    // Copied text reads as typed, not as the glyphs' presentation forms.
-    return PdfTextLayer::withTypedText(std::move(bytes));
+    // The pages compressed on every core at once; copied text reads as typed, not as the glyphs'
+    // presentation forms.
+    QByteArray packed = PdfStreamPacker::pack(bytes);
+    bytes = QByteArray();
+    return PdfTextLayer::withTypedText(std::move(packed));
 }
 
 void RebarReportPdfBuilder::paint(const RebarReportData& data, QPagedPaintDevice& device,

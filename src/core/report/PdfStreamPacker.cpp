@@ -1,0 +1,349 @@
+#include "core/report/PdfStreamPacker.h"
+
+#include <QByteArrayView>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+#include <zlib.h>
+
+namespace kelvara {
+
+namespace {
+
+bool isWhite(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+class Reader {
+public:
+    Reader(QByteArrayView data, qsizetype pos = 0)
+        : m_data(data)
+        , m_pos(pos)
+    {
+    }
+
+    qsizetype pos() const { return m_pos; }
+
+    std::optional<qint64> number()
+    {
+        skipWhite();
+        const qsizetype start = m_pos;
+        qint64 value = 0;
+        while (m_pos < m_data.size() && m_data[m_pos] >= '0' && m_data[m_pos] <= '9' && m_pos - start < 15)
+            value = value * 10 + (m_data[m_pos++] - '0');
+        if (m_pos == start)
+            return std::nullopt;
+        return value;
+    }
+
+    bool word(QByteArrayView text)
+    {
+        skipWhite();
+        if (!m_data.sliced(m_pos).startsWith(text))
+            return false;
+        m_pos += text.size();
+        return true;
+    }
+
+    void skipWhite()
+    {
+        while (m_pos < m_data.size() && isWhite(m_data[m_pos]))
+            ++m_pos;
+    }
+
+private:
+    QByteArrayView m_data;
+    qsizetype m_pos;
+};
+
+struct XrefEntry {
+    qint64 number = 0;
+    qint64 offset = 0;
+    int generation = 0;
+    char type = 0;
+};
+
+// One object of the file, from its number to the start of the next one.
+struct Span {
+    qint64 number = 0;
+    qsizetype from = 0;
+    qsizetype to = 0;
+};
+
+// A stream to compress: where its data lie, the object holding its length, and what it becomes.
+struct Job {
+    size_t span = 0;
+    qsizetype dataFrom = 0;
+    qsizetype dataTo = 0;
+    qint64 lengthObject = 0;
+    QByteArray packed;
+    qsizetype packedSize = 0;
+    bool done = false;
+};
+
+// The zlib header and a first block of stored data: what a compressor at level 0 writes.
+bool isStored(QByteArrayView data)
+{
+    if (data.size() < 3)
+        return false;
+    const auto cmf = uchar(data[0]);
+    const auto flg = uchar(data[1]);
+    return (cmf & 0x0f) == 8 && (cmf * 256 + flg) % 31 == 0 && !(flg & 0x20) && (uchar(data[2]) & 0x06) == 0;
+}
+
+// The stream's data inflated and compressed again at the fastest level; empty when they do not
+// inflate. Stored data are never larger inflated than as they are.
+QByteArray repack(QByteArrayView data)
+{
+    QByteArray raw(data.size(), Qt::Uninitialized);
+    z_stream in{};
+    if (inflateInit(&in) != Z_OK)
+        return {};
+    in.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    in.avail_in = uInt(data.size());
+    in.next_out = reinterpret_cast<Bytef*>(raw.data());
+    in.avail_out = uInt(raw.size());
+    const int result = inflate(&in, Z_FINISH);
+    const qsizetype rawSize = qsizetype(in.total_out);
+    inflateEnd(&in);
+    if (result != Z_STREAM_END)
+        return {};
+    // Set up with deflateInit2() and zlib's defaults: the program's own deflateInit() picks the level
+    // by the thread's PdfCompressionScope.
+    z_stream out{};
+    if (deflateInit2(&out, 1, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray packed(qsizetype(deflateBound(&out, uLong(rawSize))), Qt::Uninitialized);
+    out.next_in = reinterpret_cast<Bytef*>(raw.data());
+    out.avail_in = uInt(rawSize);
+    out.next_out = reinterpret_cast<Bytef*>(packed.data());
+    out.avail_out = uInt(packed.size());
+    const int packing = deflate(&out, Z_FINISH);
+    const qsizetype packedSize = qsizetype(out.total_out);
+    deflateEnd(&out);
+    if (packing != Z_STREAM_END)
+        return {};
+    packed.truncate(packedSize);
+    return packed;
+}
+
+// The stream of the object in `span`, when it is one this packs.
+std::optional<Job> streamOf(QByteArrayView data, const Span& span, size_t index)
+{
+    const QByteArrayView object = data.sliced(span.from, span.to - span.from);
+    Reader header(object);
+    if (header.number() != span.number || !header.number() || !header.word("obj") || !header.word("<<"))
+        return std::nullopt;
+    const qsizetype keyword = object.indexOf(QByteArrayView("stream"), header.pos());
+    if (keyword < 0)
+        return std::nullopt;
+    qsizetype close = keyword;
+    while (close > 0 && isWhite(object[close - 1]))
+        --close;
+    if (close < 2 || object.sliced(close - 2, 2) != QByteArrayView(">>"))
+        return std::nullopt;
+    const QByteArrayView dictionary = object.sliced(header.pos(), close - 2 - header.pos());
+    if (!dictionary.contains(QByteArrayView("/Filter /FlateDecode")) ||
+        dictionary.contains(QByteArrayView("/DecodeParms")) || dictionary.contains(QByteArrayView("[")))
+        return std::nullopt;
+    const qsizetype lengthAt = dictionary.indexOf(QByteArrayView("/Length "));
+    if (lengthAt < 0)
+        return std::nullopt;
+    Reader length(dictionary, lengthAt + 8);
+    const auto lengthObject = length.number();
+    const auto lengthGeneration = length.number();
+    if (!lengthObject || !lengthGeneration || !length.word("R"))
+        return std::nullopt;
+    qsizetype start = keyword + 6;
+    if (start < object.size() && object[start] == '\r')
+        ++start;
+    if (start >= object.size() || object[start] != '\n')
+        return std::nullopt;
+    ++start;
+    Job job;
+    job.span = index;
+    job.dataFrom = span.from + start;
+    job.lengthObject = *lengthObject;
+    return job;
+}
+
+} // namespace
+
+QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
+{
+    const QByteArrayView data(pdf);
+    const qsizetype startxref = data.lastIndexOf(QByteArrayView("startxref"));
+    if (startxref < 0)
+        return pdf;
+    Reader tail(data, startxref + 9);
+    const auto xrefAt = tail.number();
+    if (!xrefAt || *xrefAt <= 0 || *xrefAt >= startxref)
+        return pdf;
+    Reader xref(data, *xrefAt);
+    if (!xref.word("xref"))
+        return pdf;
+    std::vector<XrefEntry> entries;
+    while (!xref.word("trailer")) {
+        const auto first = xref.number();
+        const auto count = xref.number();
+        if (!first || !count || *count > data.size() / 18)
+            return pdf;
+        for (qint64 i = 0; i < *count; ++i) {
+            const auto offset = xref.number();
+            const auto generation = xref.number();
+            XrefEntry entry{*first + i, offset.value_or(-1), int(generation.value_or(0)), 0};
+            if (xref.word("n"))
+                entry.type = 'n';
+            else if (xref.word("f"))
+                entry.type = 'f';
+            if (!offset || !generation || !entry.type)
+                return pdf;
+            entries.push_back(entry);
+        }
+    }
+    const qsizetype trailerAt = xref.pos() - 7;
+
+    // The objects in the order they lie in the file, each up to the next.
+    std::vector<Span> spans;
+    for (const XrefEntry& entry : entries) {
+        if (entry.type != 'n')
+            continue;
+        if (entry.offset <= 0 || entry.offset >= *xrefAt)
+            return pdf;
+        spans.push_back({entry.number, qsizetype(entry.offset), 0});
+    }
+    if (spans.empty())
+        return pdf;
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+    for (size_t i = 0; i < spans.size(); ++i) {
+        spans[i].to = i + 1 < spans.size() ? spans[i + 1].from : qsizetype(*xrefAt);
+        if (spans[i].to <= spans[i].from)
+            return pdf;
+    }
+    std::unordered_map<qint64, size_t> spanOf;
+    for (size_t i = 0; i < spans.size(); ++i)
+        spanOf[spans[i].number] = i;
+
+    // Each stream's length is read from its length object, and its data must end there.
+    std::vector<Job> jobs;
+    std::unordered_map<qint64, size_t> jobOfLength;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        std::optional<Job> job = streamOf(data, spans[i], i);
+        if (!job || jobOfLength.count(job->lengthObject))
+            continue;
+        const auto lengthSpan = spanOf.find(job->lengthObject);
+        if (lengthSpan == spanOf.end())
+            continue;
+        const Span& holder = spans[lengthSpan->second];
+        Reader value(data.sliced(holder.from, holder.to - holder.from));
+        if (value.number() != job->lengthObject || !value.number() || !value.word("obj"))
+            continue;
+        const auto bytes = value.number();
+        if (!bytes || !value.word("endobj"))
+            continue;
+        job->dataTo = job->dataFrom + qsizetype(*bytes);
+        if (job->dataTo > spans[i].to)
+            continue;
+        Reader end(data, job->dataTo);
+        if (!end.word("endstream") || !isStored(data.sliced(job->dataFrom, job->dataTo - job->dataFrom)))
+            continue;
+        jobOfLength[job->lengthObject] = jobs.size();
+        jobs.push_back(std::move(*job));
+    }
+    if (jobs.empty())
+        return pdf;
+
+    // Largest first, so no thread is left with a big one at the end.
+    std::vector<size_t> order(jobs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return jobs[a].dataTo - jobs[a].dataFrom > jobs[b].dataTo - jobs[b].dataFrom;
+    });
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next.fetch_add(1); i < order.size(); i = next.fetch_add(1)) {
+            Job& job = jobs[order[i]];
+            job.packed = repack(data.sliced(job.dataFrom, job.dataTo - job.dataFrom));
+            job.packedSize = job.packed.size();
+            job.done = !job.packed.isEmpty();
+        }
+    };
+    const size_t threads =
+        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size() / 8 + 1);
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    std::vector<Job*> jobOfSpan(spans.size(), nullptr);
+    for (Job& job : jobs) {
+        if (job.done)
+            jobOfSpan[job.span] = &job;
+    }
+    QByteArray out;
+    qsizetype packedBytes = 0;
+    for (const Job& job : jobs)
+        packedBytes += job.packed.size() - (job.dataTo - job.dataFrom);
+    out.reserve(pdf.size() + packedBytes + qsizetype(entries.size()) * 20 + 1024);
+    out.append(data.first(spans.front().from));
+    std::unordered_map<qint64, qint64> moved;
+    moved.reserve(spans.size());
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const Span& span = spans[i];
+        moved[span.number] = out.size();
+        if (Job* job = jobOfSpan[i]) {
+            out.append(data.sliced(span.from, job->dataFrom - span.from));
+            out.append(job->packed);
+            out.append(data.sliced(job->dataTo, span.to - job->dataTo));
+            // Its length is all that is needed of it now: the file is not held twice.
+            job->packed = QByteArray();
+            continue;
+        }
+        const auto length = jobOfLength.find(span.number);
+        if (length != jobOfLength.end() && jobs[length->second].done) {
+            out.append(QByteArray::number(span.number));
+            out.append(" 0 obj\n");
+            out.append(QByteArray::number(jobs[length->second].packedSize));
+            out.append("\nendobj\n");
+            continue;
+        }
+        out.append(data.sliced(span.from, span.to - span.from));
+    }
+
+    const qint64 newXref = out.size();
+    out.append("xref\n");
+    // One subsection per run of numbered objects, as they were.
+    for (size_t run = 0; run < entries.size();) {
+        size_t end = run + 1;
+        while (end < entries.size() && entries[end].number == entries[end - 1].number + 1)
+            ++end;
+        out.append(QByteArray::number(entries[run].number));
+        out.append(' ');
+        out.append(QByteArray::number(qint64(end - run)));
+        out.append('\n');
+        for (size_t i = run; i < end; ++i) {
+            const XrefEntry& entry = entries[i];
+            const qint64 offset = entry.type == 'n' ? moved[entry.number] : entry.offset;
+            char line[21];
+            std::snprintf(line, sizeof line, "%010lld %05d %c \n", static_cast<long long>(offset),
+                          entry.generation, entry.type);
+            out.append(line, 20);
+        }
+        run = end;
+    }
+    out.append(data.sliced(trailerAt, startxref - trailerAt));
+    out.append("startxref\n");
+    out.append(QByteArray::number(newXref));
+    out.append(" \n%%EOF\n");
+    return out;
+}
+
+} // namespace kelvara
