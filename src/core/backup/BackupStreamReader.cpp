@@ -24,10 +24,21 @@ BackupStreamReader::BackupStreamReader(std::string_view text, std::vector<std::s
     , m_members(std::move(rowMembers))
     , m_batchRows(std::max<size_t>(1, batchRows))
 {
+    m_reader.limitValue(kMaxValueBytes);
+}
+
+BackupStreamReader::BackupStreamReader(BackupJsonReader::Source source, std::vector<std::string> rowMembers,
+                                       size_t batchRows)
+    : m_reader(std::move(source))
+    , m_members(std::move(rowMembers))
+    , m_batchRows(std::max<size_t>(1, batchRows))
+{
+    m_reader.limitValue(kMaxValueBytes);
 }
 
 bool BackupStreamReader::read(Sink& sink)
 {
+    m_reader.skipLeadingBlanks();
     if (m_reader.peek() != '{')
         return false;
     m_reader.advance();
@@ -75,7 +86,7 @@ bool BackupStreamReader::read(Sink& sink)
         if (next == Next::bad)
             return false;
     }
-    m_reader.skipSpace();
+    m_reader.skipTrailingBlanks();
     if (!m_reader.atEnd() || !projectsRead)
         return false;
     sink.end(projectCount);
@@ -136,7 +147,7 @@ bool BackupStreamReader::rows(Sink& sink)
     while (true) {
         if (m_reader.peek() != '{' || !row(batch))
             return false;
-        if (batch.rowCount() == m_batchRows) {
+        if (batch.rowCount() == m_batchRows || batch.text.size() >= kBatchTextBytes) {
             batch.endOffset = m_reader.offset();
             sink.rows(batch);
             batch.clear();

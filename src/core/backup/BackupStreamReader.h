@@ -30,11 +30,21 @@ public:
         virtual void end(qint64 projectCount) = 0;
     };
 
+    // A value read whole (the header's members, a project, its nodes) may span this much text.
+    static constexpr size_t kMaxValueBytes = size_t(64) << 20;
+    // A batch is handed on once its texts hold this much, however few its rows.
+    static constexpr size_t kBatchTextBytes = size_t(4) << 20;
+
     // Rows are read into cells for `rowMembers`, in that order.
     BackupStreamReader(std::string_view text, std::vector<std::string> rowMembers, size_t batchRows = 2048);
+    // The same over text read from `source` piece by piece: memory does not grow with the text.
+    BackupStreamReader(BackupJsonReader::Source source, std::vector<std::string> rowMembers,
+                       size_t batchRows = 2048);
 
     // Reads the whole document, telling `sink` what it finds. Exceptions from the sink pass through.
     bool read(Sink& sink);
+    // Why read() returned false: none when the document is JSON but not in the written layout.
+    BackupJsonReader::Fault fault() const { return m_reader.fault(); }
 
 private:
     bool entry(Sink& sink);

@@ -30,6 +30,27 @@ constexpr size_t kProgressStep = 5000;
     throw RefusedFileError(message);
 }
 
+QString unreadableMessage()
+{
+    return QStringLiteral("محتوای فایل پشتیبان قابل خواندن نیست.");
+}
+
+QString notJsonMessage()
+{
+    return QStringLiteral("ساختار فایل پشتیبان معتبر نیست. این فایل احتمالاً یک فایل KVB دورنیکا نیست.");
+}
+
+QString notUtf8Message()
+{
+    return QStringLiteral("کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 ذخیره شده باشد.");
+}
+
+QString longTextMessage()
+{
+    return QStringLiteral("یکی از متن‌های فایل پشتیبان از 16 مگابایت بلندتر است و خوانده "
+                          "نمی‌شود.");
+}
+
 // Ends the one-pass restore without a message of its own: the whole-document restore, which runs
 // next, finds the fault and words the refusal.
 struct OnePassStopped : std::exception {};
@@ -39,13 +60,17 @@ struct OnePassStopped : std::exception {};
     throw OnePassStopped();
 }
 
-// The checks of validateRebarMaps on a row's cells: an id, when given, is an integer; the node id is
-// one.
-bool rebarIdsReadable(const BackupCell& id, const BackupCell& nodeId)
+// The checks of validateRebarMaps on a row's cells, with its refusals: an id, when given, is an
+// integer; the node id is one.
+void checkRebarIds(const BackupCell& id, const BackupCell& nodeId)
 {
     using Kind = BackupCell::Kind;
-    return (id.kind == Kind::Missing || id.kind == Kind::Null || BackupRowBatch::isInteger(id)) &&
-           BackupRowBatch::isInteger(nodeId);
+    if (id.kind != Kind::Missing && id.kind != Kind::Null && !BackupRowBatch::isInteger(id))
+        refuse(QStringLiteral("شناسه یکی از اطلاعات میلگرد در فایل پشتیبان معتبر نیست."));
+    if (nodeId.kind == Kind::Missing)
+        refuse(QStringLiteral("یکی از اطلاعات میلگرد فایل پشتیبان به شاخه متصل نیست."));
+    if (!BackupRowBatch::isInteger(nodeId))
+        refuse(QStringLiteral("شناسه شاخه یکی از اطلاعات میلگرد فایل پشتیبان معتبر نیست."));
 }
 
 QString numbered(const char* before, qsizetype n, const char* after)
@@ -241,21 +266,88 @@ void KelvaraRestoreService::validateFilePath(const QString& path)
             "هستند."));
 }
 
-BackupFileBytes KelvaraRestoreService::readBackupBytes(const QString& path)
+std::unique_ptr<QFile> KelvaraRestoreService::openBackup(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
         refuse(QStringLiteral("فایل پشتیبان پیدا نشد."));
     if (info.isFile() && info.size() == 0)
         refuse(QStringLiteral("فایل پشتیبان خالی است."));
-    QFile file(path);
-    if (!info.isFile() || info.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly))
-        refuse(QStringLiteral("محتوای فایل پشتیبان قابل خواندن نیست."));
+    auto file = std::make_unique<QFile>(path);
+    if (!info.isFile() || !file->open(QIODevice::ReadOnly))
+        refuse(unreadableMessage());
+    return file;
+}
+
+BackupFileBytes KelvaraRestoreService::readWhole(QFile& file, qint64 size)
+{
     BackupFileBytes bytes;
-    const qint64 size = file.size(); // the open file's, in case it changed since it was looked at
-    if (size > kMaxFileSize || !bytes.read(file, size))
-        refuse(QStringLiteral("محتوای فایل پشتیبان قابل خواندن نیست."));
+    if (!file.seek(0) || !bytes.read(file, size))
+        refuse(unreadableMessage());
     return bytes;
+}
+
+BackupJsonReader::Source KelvaraRestoreService::fileSource(QFile& file)
+{
+    file.seek(0);
+    return [&file](char* buffer, qint64 size) { return file.read(buffer, size); };
+}
+
+void KelvaraRestoreService::refuseStopped(QFile& file, BackupJsonReader::Fault fault)
+{
+    using Fault = BackupJsonReader::Fault;
+    if (fault == Fault::longText)
+        refuse(longTextMessage());
+    if (fault == Fault::largeValue)
+        refuse(QStringLiteral("یکی از بخش‌های فایل پشتیبان (اطلاعات پروژه یا شاخه‌ها) از 64 "
+                              "مگابایت "
+                              "بزرگ‌تر است و خوانده نمی‌شود."));
+    if (fault == Fault::read)
+        refuse(unreadableMessage());
+    // Not JSON, or JSON in another layout: worded as the whole-document reading words a file that
+    // is no backup, after one more pass over the bytes for their encoding.
+    if (!file.seek(0))
+        refuse(unreadableMessage());
+    std::string piece(size_t(1) << 20, '\0');
+    std::string carry;
+    bool blank = true;
+    bool utf8 = true;
+    bool first = true;
+    while (true) {
+        const qint64 read = file.read(piece.data(), qint64(piece.size()));
+        if (read < 0)
+            refuse(unreadableMessage());
+        if (read == 0)
+            break;
+        std::string_view bytes(piece.data(), size_t(read));
+        if (first && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+            bytes.remove_prefix(3);
+        first = false;
+        if (blank && !BackupJson::trimmed(bytes).empty())
+            blank = false;
+        // A sequence cut by the piece's end is checked with the next piece.
+        std::string joined = carry + std::string(bytes);
+        size_t whole = joined.size();
+        for (size_t back = 1; back <= 3 && back <= joined.size(); ++back) {
+            const auto c = static_cast<unsigned char>(joined[joined.size() - back]);
+            if ((c & 0xC0) == 0xC0) { // the lead byte of a sequence
+                const int length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+                if (size_t(length) > back)
+                    whole = joined.size() - back;
+                break;
+            }
+            if ((c & 0xC0) != 0x80)
+                break;
+        }
+        if (utf8 && !BackupJson::isValidUtf8(std::string_view(joined).substr(0, whole)))
+            utf8 = false;
+        carry = joined.substr(whole);
+    }
+    if (!carry.empty())
+        utf8 = false;
+    if (blank)
+        refuse(QStringLiteral("فایل پشتیبان خالی است."));
+    refuse(utf8 ? notJsonMessage() : notUtf8Message());
 }
 
 Json KelvaraRestoreService::decodeBackup(std::string_view bytes)
@@ -270,7 +362,10 @@ Json KelvaraRestoreService::decodeBackup(std::string_view bytes)
         QStringLiteral("ساختار فایل پشتیبان معتبر نیست. این فایل احتمالاً یک فایل KVB دورنیکا نیست.");
     // The reader checks UTF-8 as it reads, so the bytes are gone over once; which refusal a
     // failure gets is decided only then.
-    std::optional<Json> parsed = BackupJsonReader::parse(text);
+    BackupJsonReader::Fault fault = BackupJsonReader::Fault::none;
+    std::optional<Json> parsed = BackupJsonReader::parse(text, &fault);
+    if (!parsed && fault == BackupJsonReader::Fault::longText && BackupJson::isValidUtf8(bytes))
+        refuse(longTextMessage());
     if (!parsed)
         refuse(BackupJson::isValidUtf8(bytes) ? notJson : notUtf8);
     Json root = std::move(*parsed);
@@ -488,9 +583,13 @@ public:
 
     void beginProject(const Json& project, const Json& nodes) override
     {
+        ++m_entry;
         if (!isNonEmptyObject(&project))
-            stopOnePass();
-        requireMapList(&nodes, QString(), "nodes");
+            refuse(numbered("اطلاعات پروژه شماره ", m_entry, " در فایل پشتیبان معتبر نیست."));
+        requireMapList(
+            &nodes,
+            numbered("ساختار شاخه‌های پروژه شماره ", m_entry, " معتبر نیست."),
+            "nodes");
         validateProjectMap(project);
         validateNodeMaps(nodes);
         const QString name = BackupJson::stringValue(member(project, "name"));
@@ -500,10 +599,8 @@ public:
 
     void rows(BackupRowBatch& batch) override
     {
-        for (size_t r = 0; r < batch.rowCount(); ++r) {
-            if (!rebarIdsReadable(batch.row(r)[0], batch.row(r)[1]))
-                stopOnePass();
-        }
+        for (size_t r = 0; r < batch.rowCount(); ++r)
+            checkRebarIds(batch.row(r)[0], batch.row(r)[1]);
         info.rebarCount += qint64(batch.rowCount());
     }
 
@@ -519,6 +616,7 @@ public:
 
 private:
     Json m_header;
+    qsizetype m_entry = 0;
 };
 
 KelvaraRestoreFileInfo KelvaraRestoreService::inspectBytes(std::string_view bytes, const QString& fileName,
@@ -544,8 +642,30 @@ KelvaraRestoreFileInfo KelvaraRestoreService::inspectBytes(std::string_view byte
 KelvaraRestoreFileInfo KelvaraRestoreService::inspectFile(const QString& path)
 {
     validateFilePath(path);
-    const BackupFileBytes bytes = readBackupBytes(path);
-    return inspectBytes(bytes.view(), QFileInfo(path).fileName(), m_streamingEnabled);
+    const std::unique_ptr<QFile> file = openBackup(path);
+    const qint64 size = file->size(); // the open file's, in case it changed since it was looked at
+    const QString fileName = QFileInfo(path).fileName();
+    const bool wholeAllowed = size <= kWholeDocumentMaxSize;
+    if (m_streamingEnabled) {
+        StreamedInspection inspection;
+        BackupStreamReader reader(fileSource(*file), StreamedInspection::rowMembers());
+        try {
+            if (reader.read(inspection)) {
+                inspection.info.fileName = fileName;
+                inspection.info.size = size;
+                return inspection.info;
+            }
+        } catch (const RefusedFileError&) {
+            if (!wholeAllowed)
+                throw;
+        }
+        if (!wholeAllowed)
+            refuseStopped(*file, reader.fault());
+    }
+    if (!wholeAllowed)
+        refuse(unreadableMessage());
+    const BackupFileBytes bytes = readWhole(*file, size);
+    return inspectBytes(bytes.view(), fileName, false);
 }
 
 SqlValues KelvaraRestoreService::filterColumns(RestoreContext& context, const QString& table,
@@ -767,7 +887,11 @@ public:
             refuse(QStringLiteral(
                 "اطلاعات یکی از پروژه‌های فایل پشتیبان معتبر "
                 "نیست."));
-        requireMapList(&nodes, QString(), "nodes");
+        requireMapList(
+            &nodes,
+            QStringLiteral("ساختار شاخه‌های یکی از پروژه‌های فایل "
+                           "پشتیبان معتبر نیست."),
+            "nodes");
         validateProjectMap(project);
         validateNodeMaps(nodes);
         m_projectId = m_service.restoreProject(m_context, project);
@@ -783,14 +907,14 @@ public:
         for (size_t r = 0; r < batch.rowCount(); ++r) {
             const BackupCell* cells = batch.row(r);
             const BackupCell& fileNode = cells[Plan::nodeId];
-            if (!rebarIdsReadable(cells[idAt], fileNode))
-                stopOnePass();
+            checkRebarIds(cells[idAt], fileNode);
             const std::optional<qint64> nodeId = batch.intValue(fileNode);
             if (!nodeId)
-                stopOnePass();
+                refuse(QStringLiteral("یکی از اطلاعات میلگرد به هیچ شاخه‌ای متصل "
+                                      "نیست."));
             const auto node = m_nodeIds.constFind(*nodeId);
             if (node == m_nodeIds.constEnd())
-                stopOnePass();
+                refuse(QStringLiteral("ارتباط یکی از میلگردهای فایل پشتیبان با ساختار پروژه پیدا نشد."));
             m_plan.checkRequired([&](size_t at) { return cells[at].kind == Kind::Missing; },
                                  [&](size_t at) { return cells[at].kind == Kind::Null; });
 
@@ -883,29 +1007,34 @@ private:
 
 } // namespace
 
-std::optional<KelvaraRestoreResult> KelvaraRestoreService::restoreStreamed(std::string_view text,
-                                                                           const BackupProgress& progress)
+std::optional<KelvaraRestoreResult>
+KelvaraRestoreService::restoreStreamed(QFile& file, qint64 size, bool final, const BackupProgress& progress)
 {
     SqlConnection& db = m_database.database();
-    // Inside a caller's transaction a failed pass could not be undone on its own.
-    if (db.inTransaction())
+    // Inside a caller's transaction a failed pass could not be undone on its own, and the
+    // whole-document restore could not follow it; only a pass that decides runs there.
+    if (db.inTransaction() && !final)
         return std::nullopt;
-    const std::string_view document = BackupJson::trimmed(text);
     RestoreContext context{db, IsoTime::format(Clock::current().now()), {}, 0, 0, {}, {}};
+    BackupJsonReader::Fault fault = BackupJsonReader::Fault::none;
     try {
         const PragmaScope cache(db, "cache_size", -KelvaraRestoreService::kCacheKiB);
         KelvaraRestoreResult result;
         db.transaction([&] {
-            StreamedRestore sink(*this, context, result, progress, qint64(document.size()));
-            if (!BackupReadAhead::read(document, sink.rowMembers(), sink))
+            StreamedRestore sink(*this, context, result, progress, size);
+            if (!BackupReadAhead::read(fileSource(file), sink.rowMembers(), sink, &fault))
                 stopOnePass();
         });
         if (progress)
-            progress(qint64(document.size()), qint64(document.size()));
+            progress(size, size);
         return result;
+    } catch (const OnePassStopped&) {
+        if (final)
+            refuseStopped(file, fault);
+        return std::nullopt;
     } catch (const std::exception& error) {
         // A lock, a full disk or a failing file would only be met again, after another wait: final.
-        if (SqlConnection::isFileOrMachineError(error))
+        if (final || SqlConnection::isFileOrMachineError(error))
             throw;
         return std::nullopt;
     }
@@ -928,17 +1057,22 @@ KelvaraRestoreResult KelvaraRestoreService::restoreChecked(const QString& path,
 {
     validateFilePath(path);
     m_lastRestoreStreamed = false;
+    const std::unique_ptr<QFile> file = openBackup(path);
+    const qint64 size = file->size(); // the open file's, in case it changed since it was looked at
+    const bool wholeAllowed = size <= kWholeDocumentMaxSize;
+    if (m_streamingEnabled) {
+        if (std::optional<KelvaraRestoreResult> result =
+                restoreStreamed(*file, size, !wholeAllowed, progress)) {
+            m_lastRestoreStreamed = true;
+            return std::move(*result);
+        }
+    }
+    if (!wholeAllowed)
+        refuse(unreadableMessage());
     Json root;
     {
-        const BackupFileBytes bytes = readBackupBytes(path);
-        const std::string_view text = bytes.view();
-        if (m_streamingEnabled) {
-            if (std::optional<KelvaraRestoreResult> result = restoreStreamed(text, progress)) {
-                m_lastRestoreStreamed = true;
-                return std::move(*result);
-            }
-        }
-        root = decodeBackup(text);
+        const BackupFileBytes bytes = readWhole(*file, size);
+        root = decodeBackup(bytes.view());
     }
     const Json& projects = extractProjects(root);
 

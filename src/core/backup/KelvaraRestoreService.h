@@ -2,13 +2,16 @@
 
 #include "core/backup/BackupFileBytes.h"
 #include "core/backup/BackupJson.h"
+#include "core/backup/BackupJsonReader.h"
 #include "core/backup/BackupProgress.h"
 #include "core/backup/KelvaraRestoreFileInfo.h"
 #include "core/backup/KelvaraRestoreResult.h"
 #include "core/db/KelvaraDatabase.h"
 
+#include <QFile>
 #include <QHash>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -20,8 +23,10 @@ namespace kelvara {
 // removes existing data.
 class KelvaraRestoreService {
 public:
-    // Larger files are refused as unreadable instead of being taken into memory.
-    static constexpr qint64 kMaxFileSize = qint64(512) * 1024 * 1024;
+    // Files up to this size that the one-pass reading cannot take are read again as a whole document
+    // to word the refusal as the step-by-step checks do (or to restore a file in another layout);
+    // larger ones are read only piece by piece, and the one pass decides.
+    static constexpr qint64 kWholeDocumentMaxSize = qint64(64) * 1024 * 1024;
     // The page cache a restore may fill (KiB): a large restore writes far more than the usual cache
     // holds, and spilling it to the file half-way costs more than the rows themselves.
     static constexpr qint64 kCacheKiB = 64 * 1024;
@@ -55,7 +60,14 @@ public:
 
 private:
     static void validateFilePath(const QString& path);
-    static BackupFileBytes readBackupBytes(const QString& path);
+    // The file opened for reading, with the refusals for a missing, empty or unopenable one.
+    static std::unique_ptr<QFile> openBackup(const QString& path);
+    // The whole file, for the step-by-step checks.
+    static BackupFileBytes readWhole(QFile& file, qint64 size);
+    // Reads `file` from its start in pieces.
+    static BackupJsonReader::Source fileSource(QFile& file);
+    // Refuses a file the one-pass reading stopped on for `fault` (the sink gave no message).
+    [[noreturn]] static void refuseStopped(QFile& file, BackupJsonReader::Fault fault);
     static void validateHeader(const BackupJson::Json& root);
     // The header checks before "projects", and those on the number of entries.
     static void validateHeaderMembers(const BackupJson::Json& root);
@@ -74,7 +86,9 @@ private:
     class StreamedRestore;
     class StreamedInspection;
     KelvaraRestoreResult restoreChecked(const QString& path, const BackupProgress& progress);
-    std::optional<KelvaraRestoreResult> restoreStreamed(std::string_view text,
+    // The one-pass restore; nothing when it stopped and `final` is false, the refusal when it is
+    // true.
+    std::optional<KelvaraRestoreResult> restoreStreamed(QFile& file, qint64 size, bool final,
                                                         const BackupProgress& progress);
     qint64 restoreProject(RestoreContext& context, const BackupJson::Json& project);
     QHash<qint64, qint64> restoreNodes(RestoreContext& context, const BackupJson::Json& nodes,
