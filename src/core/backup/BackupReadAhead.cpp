@@ -104,37 +104,37 @@ private:
 } // namespace
 
 bool BackupReadAhead::read(std::string_view text, std::vector<std::string> rowMembers,
-                           BackupStreamReader::Sink& sink, BackupJsonReader::Fault* fault)
+                           BackupStreamReader::Sink& sink, BackupStreamReader::Stop* fault)
 {
     return run(
-        [&](BackupStreamReader::Sink& forwarder, BackupJsonReader::Fault& found) {
+        [&](BackupStreamReader::Sink& forwarder, BackupStreamReader::Stop& found) {
             BackupStreamReader reader(text, std::move(rowMembers));
             const bool well = reader.read(forwarder);
-            found = reader.fault();
+            found = reader.stop();
             return well;
         },
         sink, fault);
 }
 
 bool BackupReadAhead::read(BackupJsonReader::Source source, std::vector<std::string> rowMembers,
-                           BackupStreamReader::Sink& sink, BackupJsonReader::Fault* fault)
+                           BackupStreamReader::Sink& sink, BackupStreamReader::Stop* fault)
 {
     return run(
-        [&](BackupStreamReader::Sink& forwarder, BackupJsonReader::Fault& found) {
+        [&](BackupStreamReader::Sink& forwarder, BackupStreamReader::Stop& found) {
             BackupStreamReader reader(std::move(source), std::move(rowMembers));
             const bool well = reader.read(forwarder);
-            found = reader.fault();
+            found = reader.stop();
             return well;
         },
         sink, fault);
 }
 
 bool BackupReadAhead::run(
-    const std::function<bool(BackupStreamReader::Sink&, BackupJsonReader::Fault&)>& read,
-    BackupStreamReader::Sink& sink, BackupJsonReader::Fault* fault)
+    const std::function<bool(BackupStreamReader::Sink&, BackupStreamReader::Stop&)>& read,
+    BackupStreamReader::Sink& sink, BackupStreamReader::Stop* fault)
 {
     Queue queue;
-    BackupJsonReader::Fault found = BackupJsonReader::Fault::none;
+    BackupStreamReader::Stop found;
     std::thread reader([&queue, &read, &found] {
         bool well = false;
         try {

@@ -16,14 +16,14 @@ class BackupReadAhead {
 public:
     // As BackupStreamReader::read; `fault`, when given, gets the reader's fault.
     static bool read(std::string_view text, std::vector<std::string> rowMembers,
-                     BackupStreamReader::Sink& sink, BackupJsonReader::Fault* fault = nullptr);
+                     BackupStreamReader::Sink& sink, BackupStreamReader::Stop* fault = nullptr);
     // The same over text read from `source`, which the reader's thread alone calls.
     static bool read(BackupJsonReader::Source source, std::vector<std::string> rowMembers,
-                     BackupStreamReader::Sink& sink, BackupJsonReader::Fault* fault = nullptr);
+                     BackupStreamReader::Sink& sink, BackupStreamReader::Stop* fault = nullptr);
 
 private:
-    static bool run(const std::function<bool(BackupStreamReader::Sink&, BackupJsonReader::Fault&)>& read,
-                    BackupStreamReader::Sink& sink, BackupJsonReader::Fault* fault);
+    static bool run(const std::function<bool(BackupStreamReader::Sink&, BackupStreamReader::Stop&)>& read,
+                    BackupStreamReader::Sink& sink, BackupStreamReader::Stop* fault);
 };
 
 } // namespace kelvara

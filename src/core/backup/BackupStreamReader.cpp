@@ -45,8 +45,15 @@ bool BackupStreamReader::read(Sink& sink)
     Json header = Json::object();
     bool projectsRead = false;
     qint64 projectCount = 0;
-    if (m_reader.peek() == '}')
-        return false; // no "projects"
+    if (m_reader.peek() == '}') {
+        m_reader.advance();
+        m_reader.skipTrailingBlanks();
+        if (!m_reader.atEnd())
+            return false;
+        sink.header(header);
+        m_projectsMissing = true;
+        return false;
+    }
     while (true) {
         if (!memberName())
             return false;
@@ -87,8 +94,14 @@ bool BackupStreamReader::read(Sink& sink)
             return false;
     }
     m_reader.skipTrailingBlanks();
-    if (!m_reader.atEnd() || !projectsRead)
+    if (!m_reader.atEnd())
         return false;
+    if (!projectsRead) {
+        // A whole object without "projects": the header is judged first, as for any document.
+        sink.header(header);
+        m_projectsMissing = true;
+        return false;
+    }
     sink.end(projectCount);
     return true;
 }

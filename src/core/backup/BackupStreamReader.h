@@ -43,8 +43,14 @@ public:
 
     // Reads the whole document, telling `sink` what it finds. Exceptions from the sink pass through.
     bool read(Sink& sink);
-    // Why read() returned false: none when the document is JSON but not in the written layout.
-    BackupJsonReader::Fault fault() const { return m_reader.fault(); }
+    // Why read() returned false: the reader's fault (none when the text is JSON as far as it was
+    // read, but not in the written layout), and whether the document is one JSON object without
+    // "projects".
+    struct Stop {
+        BackupJsonReader::Fault fault = BackupJsonReader::Fault::none;
+        bool projectsMissing = false;
+    };
+    Stop stop() const { return {m_reader.fault(), m_projectsMissing}; }
 
 private:
     bool entry(Sink& sink);
@@ -69,6 +75,7 @@ private:
     // list their members in one order, so a key costs one comparison.
     std::vector<std::string> m_keys;
     std::vector<size_t> m_slots;
+    bool m_projectsMissing = false;
 };
 
 } // namespace kelvara

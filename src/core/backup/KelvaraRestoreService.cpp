@@ -47,7 +47,8 @@ QString notUtf8Message()
 
 QString longTextMessage()
 {
-    return QStringLiteral("یکی از متن‌های فایل پشتیبان از 16 مگابایت بلندتر است و خوانده "
+    return QStringLiteral("یکی از متن‌های فایل پشتیبان از 16 مگابایت بلندتر است و "
+                          "خوانده "
                           "نمی‌شود.");
 }
 
@@ -293,13 +294,17 @@ BackupJsonReader::Source KelvaraRestoreService::fileSource(QFile& file)
     return [&file](char* buffer, qint64 size) { return file.read(buffer, size); };
 }
 
-void KelvaraRestoreService::refuseStopped(QFile& file, BackupJsonReader::Fault fault)
+void KelvaraRestoreService::refuseStopped(QFile& file, const BackupStreamReader::Stop& stop)
 {
     using Fault = BackupJsonReader::Fault;
+    const Fault fault = stop.fault;
+    if (stop.projectsMissing)
+        refuse(QStringLiteral("بخش پروژه‌های فایل پشتیبان معتبر نیست."));
     if (fault == Fault::longText)
         refuse(longTextMessage());
     if (fault == Fault::largeValue)
-        refuse(QStringLiteral("یکی از بخش‌های فایل پشتیبان (اطلاعات پروژه یا شاخه‌ها) از 64 "
+        refuse(QStringLiteral("یکی از بخش‌های فایل پشتیبان (اطلاعات پروژه یا شاخه‌ها) از "
+                              "64 "
                               "مگابایت "
                               "بزرگ‌تر است و خوانده نمی‌شود."));
     if (fault == Fault::read)
@@ -645,7 +650,7 @@ KelvaraRestoreFileInfo KelvaraRestoreService::inspectFile(const QString& path)
     const std::unique_ptr<QFile> file = openBackup(path);
     const qint64 size = file->size(); // the open file's, in case it changed since it was looked at
     const QString fileName = QFileInfo(path).fileName();
-    const bool wholeAllowed = size <= kWholeDocumentMaxSize;
+    const bool wholeAllowed = size <= m_wholeDocumentMaxSize;
     if (m_streamingEnabled) {
         StreamedInspection inspection;
         BackupStreamReader reader(fileSource(*file), StreamedInspection::rowMembers());
@@ -660,7 +665,7 @@ KelvaraRestoreFileInfo KelvaraRestoreService::inspectFile(const QString& path)
                 throw;
         }
         if (!wholeAllowed)
-            refuseStopped(*file, reader.fault());
+            refuseStopped(*file, reader.stop());
     }
     if (!wholeAllowed)
         refuse(unreadableMessage());
@@ -910,8 +915,9 @@ public:
             checkRebarIds(cells[idAt], fileNode);
             const std::optional<qint64> nodeId = batch.intValue(fileNode);
             if (!nodeId)
-                refuse(QStringLiteral("یکی از اطلاعات میلگرد به هیچ شاخه‌ای متصل "
-                                      "نیست."));
+                refuse(QStringLiteral(
+                    "یکی از اطلاعات میلگرد به هیچ شاخه‌ای متصل "
+                    "نیست."));
             const auto node = m_nodeIds.constFind(*nodeId);
             if (node == m_nodeIds.constEnd())
                 refuse(QStringLiteral("ارتباط یکی از میلگردهای فایل پشتیبان با ساختار پروژه پیدا نشد."));
@@ -1016,7 +1022,7 @@ KelvaraRestoreService::restoreStreamed(QFile& file, qint64 size, bool final, con
     if (db.inTransaction() && !final)
         return std::nullopt;
     RestoreContext context{db, IsoTime::format(Clock::current().now()), {}, 0, 0, {}, {}};
-    BackupJsonReader::Fault fault = BackupJsonReader::Fault::none;
+    BackupStreamReader::Stop fault;
     try {
         const PragmaScope cache(db, "cache_size", -KelvaraRestoreService::kCacheKiB);
         KelvaraRestoreResult result;
@@ -1059,7 +1065,7 @@ KelvaraRestoreResult KelvaraRestoreService::restoreChecked(const QString& path,
     m_lastRestoreStreamed = false;
     const std::unique_ptr<QFile> file = openBackup(path);
     const qint64 size = file->size(); // the open file's, in case it changed since it was looked at
-    const bool wholeAllowed = size <= kWholeDocumentMaxSize;
+    const bool wholeAllowed = size <= m_wholeDocumentMaxSize;
     if (m_streamingEnabled) {
         if (std::optional<KelvaraRestoreResult> result =
                 restoreStreamed(*file, size, !wholeAllowed, progress)) {

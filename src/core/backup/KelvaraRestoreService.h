@@ -4,6 +4,7 @@
 #include "core/backup/BackupJson.h"
 #include "core/backup/BackupJsonReader.h"
 #include "core/backup/BackupProgress.h"
+#include "core/backup/BackupStreamReader.h"
 #include "core/backup/KelvaraRestoreFileInfo.h"
 #include "core/backup/KelvaraRestoreResult.h"
 #include "core/db/KelvaraDatabase.h"
@@ -47,6 +48,9 @@ public:
 
     // The one-pass restore can be switched off, to compare the two ways.
     void setStreamingEnabled(bool enabled) { m_streamingEnabled = enabled; }
+    // Files larger than this are decided by the one pass alone (lowered to check that pass's
+    // refusals on small files).
+    void setWholeDocumentMaxSize(qint64 bytes) { m_wholeDocumentMaxSize = bytes; }
     // Whether the last successful restoreFile took the one-pass way.
     bool lastRestoreStreamed() const { return m_lastRestoreStreamed; }
 
@@ -67,7 +71,7 @@ private:
     // Reads `file` from its start in pieces.
     static BackupJsonReader::Source fileSource(QFile& file);
     // Refuses a file the one-pass reading stopped on for `fault` (the sink gave no message).
-    [[noreturn]] static void refuseStopped(QFile& file, BackupJsonReader::Fault fault);
+    [[noreturn]] static void refuseStopped(QFile& file, const BackupStreamReader::Stop& stop);
     static void validateHeader(const BackupJson::Json& root);
     // The header checks before "projects", and those on the number of entries.
     static void validateHeaderMembers(const BackupJson::Json& root);
@@ -100,6 +104,7 @@ private:
     KelvaraDatabase& m_database;
     bool m_streamingEnabled = true;
     bool m_lastRestoreStreamed = false;
+    qint64 m_wholeDocumentMaxSize = kWholeDocumentMaxSize;
 };
 
 } // namespace kelvara
