@@ -4,7 +4,7 @@
 //    bare table (one transaction, one executemany);
 //  - `kelvara backup --out` of the same project against the same backup into the library;
 //  - a project of 1,000,000 rows backed up, inspected and restored within 300 MB each.
-// Usage: bench_backup [ITERATIONS] [--no-million]
+// Usage: bench_backup [ITERATIONS] [--no-million]   (KELVARA_BENCH_TOOL=path measures another build)
 #include "core/db/KelvaraDatabase.h"
 
 #include <QByteArray>
@@ -98,7 +98,11 @@ Run run(const QTemporaryDir& dir, const QByteArray& program, const QStringList& 
 
 Run tool(const QTemporaryDir& dir, const QStringList& args)
 {
-    Run result = run(dir, QByteArrayLiteral(KELVARA_BIN_DIR "/kelvara"), args);
+    // Another build's tool may be measured in its place, to compare before and after a change.
+    const QByteArray program = qEnvironmentVariableIsSet("KELVARA_BENCH_TOOL")
+                                   ? qgetenv("KELVARA_BENCH_TOOL")
+                                   : QByteArrayLiteral(KELVARA_BIN_DIR "/kelvara");
+    Run result = run(dir, program, args);
     if (result.exitCode != 0) {
         std::fprintf(stderr, "kelvara %s failed: %s\n", qPrintable(args.join(QLatin1Char(' '))),
                      result.err.constData());

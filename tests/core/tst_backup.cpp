@@ -186,6 +186,7 @@ private Q_SLOTS:
     void restoreOnlyRefusals();
     void hostileFiles_data();
     void hostileFiles();
+    void largeRestoreKeepsTheIndexes();
     void inspectSummary();
     void sizeLabels_data();
     void sizeLabels();
@@ -1577,7 +1578,8 @@ void TestBackup::hostileFiles_data()
     QTest::newRow("a text past 16 MB")
         << QByteArray(R"({"format":"kelvara-project-backup","format_version":2,"module":")") +
                QByteArray(17 * 1024 * 1024, 'a') + QByteArray(R"("})")
-        << QStringLiteral("یکی از متن‌های فایل پشتیبان از 16 مگابایت بلندتر است و "
+        << QStringLiteral("یکی از متن‌های فایل پشتیبان از 16 مگابایت بلندتر است "
+                          "و "
                           "خوانده "
                           "نمی‌شود.")
         << QString();
@@ -1615,6 +1617,56 @@ void TestBackup::hostileFiles()
     }
     QVERIFY2(timer.elapsed() < 10000, "a hostile file must not hold the program up");
     QCOMPARE(*sqlInt(db().scalar(QStringLiteral("SELECT COUNT(*) FROM projects"))), qint64(0));
+}
+
+// A restore of many rows sets the plain indexes of rebar_items aside and builds them again: they
+// come back the same, also when the restore is refused at its last row, and serve the rows restored.
+void TestBackup::largeRestoreKeepsTheIndexes()
+{
+    const auto indexes = [this] {
+        QStringList found;
+        for (const SqlRow& row : db().query(QStringLiteral(
+                 "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'rebar_items'"
+                 " ORDER BY name")))
+            found << LenientRead::toText(row.at(0)) + QLatin1Char('|') + LenientRead::toText(row.at(1));
+        return found;
+    };
+    const QStringList before = indexes();
+    QVERIFY(before.size() >= 4);
+    Json document = validDocument();
+    Json& rows = firstEntry(document)["rebars"];
+    const Json row = rows[0];
+    for (int i = 1; i < 3000; ++i) {
+        Json copy = row;
+        copy["id"] = 100 + i;
+        copy["description"] = "آرماتور " + std::to_string(i) + std::string(300, 'x');
+        copy["sort_order"] = i;
+        rows.push_back(copy);
+    }
+    rows.back()["node_id"] = "11"; // refused at the last row
+    const QString broken = writeBackup(QStringLiteral("broken.kvb"), bytesOf(document));
+    QVERIFY(QFileInfo(broken).size() > 1024 * 1024);
+    for (bool onePassAlone : {false, true}) {
+        KelvaraRestoreService service(*m_database);
+        if (onePassAlone)
+            service.setWholeDocumentMaxSize(0);
+        QVERIFY_THROWS_EXCEPTION(RefusedFileError, service.restoreFile(broken));
+        QCOMPARE(indexes(), before);
+        QCOMPARE(*sqlInt(db().scalar(QStringLiteral("SELECT COUNT(*) FROM rebar_items"))), qint64(0));
+    }
+
+    rows.back()["node_id"] = 11;
+    KelvaraRestoreService service(*m_database);
+    const qint64 project =
+        service.restoreFile(writeBackup(QStringLiteral("whole.kvb"), bytesOf(document))).projectIds.at(0);
+    QVERIFY(service.lastRestoreStreamed());
+    QCOMPARE(indexes(), before);
+    QCOMPARE(LenientRead::toText(db().scalar(QStringLiteral("PRAGMA integrity_check"))),
+             QStringLiteral("ok"));
+    QCOMPARE(*sqlInt(db().scalar(QStringLiteral("SELECT COUNT(*) FROM rebar_items INDEXED BY "
+                                                "idx_rebar_items_project WHERE project_id = ?"),
+                                 {sqlArg(project)})),
+             qint64(3000));
 }
 
 void TestBackup::inspectSummary()

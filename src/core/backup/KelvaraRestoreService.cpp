@@ -47,9 +47,10 @@ QString notUtf8Message()
 
 QString longTextMessage()
 {
-    return QStringLiteral("یکی از متن‌های فایل پشتیبان از 16 مگابایت بلندتر است و "
-                          "خوانده "
-                          "نمی‌شود.");
+    return QStringLiteral(
+        "یکی از متن‌های فایل پشتیبان از 16 مگابایت بلندتر است و "
+        "خوانده "
+        "نمی‌شود.");
 }
 
 // Ends the one-pass restore without a message of its own: the whole-document restore, which runs
@@ -209,12 +210,19 @@ struct KelvaraRestoreService::RebarPlan {
     std::vector<size_t> checkedAt;
     QSet<QString> withDefault;
 
-    static QString insertSql()
+    // Values bound for each row.
+    static constexpr int kInsertColumns = 15;
+
+    // The insert of `rows` rows in one statement, in their order.
+    static QString insertSql(int rows = 1)
     {
-        return QStringLiteral(
+        QString sql = QStringLiteral(
             "INSERT INTO rebar_items (project_id, node_id, diameter, quantity, length, spacing, usage,"
             " description, shape_data, unit_weight, total_length, total_weight, sort_order, created_at,"
             " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (int i = 1; i < rows; ++i)
+            sql += QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        return sql;
     }
 
     // Refuses a row that leaves out a checked column without a default, or sets one to null.
@@ -303,10 +311,13 @@ void KelvaraRestoreService::refuseStopped(QFile& file, const BackupStreamReader:
     if (fault == Fault::longText)
         refuse(longTextMessage());
     if (fault == Fault::largeValue)
-        refuse(QStringLiteral("یکی از بخش‌های فایل پشتیبان (اطلاعات پروژه یا شاخه‌ها) از "
-                              "64 "
-                              "مگابایت "
-                              "بزرگ‌تر است و خوانده نمی‌شود."));
+        refuse(QStringLiteral(
+            "یکی از بخش‌های فایل پشتیبان (اطلاعات پروژه یا "
+            "شاخه‌ها) "
+            "از "
+            "64 "
+            "مگابایت "
+            "بزرگ‌تر است و خوانده نمی‌شود."));
     if (fault == Fault::read)
         refuse(unreadableMessage());
     // Not JSON, or JSON in another layout: worded as the whole-document reading words a file that
@@ -867,6 +878,7 @@ public:
         , m_result(result)
         , m_now(context.now.toStdString())
         , m_insert(context.db, RebarPlan::insertSql())
+        , m_insertMany(context.db, RebarPlan::insertSql(kRowsPerInsert))
         , m_progress(std::move(progress))
         , m_total(total)
     {
@@ -909,58 +921,66 @@ public:
         using Kind = BackupCell::Kind;
         using Plan = RebarPlan;
         const size_t idAt = m_plan.names.size();
-        for (size_t r = 0; r < batch.rowCount(); ++r) {
-            const BackupCell* cells = batch.row(r);
-            const BackupCell& fileNode = cells[Plan::nodeId];
-            checkRebarIds(cells[idAt], fileNode);
-            const std::optional<qint64> nodeId = batch.intValue(fileNode);
-            if (!nodeId)
-                refuse(QStringLiteral(
-                    "یکی از اطلاعات میلگرد به هیچ شاخه‌ای متصل "
-                    "نیست."));
-            const auto node = m_nodeIds.constFind(*nodeId);
-            if (node == m_nodeIds.constEnd())
-                refuse(QStringLiteral("ارتباط یکی از میلگردهای فایل پشتیبان با ساختار پروژه پیدا نشد."));
-            m_plan.checkRequired([&](size_t at) { return cells[at].kind == Kind::Missing; },
-                                 [&](size_t at) { return cells[at].kind == Kind::Null; });
+        const size_t count = batch.rowCount();
+        // Rows go in kRowsPerInsert to a statement: SQLite's work for each statement run (the
+        // AUTOINCREMENT counter among it) is done once for them all. Then the rest one by one.
+        for (size_t r = 0; r < count;) {
+            const size_t group = count - r >= kRowsPerInsert ? kRowsPerInsert : 1;
+            SqlBulkStatement& insert = group == kRowsPerInsert ? m_insertMany : m_insert;
+            for (size_t end = r + group; r < end; ++r) {
+                const int base = int(group - (end - r)) * RebarPlan::kInsertColumns;
+                const BackupCell* cells = batch.row(r);
+                const BackupCell& fileNode = cells[Plan::nodeId];
+                checkRebarIds(cells[idAt], fileNode);
+                const std::optional<qint64> nodeId = batch.intValue(fileNode);
+                if (!nodeId)
+                    refuse(QStringLiteral(
+                        "یکی از اطلاعات میلگرد به هیچ شاخه‌ای متصل "
+                        "نیست."));
+                const auto node = m_nodeIds.constFind(*nodeId);
+                if (node == m_nodeIds.constEnd())
+                    refuse(QStringLiteral("ارتباط یکی از میلگردهای فایل پشتیبان با ساختار پروژه پیدا نشد."));
+                m_plan.checkRequired([&](size_t at) { return cells[at].kind == Kind::Missing; },
+                                     [&](size_t at) { return cells[at].kind == Kind::Null; });
 
-            const auto real = [&](int index, size_t at) {
-                const BackupCell& cell = cells[at];
-                if (cell.kind == Kind::Float)
-                    m_insert.bind(index, cell.floating);
-                else if (cell.kind == Kind::Integer)
-                    m_insert.bind(index, double(cell.integer));
-                else
-                    m_insert.bind(index, toDouble(batch.value(cell)));
-            };
-            const auto integer = [&](int index, size_t at) {
-                const BackupCell& cell = cells[at];
-                m_insert.bind(index,
-                              cell.kind == Kind::Integer ? qint64(cell.integer) : toInt(batch.value(cell)));
-            };
-            const auto text = [&](int index, size_t at) {
-                const BackupCell& cell = cells[at];
-                if (cell.kind == Kind::Text)
-                    m_insert.bindText(index, batch.textOf(cell));
-                else
-                    m_insert.bind(index, SqlValue(toText(batch.value(cell))));
-            };
-            m_insert.bind(1, m_projectId);
-            m_insert.bind(2, *node);
-            real(3, Plan::diameter);
-            integer(4, Plan::quantity);
-            real(5, Plan::length);
-            real(6, Plan::spacing);
-            text(7, Plan::usage);
-            text(8, Plan::description);
-            text(9, Plan::shapeData);
-            real(10, Plan::unitWeight);
-            real(11, Plan::totalLength);
-            real(12, Plan::totalWeight);
-            integer(13, Plan::sortOrder);
-            m_insert.bindText(14, m_now);
-            m_insert.bindText(15, m_now);
-            m_insert.run();
+                const auto real = [&](int index, size_t at) {
+                    const BackupCell& cell = cells[at];
+                    if (cell.kind == Kind::Float)
+                        insert.bind(base + index, cell.floating);
+                    else if (cell.kind == Kind::Integer)
+                        insert.bind(base + index, double(cell.integer));
+                    else
+                        insert.bind(base + index, toDouble(batch.value(cell)));
+                };
+                const auto integer = [&](int index, size_t at) {
+                    const BackupCell& cell = cells[at];
+                    insert.bind(base + index,
+                                cell.kind == Kind::Integer ? qint64(cell.integer) : toInt(batch.value(cell)));
+                };
+                const auto text = [&](int index, size_t at) {
+                    const BackupCell& cell = cells[at];
+                    if (cell.kind == Kind::Text)
+                        insert.bindText(base + index, batch.textOf(cell));
+                    else
+                        insert.bind(base + index, SqlValue(toText(batch.value(cell))));
+                };
+                insert.bind(base + 1, m_projectId);
+                insert.bind(base + 2, *node);
+                real(3, Plan::diameter);
+                integer(4, Plan::quantity);
+                real(5, Plan::length);
+                real(6, Plan::spacing);
+                text(7, Plan::usage);
+                text(8, Plan::description);
+                text(9, Plan::shapeData);
+                real(10, Plan::unitWeight);
+                real(11, Plan::totalLength);
+                real(12, Plan::totalWeight);
+                integer(13, Plan::sortOrder);
+                insert.bindText(base + 14, m_now);
+                insert.bindText(base + 15, m_now);
+            }
+            insert.run();
         }
         if (m_progress)
             m_progress(qint64(batch.endOffset), m_total);
@@ -975,8 +995,11 @@ private:
     RestoreContext& m_context;
     const RebarPlan& m_plan;
     KelvaraRestoreResult& m_result;
+    static constexpr size_t kRowsPerInsert = 32;
+
     std::string m_now;
     SqlBulkStatement m_insert;
+    SqlBulkStatement m_insertMany;
     BackupProgress m_progress;
     qint64 m_total;
     Json m_header;
@@ -1011,6 +1034,50 @@ private:
     qint64 m_old;
 };
 
+// The plain (not unique) indexes of rebar_items, set aside for a large restore and built again
+// once its rows are in: building an index from all its rows at once sorts them, where keeping it
+// up to date row by row searches it for each one. All within the restore's transaction, so a
+// refused restore brings them back as they were.
+class RebuiltIndexes {
+public:
+    RebuiltIndexes(SqlConnection& db, qint64 fileSize)
+        : m_db(db)
+    {
+        // Only worth it when the rows to come outnumber those the indexes already hold; a row
+        // takes about 570 bytes of a backup, so this errs toward keeping them.
+        const qint64 coming = fileSize / 1024;
+        const qint64 held = LenientRead::toInt(db.scalar(QStringLiteral("SELECT COUNT(*) FROM rebar_items")));
+        if (coming < 1000 || held > coming)
+            return;
+        for (const SqlRow& index : db.query(QStringLiteral("PRAGMA index_list(rebar_items)"))) {
+            if (LenientRead::toInt(index.value(u"unique")) != 0 ||
+                LenientRead::toText(index.value(u"origin")) != QLatin1String("c") ||
+                LenientRead::toInt(index.value(u"partial")) != 0)
+                continue;
+            const QString name = LenientRead::toText(index.value(u"name"));
+            const QString sql = LenientRead::toText(
+                db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                          {sqlArg(name)}));
+            if (sql.isEmpty())
+                continue;
+            m_sql.append(sql);
+            m_db.execute(QStringLiteral("DROP INDEX \"%1\"").arg(SqlConnection::checkedIdentifier(name)));
+        }
+    }
+
+    // Builds them again; the caller's transaction keeps them or, when it fails, brings them back.
+    void rebuild()
+    {
+        for (const QString& sql : std::as_const(m_sql))
+            m_db.execute(sql);
+        m_sql.clear();
+    }
+
+private:
+    SqlConnection& m_db;
+    QStringList m_sql;
+};
+
 } // namespace
 
 std::optional<KelvaraRestoreResult>
@@ -1027,9 +1094,13 @@ KelvaraRestoreService::restoreStreamed(QFile& file, qint64 size, bool final, con
         const PragmaScope cache(db, "cache_size", -KelvaraRestoreService::kCacheKiB);
         KelvaraRestoreResult result;
         db.transaction([&] {
-            StreamedRestore sink(*this, context, result, progress, size);
-            if (!BackupReadAhead::read(fileSource(file), sink.rowMembers(), sink, &fault))
-                stopOnePass();
+            RebuiltIndexes indexes(db, size);
+            {
+                StreamedRestore sink(*this, context, result, progress, size);
+                if (!BackupReadAhead::read(fileSource(file), sink.rowMembers(), sink, &fault))
+                    stopOnePass();
+            }
+            indexes.rebuild();
         });
         if (progress)
             progress(size, size);
