@@ -25,6 +25,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -171,12 +172,31 @@ db.commit()
 print((time.perf_counter() - start) * 1000)
 )py";
 
-// A database of the program's schema holding one project of `rows` rows; returns nothing, the
-// project is number 1.
-void makeSource(const QString& path, int rows)
+void fillRows(const QString& path, int rows);
+
+// A database of the program's schema holding one project (number 1) of `rows` rows, written in a
+// child process: a child's peak memory as the kernel counts it starts from its parent's peak, so
+// the bench itself stays small and the tool's figures stay its own.
+bool makeSource(const QString& path, int rows)
 {
     QFile::remove(path);
     KelvaraDatabase(path).database();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        try {
+            fillRows(path, rows);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void fillRows(const QString& path, int rows)
+{
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
     SQLite::Transaction transaction(db);
     SQLite::Statement project(
@@ -277,7 +297,10 @@ int main(int argc, char** argv)
     bool allMet = true;
     try {
         const QString source = dir.filePath(QStringLiteral("source.db"));
-        makeSource(source, kRows);
+        if (!makeSource(source, kRows)) {
+            std::fprintf(stderr, "no source database\n");
+            return 1;
+        }
         const QString out = dir.filePath(QStringLiteral("out.kvb"));
         const QString target = dir.filePath(QStringLiteral("target.db"));
         const QString bare = dir.filePath(QStringLiteral("bare.db"));
@@ -285,6 +308,8 @@ int main(int argc, char** argv)
 
         std::vector<double> restoreMs, restorePeak, pythonMs, outMs, outPeak, libraryMs, libraryPeak;
         for (int i = 0; i <= iterations; ++i) {
+            // Both write a new file: replacing one would add the old file's removal to the time.
+            QFile::remove(out);
             const Run toFile = tool(dir, {"backup", "--project", "1", "--db", source, "--out", out});
             const Run toLibrary = tool(dir, {"backup", "--project", "1", "--db", source});
             QDir(library).removeRecursively();
@@ -337,7 +362,10 @@ int main(int argc, char** argv)
 
         if (million) {
             const QString big = dir.filePath(QStringLiteral("million.db"));
-            makeSource(big, kMillion);
+            if (!makeSource(big, kMillion)) {
+                std::fprintf(stderr, "no source database\n");
+                return 1;
+            }
             const QString bigFile = dir.filePath(QStringLiteral("million.kvb"));
             const QString bigTarget = dir.filePath(QStringLiteral("million-target.db"));
             const Run backup = tool(dir, {"backup", "--project", "1", "--db", big, "--out", bigFile});

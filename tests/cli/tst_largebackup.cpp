@@ -11,11 +11,14 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -79,16 +82,47 @@ Run runMeasured(const QTemporaryDir& dir, const QStringList& args)
     return run;
 }
 
-// One project of kNodes nodes and kRows rows, written with SQLite directly in one transaction.
-void fillSource(const QString& path)
+// Runs `work` in a child process of its own. A child's peak memory as the kernel counts it starts
+// from its parent's peak (the child shares the parent's memory until it starts the tool): what
+// the test does with much memory is done in such a child, so the tool's own figures stay its own.
+bool inChild(const std::function<void()>& work)
 {
-    KelvaraDatabase(path).database(); // the program's schema
+    const pid_t pid = fork();
+    if (pid == 0) {
+        try {
+            work();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One project of kNodes nodes and kRows rows, written with SQLite directly in one transaction.
+void fillRows(const QString& path)
+{
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
     // Only a test's scratch database: no journal, no waiting for the disk, room for the indexes.
     db.exec("PRAGMA journal_mode = OFF");
     db.exec("PRAGMA synchronous = OFF");
     db.exec("PRAGMA cache_size = -262144");
     SQLite::Transaction transaction(db);
+    // The indexes of the rows are built once they are all in, as a restore does.
+    std::vector<std::string> names;
+    std::vector<std::string> indexes;
+    {
+        SQLite::Statement query(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index'"
+                                    " AND tbl_name = 'rebar_items' AND sql IS NOT NULL");
+        while (query.executeStep()) {
+            names.push_back(query.getColumn(0).getString());
+            indexes.push_back(query.getColumn(1).getString());
+        }
+    }
+    for (const std::string& name : names)
+        db.exec("DROP INDEX \"" + name + "\"");
     const char* now = "2024-03-20T14:07:09.123";
     db.exec("INSERT INTO projects (name, employer, created_at, updated_at)"
             " VALUES ('برج یک میلیونی', 'کارفرما', '2024-03-20T14:07:09.123', '2024-03-20T14:07:09.123')");
@@ -135,6 +169,8 @@ void fillSource(const QString& path)
         insert.bind(15, now);
         insert.exec();
     }
+    for (const std::string& sql : indexes)
+        db.exec(sql);
     transaction.commit();
 }
 
@@ -163,7 +199,8 @@ void LargeBackupTest::millionRowsInBoundedMemory()
     const QString file = dir.filePath(QStringLiteral("million.kvb"));
     QElapsedTimer timer;
     timer.start();
-    fillSource(source);
+    KelvaraDatabase(source).database(); // the program's schema
+    QVERIFY(inChild([&] { fillRows(source); }));
     qInfo("generated in %.1f s", double(timer.nsecsElapsed()) / 1e9);
 
     const Run backup = runMeasured(dir, {"backup", "--project", "1", "--db", source, "--out", file});
