@@ -1578,10 +1578,22 @@ void TestBackup::hostileFiles_data()
     QTest::newRow("a text past 16 MB")
         << QByteArray(R"({"format":"kelvara-project-backup","format_version":2,"module":")") +
                QByteArray(17 * 1024 * 1024, 'a') + QByteArray(R"("})")
-        << QStringLiteral("یکی از متن‌های فایل پشتیبان از 16 مگابایت بلندتر است "
+        << QStringLiteral("یکی از متن‌های فایل پشتیبان از 16 مگابایت بلندتر "
+                          "است "
                           "و "
                           "خوانده "
                           "نمی‌شود.")
+        << QString();
+    // A project's nodes are held whole while they are checked: past 32 MB of them is refused too.
+    QTest::newRow("nodes past 32 MB")
+        << QByteArray(R"({"format":"kelvara-project-backup","file_signature":"DORNIKA-KELVARA-KVB",)"
+                      R"("format_version":2,"application":"dornika","module":"kelvara","projects":[)"
+                      R"({"project":{"name":"x"},"nodes":[)") +
+               QByteArray(R"({"id":1,"name":"x"},)").repeated(1800000) +
+               QByteArray(R"({"id":2}],"rebars":[]}]})")
+        << QStringLiteral("اطلاعات پروژه یا شاخه‌های فایل پشتیبان از 32 مگابایت بزرگ‌تر است "
+                          "و "
+                          "خوانده نمی‌شود.")
         << QString();
     QTest::newRow("number past double")
         << QByteArray(R"({"format":"kelvara-project-backup","format_version":1e999})") << notJson

@@ -31,7 +31,7 @@ public:
     };
 
     // A value read whole (the header's members, a project, its nodes) may span this much text.
-    static constexpr size_t kMaxValueBytes = size_t(64) << 20;
+    static constexpr size_t kMaxValueBytes = size_t(32) << 20;
     // A batch is handed on once its texts hold this much, however few its rows.
     static constexpr size_t kBatchTextBytes = size_t(4) << 20;
 

@@ -45,6 +45,13 @@ QString notUtf8Message()
     return QStringLiteral("کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 ذخیره شده باشد.");
 }
 
+QString largeValueMessage()
+{
+    return QStringLiteral("اطلاعات پروژه یا شاخه‌های فایل پشتیبان از 32 مگابایت بزرگ‌تر است "
+                          "و "
+                          "خوانده نمی‌شود.");
+}
+
 QString longTextMessage()
 {
     return QStringLiteral(
@@ -311,13 +318,7 @@ void KelvaraRestoreService::refuseStopped(QFile& file, const BackupStreamReader:
     if (fault == Fault::longText)
         refuse(longTextMessage());
     if (fault == Fault::largeValue)
-        refuse(QStringLiteral(
-            "یکی از بخش‌های فایل پشتیبان (اطلاعات پروژه یا "
-            "شاخه‌ها) "
-            "از "
-            "64 "
-            "مگابایت "
-            "بزرگ‌تر است و خوانده نمی‌شود."));
+        refuse(largeValueMessage());
     if (fault == Fault::read)
         refuse(unreadableMessage());
     // Not JSON, or JSON in another layout: worded as the whole-document reading words a file that
@@ -671,7 +672,8 @@ KelvaraRestoreFileInfo KelvaraRestoreService::inspectFile(const QString& path)
                 inspection.info.size = size;
                 return inspection.info;
             }
-        } catch (const RefusedFileError&) {
+        } catch (const std::exception&) {
+            // Small files are decided below, by the whole-document checks.
             if (!wholeAllowed)
                 throw;
         }

@@ -27,7 +27,7 @@ public:
     // Files up to this size that the one-pass reading cannot take are read again as a whole document
     // to word the refusal as the step-by-step checks do (or to restore a file in another layout);
     // larger ones are read only piece by piece, and the one pass decides.
-    static constexpr qint64 kWholeDocumentMaxSize = qint64(64) * 1024 * 1024;
+    static constexpr qint64 kWholeDocumentMaxSize = qint64(32) * 1024 * 1024;
     // The page cache a restore may fill (KiB): a large restore writes far more than the usual cache
     // holds, and spilling it to the file half-way costs more than the rows themselves.
     static constexpr qint64 kCacheKiB = 64 * 1024;
@@ -40,10 +40,11 @@ public:
     KelvaraDatabase& database() const { return m_database; }
 
     KelvaraRestoreFileInfo inspectFile(const QString& path);
-    // Files in the layout backups are written in are restored in one pass over their text, rows
-    // going into the database as they are read; anything else, and any file the pass cannot take
-    // (every refusal among them), is read as a whole document and checked step by step, so what is
-    // stored and every message stay those of the whole-document restore.
+    // Files in the layout backups are written in are restored in one pass over their text, read in
+    // pieces, rows going into the database as they are read. Any other file up to
+    // kWholeDocumentMaxSize, and any such file the pass cannot take (every refusal among them), is
+    // read as a whole document and checked step by step, so what is stored and every message stay
+    // those of the whole-document restore; a larger one is decided by the pass, in the same words.
     KelvaraRestoreResult restoreFile(const QString& path, const BackupProgress& progress = {});
 
     // The one-pass restore can be switched off, to compare the two ways.
@@ -70,7 +71,7 @@ private:
     static BackupFileBytes readWhole(QFile& file, qint64 size);
     // Reads `file` from its start in pieces.
     static BackupJsonReader::Source fileSource(QFile& file);
-    // Refuses a file the one-pass reading stopped on for `fault` (the sink gave no message).
+    // Refuses a file the one-pass reading stopped on for `stop` (the sink gave no message).
     [[noreturn]] static void refuseStopped(QFile& file, const BackupStreamReader::Stop& stop);
     static void validateHeader(const BackupJson::Json& root);
     // The header checks before "projects", and those on the number of entries.
