@@ -168,6 +168,7 @@ private Q_SLOTS:
     void fileNames();
     void backupRefusals();
     void backupProgressFollowsTheRows();
+    void fileWrittenPieceByPieceIsTheBuiltOne();
     void sameSecondKeepsBothFiles();
     void backupOnFullDisk_data();
     void backupOnFullDisk();
@@ -757,6 +758,24 @@ void TestBackup::backupProgressFollowsTheRows()
         QVERIFY(i == 0 || reports[i].first > reports[i - 1].first);
     }
     QCOMPARE(reports.back().first, reports.back().second);
+}
+
+// The file written as it goes (the command line's --out) has the bytes of the whole document
+// built in memory, over several pieces of output.
+void TestBackup::fileWrittenPieceByPieceIsTheBuiltOne()
+{
+    const qint64 project = addProject(QStringLiteral("برج"));
+    const qint64 node = addNode(project, std::nullopt, QStringLiteral("بلوک"), 0);
+    db().transaction([&] {
+        for (int i = 0; i < 8000; ++i)
+            addRebar(project, node, 12, 1, i);
+    });
+    KelvaraBackupService service(*m_database);
+    const QByteArray built = service.buildBackup({record(project, QString())}, kNow);
+    QVERIFY(built.size() > 2 * 1024 * 1024);
+    const QString path = m_dir->filePath(QStringLiteral("out.kvb"));
+    service.writeBackupFile(path, {record(project, QString())}, kNow);
+    QCOMPARE(readFile(path), built);
 }
 
 void TestBackup::sameSecondKeepsBothFiles()
@@ -1578,11 +1597,12 @@ void TestBackup::hostileFiles_data()
     QTest::newRow("a text past 16 MB")
         << QByteArray(R"({"format":"kelvara-project-backup","format_version":2,"module":")") +
                QByteArray(17 * 1024 * 1024, 'a') + QByteArray(R"("})")
-        << QStringLiteral("یکی از متن‌های فایل پشتیبان از 16 مگابایت بلندتر "
-                          "است "
-                          "و "
-                          "خوانده "
-                          "نمی‌شود.")
+        << QStringLiteral(
+               "یکی از متن‌های فایل پشتیبان از 16 مگابایت بلندتر "
+               "است "
+               "و "
+               "خوانده "
+               "نمی‌شود.")
         << QString();
     // A project's nodes are held whole while they are checked: past 32 MB of them is refused too.
     QTest::newRow("nodes past 32 MB")
@@ -1591,7 +1611,8 @@ void TestBackup::hostileFiles_data()
                       R"({"project":{"name":"x"},"nodes":[)") +
                QByteArray(R"({"id":1,"name":"x"},)").repeated(1800000) +
                QByteArray(R"({"id":2}],"rebars":[]}]})")
-        << QStringLiteral("اطلاعات پروژه یا شاخه‌های فایل پشتیبان از 32 مگابایت بزرگ‌تر است "
+        << QStringLiteral("اطلاعات پروژه یا شاخه‌های فایل پشتیبان از 32 مگابایت بزرگ‌تر "
+                          "است "
                           "و "
                           "خوانده نمی‌شود.")
         << QString();
