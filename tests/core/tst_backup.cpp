@@ -1609,9 +1609,12 @@ void TestBackup::hostileFiles_data()
         << QByteArray(R"({"format":"kelvara-project-backup","file_signature":"DORNIKA-KELVARA-KVB",)"
                       R"("format_version":2,"application":"dornika","module":"kelvara","projects":[)"
                       R"({"project":{"name":"x"},"nodes":[)") +
-               QByteArray(R"({"id":1,"name":"x"},)").repeated(1800000) +
+               QByteArray(QByteArray(R"({"id":1,"name":")") + QByteArray(2000, 'x') + QByteArray(R"("},)"))
+                   .repeated(17000) +
                QByteArray(R"({"id":2}],"rebars":[]}]})")
-        << QStringLiteral("اطلاعات پروژه یا شاخه‌های فایل پشتیبان از 32 مگابایت بزرگ‌تر "
+        << QStringLiteral("اطلاعات پروژه یا شاخه‌های فایل پشتیبان از 32 "
+                          "مگابایت "
+                          "بزرگ‌تر "
                           "است "
                           "و "
                           "خوانده نمی‌شود.")
