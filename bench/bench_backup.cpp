@@ -1,13 +1,15 @@
-// Times the backup and the restore of a project of 2,000 nodes and 100,000 rebar rows, and a bare
-// SQLiteCpp insert of the same rows into an empty database of the same schema in the same run (with
-// SQLite's default page cache, and again with the cache a restore uses). Prints medians in
-// milliseconds. Budgets: backup 1 s, restore 1 s and at least half the speed of the bare insert.
-// Usage: bench_backup [ITERATIONS]
-#include "core/backup/KelvaraBackupService.h"
-#include "core/backup/KelvaraRestoreService.h"
+// Times the command-line tool on backups, each run as its own process with its peak memory taken
+// from the kernel, against a reference measured in the same run:
+//  - `kelvara restore` of 100,000 rows against python3's sqlite3 inserting the same rows into a
+//    bare table (one transaction, one executemany);
+//  - `kelvara backup --out` of the same project against the same backup into the library;
+//  - a project of 1,000,000 rows backed up, inspected and restored within 300 MB each.
+// Usage: bench_backup [ITERATIONS] [--no-million]   (KELVARA_BENCH_TOOL=path measures another build)
 #include "core/db/KelvaraDatabase.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +20,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 using namespace kelvara;
 
@@ -26,17 +36,91 @@ namespace {
 
 constexpr int kNodes = 2000;
 constexpr int kRows = 100000;
-constexpr double kBudgetMs = 1000;
+constexpr int kMillion = 1000000;
+constexpr double kRestoreRatio = 3.0;
+constexpr double kOutTimeRatio = 1.2;
+constexpr double kOutMemoryRatio = 1.5;
+constexpr double kMillionPeakMb = 300;
+// A restore's memory is flat when it stays within this of the file it reads (and well under it).
+constexpr double kRestorePeakMb = 150;
 
-double medianMs(std::vector<qint64> nanoseconds)
+const char* const kNow = "2024-03-20T14:07:09.123";
+const char* const kShape = "{\"type\":\"straight\",\"a\":1200}";
+
+struct Run {
+    int exitCode = -1;
+    double ms = 0;
+    double peakMb = 0;
+    QByteArray out;
+    QByteArray err;
+};
+
+QByteArray readAll(const QString& path)
 {
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    const size_t n = nanoseconds.size();
-    const double middle =
-        n % 2 ? double(nanoseconds[n / 2]) : (nanoseconds[n / 2 - 1] + nanoseconds[n / 2]) / 2.0;
-    return middle / 1e6;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Runs `program` and waits for it: wall time and the peak resident memory the kernel counted.
+Run run(const QTemporaryDir& dir, const QByteArray& program, const QStringList& args)
+{
+    std::vector<QByteArray> held{program};
+    for (const QString& arg : args)
+        held.push_back(arg.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& arg : held)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const QByteArray outPath = dir.filePath(QStringLiteral("stdout")).toUtf8();
+    const QByteArray errPath = dir.filePath(QStringLiteral("stderr")).toUtf8();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Run result;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return result;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return result;
+    result.ms = double(timer.nsecsElapsed()) / 1e6;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peakMb = double(usage.ru_maxrss) / 1024.0;
+    result.out = readAll(QString::fromUtf8(outPath));
+    result.err = readAll(QString::fromUtf8(errPath));
+    return result;
+}
+
+Run tool(const QTemporaryDir& dir, const QStringList& args)
+{
+    // Another build's tool may be measured in its place, to compare before and after a change.
+    const QByteArray program = qEnvironmentVariableIsSet("KELVARA_BENCH_TOOL")
+                                   ? qgetenv("KELVARA_BENCH_TOOL")
+                                   : QByteArrayLiteral(KELVARA_BIN_DIR "/kelvara");
+    Run result = run(dir, program, args);
+    if (result.exitCode != 0) {
+        std::fprintf(stderr, "kelvara %s failed: %s\n", qPrintable(args.join(QLatin1Char(' '))),
+                     result.err.constData());
+        std::exit(1);
+    }
+    return result;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// The rows of the project, the same in C++ and in the python reference: spread over the nodes,
+// each node's rows numbered 0, 1, 2, … as the program numbers them.
 struct Row {
     int node;
     double diameter;
@@ -49,30 +133,71 @@ struct Row {
     int64_t sortOrder;
 };
 
-// The rows of the project: spread over the nodes, each node's rows numbered 0, 1, 2, … as the
-// program numbers them.
-std::vector<Row> makeRows()
+Row makeRow(int i)
 {
-    std::vector<Row> rows;
-    rows.reserve(kRows);
     const double diameters[] = {8, 10, 12, 14, 16, 18, 20, 22, 25, 28, 32};
-    for (int i = 0; i < kRows; ++i) {
-        const double d = diameters[i % 11];
-        const int64_t quantity = 1 + i % 40;
-        const double length = 1.5 + (i % 23) * 0.25;
-        rows.push_back({i % kNodes, d, quantity, length, "آرماتور " + std::to_string(i), d * d / 162,
-                        double(quantity) * length, double(quantity) * length * d * d / 162,
-                        int64_t(i / kNodes)});
-    }
-    return rows;
+    const double d = diameters[i % 11];
+    const int64_t quantity = 1 + i % 40;
+    const double length = 1.5 + (i % 23) * 0.25;
+    return {i % kNodes,
+            d,
+            quantity,
+            length,
+            "آرماتور " + std::to_string(i),
+            d * d / 162,
+            double(quantity) * length,
+            double(quantity) * length * d * d / 162,
+            int64_t(i / kNodes)};
 }
 
-const char* const kNow = "2024-03-20T14:07:09.123";
-const char* const kShape = "{\"type\":\"straight\",\"a\":1200}";
+const char* const kPython = R"py(import sqlite3, sys, time
+rows, path, nodes = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+ds = [8, 10, 12, 14, 16, 18, 20, 22, 25, 28, 32]
+now = "2024-03-20T14:07:09.123"
+shape = '{"type":"straight","a":1200}'
+def row(i):
+    d = ds[i % 11]; q = 1 + i % 40; l = 1.5 + (i % 23) * 0.25
+    return (1, 1 + i % nodes, float(d), q, l, 20.0, "ستون", "آرماتور %d" % i, shape, d * d / 162,
+            q * l, q * l * d * d / 162, i // nodes, now, now)
+data = [row(i) for i in range(rows)]
+db = sqlite3.connect(path)
+db.execute("CREATE TABLE rebar_items (project_id, node_id, diameter, quantity, length, spacing, usage,"
+           " description, shape_data, unit_weight, total_length, total_weight, sort_order, created_at,"
+           " updated_at)")
+db.commit()
+start = time.perf_counter()
+db.execute("BEGIN")
+db.executemany("INSERT INTO rebar_items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", data)
+db.commit()
+print((time.perf_counter() - start) * 1000)
+)py";
 
-// The whole project with bare SQLiteCpp statements in one transaction; returns the project id.
-qint64 bareInsert(SQLite::Database& db, const std::vector<Row>& rows)
+void fillRows(const QString& path, int rows);
+
+// A database of the program's schema holding one project (number 1) of `rows` rows, written in a
+// child process: a child's peak memory as the kernel counts it starts from its parent's peak, so
+// the bench itself stays small and the tool's figures stay its own.
+bool makeSource(const QString& path, int rows)
 {
+    QFile::remove(path);
+    KelvaraDatabase(path).database();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        try {
+            fillRows(path, rows);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void fillRows(const QString& path, int rows)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
     SQLite::Transaction transaction(db);
     SQLite::Statement project(
         db, "INSERT INTO projects (name, employer, created_at, updated_at) VALUES (?, ?, ?, ?)");
@@ -82,12 +207,10 @@ qint64 bareInsert(SQLite::Database& db, const std::vector<Row>& rows)
     project.bind(4, kNow);
     project.exec();
     const int64_t projectId = db.getLastInsertRowid();
-
     SQLite::Statement node(db,
                            "INSERT INTO project_nodes (project_id, parent_id, name, sort_order, created_at,"
                            " updated_at) VALUES (?, ?, ?, ?, ?, ?)");
     std::vector<int64_t> nodes;
-    nodes.reserve(kNodes);
     for (int i = 0; i < kNodes; ++i) {
         node.reset();
         node.bind(1, projectId);
@@ -102,12 +225,12 @@ qint64 bareInsert(SQLite::Database& db, const std::vector<Row>& rows)
         node.exec();
         nodes.push_back(db.getLastInsertRowid());
     }
-
     SQLite::Statement insert(db, "INSERT INTO rebar_items (project_id, node_id, diameter, quantity, length,"
                                  " spacing, usage, description, shape_data, unit_weight, total_length,"
                                  " total_weight, sort_order, created_at, updated_at)"
                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const Row& row : rows) {
+    for (int i = 0; i < rows; ++i) {
+        const Row row = makeRow(i);
         insert.reset();
         insert.bind(1, projectId);
         insert.bind(2, nodes[size_t(row.node)]);
@@ -127,17 +250,20 @@ qint64 bareInsert(SQLite::Database& db, const std::vector<Row>& rows)
         insert.exec();
     }
     transaction.commit();
-    return projectId;
 }
 
-// An empty database of the program's schema.
-QString freshDatabase(const QTemporaryDir& dir, const QString& name)
+void bench(const char* work, const char* size, double ms, const char* reference, double referenceMs,
+           const std::string& goal, bool met, double peakMb = -1)
 {
-    const QString path = dir.filePath(name);
-    QFile::remove(path);
-    KelvaraDatabase database(path);
-    database.database();
-    return path;
+    std::string line = "BENCH {\"work\":\"" + std::string(work) + "\",\"size\":\"" + size +
+                       "\",\"median_ms\":" + std::to_string(ms) + ",\"reference\":\"" + reference +
+                       "\",\"reference_ms\":" + (referenceMs > 0 ? std::to_string(referenceMs) : "null") +
+                       ",\"ratio\":" + (referenceMs > 0 ? std::to_string(ms / referenceMs) : "null") +
+                       ",\"goal\":\"" + goal + "\",\"met\":" + (met ? "true" : "false");
+    if (peakMb >= 0)
+        line += ",\"peak_mb\":" + std::to_string(peakMb);
+    line += "}";
+    std::printf("%s\n", line.c_str());
 }
 
 } // namespace
@@ -145,94 +271,121 @@ QString freshDatabase(const QTemporaryDir& dir, const QString& name)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    int iterations = 5;
+    bool million = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--no-million")
+            million = false;
+        else
+            iterations = std::max(1, std::atoi(argv[i]));
+    }
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
+    qputenv("KELVARA_DATA_DIR", dir.filePath(QStringLiteral("appdata")).toUtf8());
     qputenv("KELVARA_DOCUMENTS_DIR", dir.filePath(QStringLiteral("Documents")).toUtf8());
-
+    const QString script = dir.filePath(QStringLiteral("reference.py"));
+    {
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly) || file.write(kPython) < 0) {
+            std::fprintf(stderr, "no reference script\n");
+            return 1;
+        }
+    }
+    bool allMet = true;
     try {
-        const std::vector<Row> rows = makeRows();
-        const QString sourcePath = freshDatabase(dir, QStringLiteral("source.db"));
-        qint64 projectId = 0;
-        {
-            SQLite::Database source(sourcePath.toStdString(), SQLite::OPEN_READWRITE);
-            projectId = bareInsert(source, rows);
+        const QString source = dir.filePath(QStringLiteral("source.db"));
+        if (!makeSource(source, kRows)) {
+            std::fprintf(stderr, "no source database\n");
+            return 1;
         }
-        KelvaraDatabase database(sourcePath);
-        KelvaraProject project;
-        project.id = projectId;
-        project.name = QStringLiteral("برج بزرگ");
+        const QString out = dir.filePath(QStringLiteral("out.kvb"));
+        const QString target = dir.filePath(QStringLiteral("target.db"));
+        const QString bare = dir.filePath(QStringLiteral("bare.db"));
+        const QString library = dir.filePath(QStringLiteral("Documents/kelvara_backups"));
 
-        std::vector<qint64> backupTimes;
-        std::vector<qint64> restoreTimes;
-        std::vector<qint64> inspectTimes;
-        std::vector<qint64> bareTimes;
-        std::vector<qint64> bareCachedTimes;
-        qint64 fileSize = 0;
+        std::vector<double> restoreMs, restorePeak, pythonMs, outMs, outPeak, libraryMs, libraryPeak;
         for (int i = 0; i <= iterations; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            const QString file = KelvaraBackupService(database).createBackupFile({project});
-            const qint64 backupNs = timer.nsecsElapsed();
-            fileSize = QFileInfo(file).size();
-
-            timer.restart();
-            KelvaraRestoreService(database).inspectFile(file);
-            const qint64 inspectNs = timer.nsecsElapsed();
-
-            KelvaraDatabase target(freshDatabase(dir, QStringLiteral("target.db")));
-            target.database();
-            timer.restart();
-            KelvaraRestoreService(target).restoreFile(file);
-            const qint64 restoreNs = timer.nsecsElapsed();
-
-            const auto timeBare = [&](bool restoreCache) {
-                const QString barePath = freshDatabase(dir, QStringLiteral("bare.db"));
-                SQLite::Database bare(barePath.toStdString(), SQLite::OPEN_READWRITE);
-                bare.exec("PRAGMA foreign_keys = ON");
-                if (restoreCache)
-                    bare.exec("PRAGMA cache_size = " + std::to_string(-KelvaraRestoreService::kCacheKiB));
-                QElapsedTimer bareTimer;
-                bareTimer.start();
-                bareInsert(bare, rows);
-                return bareTimer.nsecsElapsed();
-            };
-            const qint64 bareNs = timeBare(false);
-            const qint64 bareCachedNs = timeBare(true);
-
-            QFile::remove(file);
-            if (i == 0) // the first run warms up the cache and the files
+            // Both write a new file: replacing one would add the old file's removal to the time.
+            QFile::remove(out);
+            const Run toFile = tool(dir, {"backup", "--project", "1", "--db", source, "--out", out});
+            const Run toLibrary = tool(dir, {"backup", "--project", "1", "--db", source});
+            QDir(library).removeRecursively();
+            QFile::remove(target);
+            const Run restore = tool(dir, {"restore", out, "--db", target});
+            QFile::remove(bare);
+            const Run python = run(dir, QByteArrayLiteral("python3"),
+                                   {script, QString::number(kRows), bare, QString::number(kNodes)});
+            if (python.exitCode != 0) {
+                std::fprintf(stderr, "python3 reference failed: %s\n", python.err.constData());
+                return 1;
+            }
+            if (i == 0) // the first round warms up the caches and the files
                 continue;
-            backupTimes.push_back(backupNs);
-            inspectTimes.push_back(inspectNs);
-            restoreTimes.push_back(restoreNs);
-            bareTimes.push_back(bareNs);
-            bareCachedTimes.push_back(bareCachedNs);
+            outMs.push_back(toFile.ms);
+            outPeak.push_back(toFile.peakMb);
+            libraryMs.push_back(toLibrary.ms);
+            libraryPeak.push_back(toLibrary.peakMb);
+            restoreMs.push_back(restore.ms);
+            restorePeak.push_back(restore.peakMb);
+            pythonMs.push_back(QByteArray(python.out).trimmed().toDouble());
         }
+        const double fileMb = double(QFileInfo(out).size()) / (1024.0 * 1024.0);
+        std::printf("project: %d nodes, %d rows, file %.1f MB, %d rounds after a warm-up\n", kNodes, kRows,
+                    fileMb, iterations);
 
-        const double backup = medianMs(backupTimes);
-        const double restore = medianMs(restoreTimes);
-        const double bare = medianMs(bareTimes);
-        const double bareCached = medianMs(bareCachedTimes);
-        std::printf("nodes: %d, rows: %d, file: %.1f MB, iterations: %d\n", kNodes, kRows,
-                    double(fileSize) / (1024.0 * 1024.0), iterations);
-        std::printf("backup (read, serialise, write): median %.1f ms (budget %.0f ms) %s\n", backup,
-                    kBudgetMs, backup <= kBudgetMs ? "OK" : "OVER BUDGET");
-        std::printf("inspect (read, parse, check): median %.1f ms\n", medianMs(inspectTimes));
-        std::printf("restore (read, parse, check, insert): median %.1f ms (budget %.0f ms) %s\n", restore,
-                    kBudgetMs, restore <= kBudgetMs ? "OK" : "OVER BUDGET");
-        std::printf("bare SQLiteCpp insert of the same rows: median %.1f ms\n", bare);
-        std::printf("bare insert with the restore's page cache: median %.1f ms\n", bareCached);
-        std::printf("restore speed: %.0f %% of the bare insert (budget >= 50 %%) %s\n",
-                    100.0 * bare / restore, bare / restore >= 0.5 ? "OK" : "UNDER BUDGET");
-        std::printf("restore speed: %.0f %% of the bare insert with the same cache (budget >= 50 %%) %s\n",
-                    100.0 * bareCached / restore, bareCached / restore >= 0.5 ? "OK" : "UNDER BUDGET");
+        const double restore = median(restoreMs);
+        const double python = median(pythonMs);
+        const double restoreMax = *std::max_element(restorePeak.begin(), restorePeak.end());
+        const bool restoreMet = restore <= kRestoreRatio * python && restoreMax <= kRestorePeakMb;
+        std::printf("kelvara restore: median %.1f ms, peak %.1f MB; python3 sqlite3 insert of the same rows"
+                    " into a bare table: median %.1f ms; ratio %.2f (goal <= %.0fx, <= %.0f MB)\n",
+                    restore, restoreMax, python, restore / python, kRestoreRatio, kRestorePeakMb);
+        bench("kelvara restore", "100,000 rows", restore,
+              "python3 sqlite3 insert of the same rows into a bare table", python,
+              "<= 3x reference, <= 150 MB (flat)", restoreMet, restoreMax);
+        allMet = allMet && restoreMet;
+
+        const double toFile = median(outMs);
+        const double toLibrary = median(libraryMs);
+        const double outMax = *std::max_element(outPeak.begin(), outPeak.end());
+        const double libraryMax = *std::max_element(libraryPeak.begin(), libraryPeak.end());
+        const bool outMet = toFile <= kOutTimeRatio * toLibrary && outMax <= kOutMemoryRatio * libraryMax;
+        std::printf("kelvara backup --out: median %.1f ms, peak %.1f MB; into the library: median %.1f ms,"
+                    " peak %.1f MB (goal <= %.1fx time, <= %.1fx memory)\n",
+                    toFile, outMax, toLibrary, libraryMax, kOutTimeRatio, kOutMemoryRatio);
+        bench("kelvara backup --out", "100,000 rows", toFile, "kelvara backup into the library (streaming)",
+              toLibrary, "<= 1.2x reference time, <= 1.5x its memory", outMet, outMax);
+        allMet = allMet && outMet;
+
+        if (million) {
+            const QString big = dir.filePath(QStringLiteral("million.db"));
+            if (!makeSource(big, kMillion)) {
+                std::fprintf(stderr, "no source database\n");
+                return 1;
+            }
+            const QString bigFile = dir.filePath(QStringLiteral("million.kvb"));
+            const QString bigTarget = dir.filePath(QStringLiteral("million-target.db"));
+            const Run backup = tool(dir, {"backup", "--project", "1", "--db", big, "--out", bigFile});
+            const Run inspect = tool(dir, {"inspect", bigFile});
+            const Run restore = tool(dir, {"restore", bigFile, "--db", bigTarget});
+            const double peak = std::max({backup.peakMb, inspect.peakMb, restore.peakMb});
+            const double total = backup.ms + inspect.ms + restore.ms;
+            const bool met = peak <= kMillionPeakMb;
+            std::printf("1,000,000 rows, file %.1f MB: backup %.0f ms (%.1f MB), inspect %.0f ms (%.1f MB),"
+                        " restore %.0f ms (%.1f MB)\n",
+                        double(QFileInfo(bigFile).size()) / (1024.0 * 1024.0), backup.ms, backup.peakMb,
+                        inspect.ms, inspect.peakMb, restore.ms, restore.peakMb);
+            bench("kelvara backup, inspect and restore", "1,000,000 rows", total, "none", -1,
+                  "done, peak <= 300 MB each", met, peak);
+            allMet = allMet && met;
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "failed: %s\n", error.what());
         return 1;
     }
-    return 0;
+    std::printf("%s\n", allMet ? "every goal met" : "a goal was missed");
+    return allMet ? 0 : 2;
 }

@@ -6,7 +6,6 @@
 #include "core/repo/ProjectRepository.h"
 #include "core/util/Clock.h"
 #include "core/util/Errors.h"
-#include "core/util/FileWrite.h"
 #include "core/util/NumberText.h"
 
 #include <QDir>
@@ -65,8 +64,7 @@ int runBackup(const QStringList& args, Streams& io)
     try {
         if (options.contains(QStringLiteral("out"))) {
             path = QFileInfo(options.value(QStringLiteral("out"))).absoluteFilePath();
-            const QByteArray bytes = service.buildBackup(projects, Clock::current().now());
-            writeWholeFile(path, bytes, QStringLiteral("فایل پشتیبان نوشته نشد:"));
+            service.writeBackupFile(path, projects, Clock::current().now());
         } else {
             path = service.createBackupFile(projects);
         }

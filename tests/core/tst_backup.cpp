@@ -154,6 +154,8 @@ private Q_SLOTS:
 
     void reader_data();
     void reader();
+    void readerInPieces_data() { reader_data(); }
+    void readerInPieces();
     void readerTakesLinearTime();
     void writerMatchesDump_data();
     void writerMatchesDump();
@@ -166,6 +168,7 @@ private Q_SLOTS:
     void fileNames();
     void backupRefusals();
     void backupProgressFollowsTheRows();
+    void fileWrittenPieceByPieceIsTheBuiltOne();
     void sameSecondKeepsBothFiles();
     void backupOnFullDisk_data();
     void backupOnFullDisk();
@@ -184,6 +187,7 @@ private Q_SLOTS:
     void restoreOnlyRefusals();
     void hostileFiles_data();
     void hostileFiles();
+    void largeRestoreKeepsTheIndexes();
     void inspectSummary();
     void sizeLabels_data();
     void sizeLabels();
@@ -312,6 +316,9 @@ void TestBackup::reader_data()
     row("empty", "", false);
     row("too deep", QByteArray(65, '[').append(QByteArray(65, ']')).constData(), false);
     row("deep but allowed", QByteArray(64, '[').append(QByteArray(64, ']')).constData(), true);
+    // The longest number the program writes: the largest double, 311 characters.
+    const QByteArray largest = QByteArray("[17976931348623157") + QByteArray(292, '0') + QByteArray(".0]");
+    row("largest double", largest.constData(), true);
 }
 
 // The reader takes exactly the JSON a strict reader takes and reads it the same way.
@@ -328,6 +335,33 @@ void TestBackup::reader()
     QCOMPARE(QString::fromStdString(read->dump()), QString::fromStdString(strict.dump()));
     // Integers stay integers and floating-point numbers floating-point.
     QCOMPARE(read->dump(), strict.dump());
+}
+
+// Read from a source a byte or a few at a time, every token is cut somewhere (inside strings,
+// escapes, UTF-8 sequences, numbers and literals): the text reads exactly as it does whole.
+void TestBackup::readerInPieces()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, valid);
+    for (qint64 step : {1, 3, 7}) {
+        qsizetype at = 0;
+        BackupJsonReader reader(
+            [&](char* buffer, qint64 size) {
+                const qint64 n = std::min<qint64>({step, size, text.size() - at});
+                std::memcpy(buffer, text.constData() + at, size_t(n));
+                at += n;
+                return n;
+            },
+            64);
+        Json read;
+        reader.skipSpace();
+        const bool ok = reader.value(read, 0) && (reader.skipSpace(), reader.atEnd());
+        QCOMPARE(ok, valid);
+        if (valid) {
+            QCOMPARE(read.dump(), BackupJsonReader::parse({text.constData(), size_t(text.size())})->dump());
+            QCOMPARE(reader.offset(), size_t(text.size()));
+        }
+    }
 }
 
 void TestBackup::readerTakesLinearTime()
@@ -724,6 +758,24 @@ void TestBackup::backupProgressFollowsTheRows()
         QVERIFY(i == 0 || reports[i].first > reports[i - 1].first);
     }
     QCOMPARE(reports.back().first, reports.back().second);
+}
+
+// The file written as it goes (the command line's --out) has the bytes of the whole document
+// built in memory, over several pieces of output.
+void TestBackup::fileWrittenPieceByPieceIsTheBuiltOne()
+{
+    const qint64 project = addProject(QStringLiteral("برج"));
+    const qint64 node = addNode(project, std::nullopt, QStringLiteral("بلوک"), 0);
+    db().transaction([&] {
+        for (int i = 0; i < 8000; ++i)
+            addRebar(project, node, 12, 1, i);
+    });
+    KelvaraBackupService service(*m_database);
+    const QByteArray built = service.buildBackup({record(project, QString())}, kNow);
+    QVERIFY(built.size() > 2 * 1024 * 1024);
+    const QString path = m_dir->filePath(QStringLiteral("out.kvb"));
+    service.writeBackupFile(path, {record(project, QString())}, kNow);
+    QCOMPARE(readFile(path), built);
 }
 
 void TestBackup::sameSecondKeepsBothFiles()
@@ -1291,9 +1343,13 @@ void TestBackup::refusals_data()
 {
     QTest::addColumn<Mutation>("mutate");
     QTest::addColumn<QString>("message");
-    const auto row = [](const char* name, Mutation m, const char* message) {
-        QTest::newRow(name) << m << QString::fromUtf8(message);
+    // What the one pass says when it alone decides, where that differs: a file in a shape the
+    // program never writes reads as no backup.
+    QTest::addColumn<QString>("onePassWords");
+    const auto row = [](const char* name, Mutation m, const char* message, const char* onePass = "") {
+        QTest::newRow(name) << m << QString::fromUtf8(message) << QString::fromUtf8(onePass);
     };
+    const char* notJson = "ساختار فایل پشتیبان معتبر نیست. این فایل احتمالاً یک فایل KVB دورنیکا نیست.";
     row(
         "format", [](Json& d) { d["format"] = "other"; }, "این فایل، فایل پشتیبان معتبر کلوارا نیست.");
     row(
@@ -1319,6 +1375,9 @@ void TestBackup::refusals_data()
         "created_at", [](Json& d) { d["created_at"] = "دیروز"; }, "تاریخ ایجاد فایل پشتیبان معتبر نیست.");
     row(
         "projects object", [](Json& d) { d["projects"] = Json::object(); },
+        "بخش پروژه‌های فایل پشتیبان معتبر نیست.", notJson);
+    row(
+        "projects missing", [](Json& d) { d.erase("projects"); },
         "بخش پروژه‌های فایل پشتیبان معتبر نیست.");
     row(
         "projects empty", [](Json& d) { d["projects"] = Json::array(); },
@@ -1340,7 +1399,7 @@ void TestBackup::refusals_data()
         "ساختار شاخه‌های پروژه شماره 1 معتبر نیست.");
     row(
         "rebars missing", [](Json& d) { firstEntry(d).erase("rebars"); },
-        "ساختار اطلاعات میلگرد پروژه شماره 1 معتبر نیست.");
+        "ساختار اطلاعات میلگرد پروژه شماره 1 معتبر نیست.", notJson);
     row(
         "node not an object", [](Json& d) { firstEntry(d)["nodes"].push_back(3); },
         "رکورد شماره 3 در بخش nodes معتبر نیست.");
@@ -1388,27 +1447,34 @@ void TestBackup::refusals()
 {
     QFETCH(Mutation, mutate);
     QFETCH(QString, message);
+    QFETCH(QString, onePassWords);
     Json document = validDocument();
     mutate(document);
     const QString path = writeBackup(QStringLiteral("file.kvb"), bytesOf(document));
 
     addProject(QStringLiteral("پیشین"));
     const QStringList before = dumpDatabase(db());
-    KelvaraRestoreService service(*m_database);
-    for (bool restore : {false, true}) {
-        try {
-            if (restore)
-                service.restoreFile(path);
-            else
-                service.inspectFile(path);
-            QFAIL("accepted");
-        } catch (const RefusedFileError& error) {
-            // Restore checks entries with its own wording for the first four entry checks.
-            if (!restore || !message.contains(QStringLiteral("پروژه شماره")))
-                QCOMPARE(error.message(), message);
+    // A file too large to be read again whole is decided by the one pass alone, in the same words.
+    for (bool onePassAlone : {false, true}) {
+        KelvaraRestoreService service(*m_database);
+        if (onePassAlone)
+            service.setWholeDocumentMaxSize(0);
+        for (bool restore : {false, true}) {
+            try {
+                if (restore)
+                    service.restoreFile(path);
+                else
+                    service.inspectFile(path);
+                QFAIL("accepted");
+            } catch (const RefusedFileError& error) {
+                // Restore checks entries with its own wording for the first four entry checks.
+                if (!restore || !message.contains(QStringLiteral("پروژه شماره")))
+                    QCOMPARE(error.message(),
+                             onePassAlone && !onePassWords.isEmpty() ? onePassWords : message);
+            }
         }
+        QCOMPARE(dumpDatabase(db()), before);
     }
-    QCOMPARE(dumpDatabase(db()), before);
 }
 
 void TestBackup::restoreOnlyRefusals_data()
@@ -1464,85 +1530,179 @@ void TestBackup::restoreOnlyRefusals()
     document["project_count"] = document["projects"].size();
     const QString path = writeBackup(QStringLiteral("file.kvb"), bytesOf(document));
 
-    KelvaraRestoreService service(*m_database);
-    service.inspectFile(path);
-    const QStringList before = dumpDatabase(db());
-    try {
-        service.restoreFile(path);
-        QFAIL("restored");
-    } catch (const RefusedFileError& error) {
-        QCOMPARE(error.message(), message);
+    for (bool onePassAlone : {false, true}) {
+        KelvaraRestoreService service(*m_database);
+        if (onePassAlone)
+            service.setWholeDocumentMaxSize(0);
+        service.inspectFile(path);
+        const QStringList before = dumpDatabase(db());
+        try {
+            service.restoreFile(path);
+            QFAIL("restored");
+        } catch (const RefusedFileError& error) {
+            QCOMPARE(error.message(), message);
+        }
+        QCOMPARE(dumpDatabase(db()), before);
     }
-    QCOMPARE(dumpDatabase(db()), before);
 }
 
 void TestBackup::hostileFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
+    // What the one pass says when it alone decides, where that differs.
+    QTest::addColumn<QString>("onePassWords");
     const QString notJson =
         QStringLiteral("ساختار فایل پشتیبان معتبر نیست. این فایل احتمالاً یک فایل KVB دورنیکا نیست.");
     QByteArray junk(50 * 1024 * 1024, '\0');
     for (qsizetype i = 0; i < junk.size(); ++i)
         junk[i] = char('a' + (i * 7919) % 26);
-    QTest::newRow("50 MB of junk") << junk << notJson;
-    QTest::newRow("deep nesting") << QByteArray(5 * 1024 * 1024, '[') << notJson;
+    QTest::newRow("50 MB of junk") << junk << notJson << QString();
+    QTest::newRow("deep nesting") << QByteArray(5 * 1024 * 1024, '[') << notJson << QString();
     QTest::newRow("deep nesting inside a member")
-        << QByteArray("{\"format\":") + QByteArray(100000, '{') << notJson;
+        << QByteArray("{\"format\":") + QByteArray(100000, '{') << notJson << QString();
     QTest::newRow("not UTF-8") << QByteArray("{\"format\":\"\xff\xfe\"}")
                                << QStringLiteral(
                                       "کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 "
-                                      "ذخیره شده باشد.");
+                                      "ذخیره شده باشد.")
+                               << QString();
     QTest::newRow("overlong UTF-8") << QByteArray("{\"a\":\"\xc0\xaf\"}")
                                     << QStringLiteral(
                                            "کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 "
-                                           "ذخیره شده باشد.");
+                                           "ذخیره شده باشد.")
+                                    << QString();
     // Broken JSON before the bad byte still gets the encoding refusal.
     QTest::newRow("not UTF-8 after broken JSON")
         << QByteArray("{\"a\" 1, \"b\": \"\xff\"}")
         << QStringLiteral("کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 "
-                          "ذخیره شده باشد.");
+                          "ذخیره شده باشد.")
+        << QString();
     QTest::newRow("only a byte-order mark and blanks")
-        << QByteArray("\xEF\xBB\xBF \n\t ") << QStringLiteral("فایل پشتیبان خالی است.");
+        << QByteArray("\xEF\xBB\xBF \n\t ") << QStringLiteral("فایل پشتیبان خالی است.") << QString();
     QTest::newRow("array") << QByteArray("[1,2]")
                            << QStringLiteral(
                                   "ساختار فایل پشتیبان معتبر نیست. قالب KVB دورنیکا باید شامل اطلاعات "
-                                  "پروژه‌ها باشد.");
-    QTest::newRow("truncated") << bytesOf(validDocument()).left(300) << notJson;
+                                  "پروژه‌ها باشد.")
+                           << notJson;
+    QTest::newRow("truncated") << bytesOf(validDocument()).left(300) << notJson << QString();
     Json huge = validDocument();
     firstEntry(huge)["nodes"][1]["parent_id"] = 1e308;
     QTest::newRow("huge parent id")
         << bytesOf(huge)
         << QStringLiteral(
                "ارتباط والد یکی از شاخه‌های فایل پشتیبان معتبر "
-               "نیست.");
+               "نیست.")
+        << QString();
+    // Every string is held whole while it is read: one past 16 MB is refused in words of its own.
+    QTest::newRow("a text past 16 MB")
+        << QByteArray(R"({"format":"kelvara-project-backup","format_version":2,"module":")") +
+               QByteArray(17 * 1024 * 1024, 'a') + QByteArray(R"("})")
+        << QStringLiteral(
+               "یکی از متن‌های فایل پشتیبان از 16 مگابایت بلندتر "
+               "است "
+               "و "
+               "خوانده "
+               "نمی‌شود.")
+        << QString();
+    // A project's nodes are held whole while they are checked: past 32 MB of them is refused too.
+    QTest::newRow("nodes past 32 MB")
+        << QByteArray(R"({"format":"kelvara-project-backup","file_signature":"DORNIKA-KELVARA-KVB",)"
+                      R"("format_version":2,"application":"dornika","module":"kelvara","projects":[)"
+                      R"({"project":{"name":"x"},"nodes":[)") +
+               QByteArray(QByteArray(R"({"id":1,"name":")") + QByteArray(2000, 'x') + QByteArray(R"("},)"))
+                   .repeated(17000) +
+               QByteArray(R"({"id":2}],"rebars":[]}]})")
+        << QStringLiteral("اطلاعات پروژه یا شاخه‌های فایل پشتیبان از 32 "
+                          "مگابایت "
+                          "بزرگ‌تر "
+                          "است "
+                          "و "
+                          "خوانده نمی‌شود.")
+        << QString();
     QTest::newRow("number past double")
-        << QByteArray(R"({"format":"kelvara-project-backup","format_version":1e999})") << notJson;
+        << QByteArray(R"({"format":"kelvara-project-backup","format_version":1e999})") << notJson
+        << QString();
     QTest::newRow("integer past 64 bits")
         << QByteArray(R"({"format":"kelvara-project-backup","format_version":99999999999999999999999})")
-        << QStringLiteral("نسخه فایل پشتیبان مشخص نیست.");
+        << QStringLiteral("نسخه فایل پشتیبان مشخص نیست.") << QString();
 }
 
 void TestBackup::hostileFiles()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
+    QFETCH(QString, onePassWords);
     const QString path = writeBackup(QStringLiteral("hostile.kvb"), bytes);
     QElapsedTimer timer;
     timer.start();
-    for (bool restore : {false, true}) {
-        try {
-            if (restore)
-                KelvaraRestoreService(*m_database).restoreFile(path);
-            else
-                KelvaraRestoreService(*m_database).inspectFile(path);
-            QFAIL("accepted");
-        } catch (const RefusedFileError& error) {
-            QCOMPARE(error.message(), message);
+    for (bool onePassAlone : {false, true}) {
+        for (bool restore : {false, true}) {
+            KelvaraRestoreService service(*m_database);
+            if (onePassAlone)
+                service.setWholeDocumentMaxSize(0);
+            try {
+                if (restore)
+                    service.restoreFile(path);
+                else
+                    service.inspectFile(path);
+                QFAIL("accepted");
+            } catch (const RefusedFileError& error) {
+                QCOMPARE(error.message(), onePassAlone && !onePassWords.isEmpty() ? onePassWords : message);
+            }
         }
     }
     QVERIFY2(timer.elapsed() < 10000, "a hostile file must not hold the program up");
     QCOMPARE(*sqlInt(db().scalar(QStringLiteral("SELECT COUNT(*) FROM projects"))), qint64(0));
+}
+
+// A restore of many rows sets the plain indexes of rebar_items aside and builds them again: they
+// come back the same, also when the restore is refused at its last row, and serve the rows restored.
+void TestBackup::largeRestoreKeepsTheIndexes()
+{
+    const auto indexes = [this] {
+        QStringList found;
+        for (const SqlRow& row : db().query(QStringLiteral(
+                 "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'rebar_items'"
+                 " ORDER BY name")))
+            found << LenientRead::toText(row.at(0)) + QLatin1Char('|') + LenientRead::toText(row.at(1));
+        return found;
+    };
+    const QStringList before = indexes();
+    QVERIFY(before.size() >= 4);
+    Json document = validDocument();
+    Json& rows = firstEntry(document)["rebars"];
+    const Json row = rows[0];
+    for (int i = 1; i < 3000; ++i) {
+        Json copy = row;
+        copy["id"] = 100 + i;
+        copy["description"] = "آرماتور " + std::to_string(i) + std::string(300, 'x');
+        copy["sort_order"] = i;
+        rows.push_back(copy);
+    }
+    rows.back()["node_id"] = "11"; // refused at the last row
+    const QString broken = writeBackup(QStringLiteral("broken.kvb"), bytesOf(document));
+    QVERIFY(QFileInfo(broken).size() > 1024 * 1024);
+    for (bool onePassAlone : {false, true}) {
+        KelvaraRestoreService service(*m_database);
+        if (onePassAlone)
+            service.setWholeDocumentMaxSize(0);
+        QVERIFY_THROWS_EXCEPTION(RefusedFileError, service.restoreFile(broken));
+        QCOMPARE(indexes(), before);
+        QCOMPARE(*sqlInt(db().scalar(QStringLiteral("SELECT COUNT(*) FROM rebar_items"))), qint64(0));
+    }
+
+    rows.back()["node_id"] = 11;
+    KelvaraRestoreService service(*m_database);
+    const qint64 project =
+        service.restoreFile(writeBackup(QStringLiteral("whole.kvb"), bytesOf(document))).projectIds.at(0);
+    QVERIFY(service.lastRestoreStreamed());
+    QCOMPARE(indexes(), before);
+    QCOMPARE(LenientRead::toText(db().scalar(QStringLiteral("PRAGMA integrity_check"))),
+             QStringLiteral("ok"));
+    QCOMPARE(*sqlInt(db().scalar(QStringLiteral("SELECT COUNT(*) FROM rebar_items INDEXED BY "
+                                                "idx_rebar_items_project WHERE project_id = ?"),
+                                 {sqlArg(project)})),
+             qint64(3000));
 }
 
 void TestBackup::inspectSummary()

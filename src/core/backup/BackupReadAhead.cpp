@@ -104,14 +104,42 @@ private:
 } // namespace
 
 bool BackupReadAhead::read(std::string_view text, std::vector<std::string> rowMembers,
-                           BackupStreamReader::Sink& sink)
+                           BackupStreamReader::Sink& sink, BackupStreamReader::Stop* fault)
+{
+    return run(
+        [&](BackupStreamReader::Sink& forwarder, BackupStreamReader::Stop& found) {
+            BackupStreamReader reader(text, std::move(rowMembers));
+            const bool well = reader.read(forwarder);
+            found = reader.stop();
+            return well;
+        },
+        sink, fault);
+}
+
+bool BackupReadAhead::read(BackupJsonReader::Source source, std::vector<std::string> rowMembers,
+                           BackupStreamReader::Sink& sink, BackupStreamReader::Stop* fault)
+{
+    return run(
+        [&](BackupStreamReader::Sink& forwarder, BackupStreamReader::Stop& found) {
+            BackupStreamReader reader(std::move(source), std::move(rowMembers));
+            const bool well = reader.read(forwarder);
+            found = reader.stop();
+            return well;
+        },
+        sink, fault);
+}
+
+bool BackupReadAhead::run(
+    const std::function<bool(BackupStreamReader::Sink&, BackupStreamReader::Stop&)>& read,
+    BackupStreamReader::Sink& sink, BackupStreamReader::Stop* fault)
 {
     Queue queue;
-    std::thread reader([&queue, text, members = std::move(rowMembers)]() mutable {
+    BackupStreamReader::Stop found;
+    std::thread reader([&queue, &read, &found] {
         bool well = false;
         try {
             Forwarder forwarder(queue);
-            well = BackupStreamReader(text, std::move(members)).read(forwarder);
+            well = read(forwarder, found);
         } catch (...) {
             // stopped by the sink's failure, or out of memory: either way not read
         }
@@ -130,6 +158,10 @@ bool BackupReadAhead::read(std::string_view text, std::vector<std::string> rowMe
 
     Event event;
     bool well = false;
+    const auto tellFault = [&] {
+        if (fault)
+            *fault = found;
+    };
     while (queue.pop(event, well)) {
         switch (event.kind) {
         case Event::Kind::header:
@@ -149,6 +181,8 @@ bool BackupReadAhead::read(std::string_view text, std::vector<std::string> rowMe
             break;
         }
     }
+    // The reader's thread has set `found` before it finished (pop returned false after that).
+    tellFault();
     return well;
 }
 

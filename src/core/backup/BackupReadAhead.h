@@ -2,6 +2,7 @@
 
 #include "core/backup/BackupStreamReader.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +14,16 @@ namespace kelvara {
 // most a few batches ahead. When the sink throws, the reader is stopped and the exception passes on.
 class BackupReadAhead {
 public:
-    // As BackupStreamReader::read.
+    // As BackupStreamReader::read; `fault`, when given, gets the reader's fault.
     static bool read(std::string_view text, std::vector<std::string> rowMembers,
-                     BackupStreamReader::Sink& sink);
+                     BackupStreamReader::Sink& sink, BackupStreamReader::Stop* fault = nullptr);
+    // The same over text read from `source`, which the reader's thread alone calls.
+    static bool read(BackupJsonReader::Source source, std::vector<std::string> rowMembers,
+                     BackupStreamReader::Sink& sink, BackupStreamReader::Stop* fault = nullptr);
+
+private:
+    static bool run(const std::function<bool(BackupStreamReader::Sink&, BackupStreamReader::Stop&)>& read,
+                    BackupStreamReader::Sink& sink, BackupStreamReader::Stop* fault);
 };
 
 } // namespace kelvara

@@ -24,18 +24,36 @@ BackupStreamReader::BackupStreamReader(std::string_view text, std::vector<std::s
     , m_members(std::move(rowMembers))
     , m_batchRows(std::max<size_t>(1, batchRows))
 {
+    m_reader.limitValue(kMaxValueBytes);
+}
+
+BackupStreamReader::BackupStreamReader(BackupJsonReader::Source source, std::vector<std::string> rowMembers,
+                                       size_t batchRows)
+    : m_reader(std::move(source))
+    , m_members(std::move(rowMembers))
+    , m_batchRows(std::max<size_t>(1, batchRows))
+{
+    m_reader.limitValue(kMaxValueBytes);
 }
 
 bool BackupStreamReader::read(Sink& sink)
 {
+    m_reader.skipLeadingBlanks();
     if (m_reader.peek() != '{')
         return false;
     m_reader.advance();
     Json header = Json::object();
     bool projectsRead = false;
     qint64 projectCount = 0;
-    if (m_reader.peek() == '}')
-        return false; // no "projects"
+    if (m_reader.peek() == '}') {
+        m_reader.advance();
+        m_reader.skipTrailingBlanks();
+        if (!m_reader.atEnd())
+            return false;
+        sink.header(header);
+        m_projectsMissing = true;
+        return false;
+    }
     while (true) {
         if (!memberName())
             return false;
@@ -75,9 +93,15 @@ bool BackupStreamReader::read(Sink& sink)
         if (next == Next::bad)
             return false;
     }
-    m_reader.skipSpace();
-    if (!m_reader.atEnd() || !projectsRead)
+    m_reader.skipTrailingBlanks();
+    if (!m_reader.atEnd())
         return false;
+    if (!projectsRead) {
+        // A whole object without "projects": the header is judged first, as for any document.
+        sink.header(header);
+        m_projectsMissing = true;
+        return false;
+    }
     sink.end(projectCount);
     return true;
 }
@@ -136,7 +160,7 @@ bool BackupStreamReader::rows(Sink& sink)
     while (true) {
         if (m_reader.peek() != '{' || !row(batch))
             return false;
-        if (batch.rowCount() == m_batchRows) {
+        if (batch.rowCount() == m_batchRows || batch.text.size() >= kBatchTextBytes) {
             batch.endOffset = m_reader.offset();
             sink.rows(batch);
             batch.clear();

@@ -30,11 +30,27 @@ public:
         virtual void end(qint64 projectCount) = 0;
     };
 
+    // A value read whole (the header's members, a project, its nodes) may span this much text.
+    static constexpr size_t kMaxValueBytes = size_t(32) << 20;
+    // A batch is handed on once its texts hold this much, however few its rows.
+    static constexpr size_t kBatchTextBytes = size_t(4) << 20;
+
     // Rows are read into cells for `rowMembers`, in that order.
     BackupStreamReader(std::string_view text, std::vector<std::string> rowMembers, size_t batchRows = 2048);
+    // The same over text read from `source` piece by piece: memory does not grow with the text.
+    BackupStreamReader(BackupJsonReader::Source source, std::vector<std::string> rowMembers,
+                       size_t batchRows = 2048);
 
     // Reads the whole document, telling `sink` what it finds. Exceptions from the sink pass through.
     bool read(Sink& sink);
+    // Why read() returned false: the reader's fault (none when the text is JSON as far as it was
+    // read, but not in the written layout), and whether the document is one JSON object without
+    // "projects".
+    struct Stop {
+        BackupJsonReader::Fault fault = BackupJsonReader::Fault::none;
+        bool projectsMissing = false;
+    };
+    Stop stop() const { return {m_reader.fault(), m_projectsMissing}; }
 
 private:
     bool entry(Sink& sink);
@@ -59,6 +75,7 @@ private:
     // list their members in one order, so a key costs one comparison.
     std::vector<std::string> m_keys;
     std::vector<size_t> m_slots;
+    bool m_projectsMissing = false;
 };
 
 } // namespace kelvara

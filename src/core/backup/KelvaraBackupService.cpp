@@ -233,6 +233,27 @@ qint64 KelvaraBackupService::writeDescribed(const std::vector<KelvaraProject>& p
     }
 }
 
+void KelvaraBackupService::writeBackupFile(const QString& path, const std::vector<KelvaraProject>& projects,
+                                           const QDateTime& time, const BackupProgress& progress)
+{
+    requireProjects(projects);
+    // The file appears under its name only once it is whole; a failure anywhere leaves nothing.
+    QSaveFile file(path);
+    const auto failed = [&] {
+        return KelvaraError(fileWriteError(QStringLiteral("فایل پشتیبان نوشته نشد:"), path, file));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed();
+    const qint64 steps = writeDescribed(projects, time, progress, [&](std::string& piece) {
+        if (file.write(piece.data(), qint64(piece.size())) != qint64(piece.size()))
+            throw failed();
+    });
+    if (!commitWhole(file))
+        throw failed();
+    if (progress)
+        progress(steps, steps);
+}
+
 QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>& projects,
                                                const BackupProgress& progress)
 {
@@ -246,21 +267,7 @@ QString KelvaraBackupService::createBackupFile(const std::vector<KelvaraProject>
     // A second backup within the same second gets its own name instead of replacing the first.
     const QString path = freePath(folder, buildFileName(now, names));
 
-    // The file appears under its name only once it is whole; a failure anywhere leaves nothing.
-    QSaveFile file(path);
-    const auto failed = [&] {
-        return KelvaraError(fileWriteError(QStringLiteral("فایل پشتیبان نوشته نشد:"), path, file));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw failed();
-    const qint64 steps = writeDescribed(projects, now, progress, [&](std::string& piece) {
-        if (file.write(piece.data(), qint64(piece.size())) != qint64(piece.size()))
-            throw failed();
-    });
-    if (!commitWhole(file))
-        throw failed();
-    if (progress)
-        progress(steps, steps);
+    writeBackupFile(path, projects, now, progress);
     return path;
 }
 

@@ -36,6 +36,11 @@ public:
     QString createBackupFile(const std::vector<KelvaraProject>& projects,
                              const BackupProgress& progress = {});
 
+    // Writes the file for `projects` as of `time` to `path` as createBackupFile does, piece by piece:
+    // memory does not grow with the projects.
+    void writeBackupFile(const QString& path, const std::vector<KelvaraProject>& projects,
+                         const QDateTime& time, const BackupProgress& progress = {});
+
     // The whole file's bytes for `projects` as of `time` (no file is written).
     QByteArray buildBackup(const std::vector<KelvaraProject>& projects, const QDateTime& time,
                            const BackupProgress& progress = {});

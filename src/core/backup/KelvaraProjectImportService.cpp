@@ -146,8 +146,27 @@ KelvaraBackupFile KelvaraProjectImportService::importBackupFile(const QString& p
     if (!source.open(QIODevice::ReadOnly))
         throw KelvaraError(QStringLiteral("فایل انتخاب‌شده خوانده نشد:\n%1\n%2")
                                .arg(isolatedPath(path), source.errorString()));
-    const QByteArray bytes = source.readAll();
-    writeWholeFile(target, bytes, QStringLiteral("فایل پشتیبان در کتابخانه ذخیره نشد:"));
+    // Copied piece by piece: a backup may be far larger than the memory it is worth using.
+    QSaveFile copy(target);
+    const auto failed = [&] {
+        return KelvaraError(
+            fileWriteError(QStringLiteral("فایل پشتیبان در کتابخانه ذخیره نشد:"), target, copy));
+    };
+    if (!copy.open(QIODevice::WriteOnly))
+        throw failed();
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    while (true) {
+        const qint64 read = source.read(piece.data(), piece.size());
+        if (read < 0)
+            throw KelvaraError(QStringLiteral("فایل انتخاب‌شده خوانده نشد:\n%1\n%2")
+                                   .arg(isolatedPath(path), source.errorString()));
+        if (read == 0)
+            break;
+        if (copy.write(piece.constData(), read) != read)
+            throw failed();
+    }
+    if (!commitWhole(copy))
+        throw failed();
     KelvaraBackupFile file{QFileInfo(target).absoluteFilePath(), info};
     file.info.fileName = QFileInfo(target).fileName();
     return file;

@@ -30,6 +30,36 @@ constexpr size_t kProgressStep = 5000;
     throw RefusedFileError(message);
 }
 
+QString unreadableMessage()
+{
+    return QStringLiteral("محتوای فایل پشتیبان قابل خواندن نیست.");
+}
+
+QString notJsonMessage()
+{
+    return QStringLiteral("ساختار فایل پشتیبان معتبر نیست. این فایل احتمالاً یک فایل KVB دورنیکا نیست.");
+}
+
+QString notUtf8Message()
+{
+    return QStringLiteral("کدگذاری فایل پشتیبان قابل تشخیص نیست. فایل KVB باید با UTF-8 ذخیره شده باشد.");
+}
+
+QString largeValueMessage()
+{
+    return QStringLiteral("اطلاعات پروژه یا شاخه‌های فایل پشتیبان از 32 مگابایت بزرگ‌تر است "
+                          "و "
+                          "خوانده نمی‌شود.");
+}
+
+QString longTextMessage()
+{
+    return QStringLiteral(
+        "یکی از متن‌های فایل پشتیبان از 16 مگابایت بلندتر است و "
+        "خوانده "
+        "نمی‌شود.");
+}
+
 // Ends the one-pass restore without a message of its own: the whole-document restore, which runs
 // next, finds the fault and words the refusal.
 struct OnePassStopped : std::exception {};
@@ -39,13 +69,17 @@ struct OnePassStopped : std::exception {};
     throw OnePassStopped();
 }
 
-// The checks of validateRebarMaps on a row's cells: an id, when given, is an integer; the node id is
-// one.
-bool rebarIdsReadable(const BackupCell& id, const BackupCell& nodeId)
+// The checks of validateRebarMaps on a row's cells, with its refusals: an id, when given, is an
+// integer; the node id is one.
+void checkRebarIds(const BackupCell& id, const BackupCell& nodeId)
 {
     using Kind = BackupCell::Kind;
-    return (id.kind == Kind::Missing || id.kind == Kind::Null || BackupRowBatch::isInteger(id)) &&
-           BackupRowBatch::isInteger(nodeId);
+    if (id.kind != Kind::Missing && id.kind != Kind::Null && !BackupRowBatch::isInteger(id))
+        refuse(QStringLiteral("شناسه یکی از اطلاعات میلگرد در فایل پشتیبان معتبر نیست."));
+    if (nodeId.kind == Kind::Missing)
+        refuse(QStringLiteral("یکی از اطلاعات میلگرد فایل پشتیبان به شاخه متصل نیست."));
+    if (!BackupRowBatch::isInteger(nodeId))
+        refuse(QStringLiteral("شناسه شاخه یکی از اطلاعات میلگرد فایل پشتیبان معتبر نیست."));
 }
 
 QString numbered(const char* before, qsizetype n, const char* after)
@@ -183,12 +217,19 @@ struct KelvaraRestoreService::RebarPlan {
     std::vector<size_t> checkedAt;
     QSet<QString> withDefault;
 
-    static QString insertSql()
+    // Values bound for each row.
+    static constexpr int kInsertColumns = 15;
+
+    // The insert of `rows` rows in one statement, in their order.
+    static QString insertSql(int rows = 1)
     {
-        return QStringLiteral(
+        QString sql = QStringLiteral(
             "INSERT INTO rebar_items (project_id, node_id, diameter, quantity, length, spacing, usage,"
             " description, shape_data, unit_weight, total_length, total_weight, sort_order, created_at,"
             " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (int i = 1; i < rows; ++i)
+            sql += QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        return sql;
     }
 
     // Refuses a row that leaves out a checked column without a default, or sets one to null.
@@ -241,21 +282,89 @@ void KelvaraRestoreService::validateFilePath(const QString& path)
             "هستند."));
 }
 
-BackupFileBytes KelvaraRestoreService::readBackupBytes(const QString& path)
+std::unique_ptr<QFile> KelvaraRestoreService::openBackup(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
         refuse(QStringLiteral("فایل پشتیبان پیدا نشد."));
     if (info.isFile() && info.size() == 0)
         refuse(QStringLiteral("فایل پشتیبان خالی است."));
-    QFile file(path);
-    if (!info.isFile() || info.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly))
-        refuse(QStringLiteral("محتوای فایل پشتیبان قابل خواندن نیست."));
+    auto file = std::make_unique<QFile>(path);
+    if (!info.isFile() || !file->open(QIODevice::ReadOnly))
+        refuse(unreadableMessage());
+    return file;
+}
+
+BackupFileBytes KelvaraRestoreService::readWhole(QFile& file, qint64 size)
+{
     BackupFileBytes bytes;
-    const qint64 size = file.size(); // the open file's, in case it changed since it was looked at
-    if (size > kMaxFileSize || !bytes.read(file, size))
-        refuse(QStringLiteral("محتوای فایل پشتیبان قابل خواندن نیست."));
+    if (!file.seek(0) || !bytes.read(file, size))
+        refuse(unreadableMessage());
     return bytes;
+}
+
+BackupJsonReader::Source KelvaraRestoreService::fileSource(QFile& file)
+{
+    file.seek(0);
+    return [&file](char* buffer, qint64 size) { return file.read(buffer, size); };
+}
+
+void KelvaraRestoreService::refuseStopped(QFile& file, const BackupStreamReader::Stop& stop)
+{
+    using Fault = BackupJsonReader::Fault;
+    const Fault fault = stop.fault;
+    if (stop.projectsMissing)
+        refuse(QStringLiteral("بخش پروژه‌های فایل پشتیبان معتبر نیست."));
+    if (fault == Fault::longText)
+        refuse(longTextMessage());
+    if (fault == Fault::largeValue)
+        refuse(largeValueMessage());
+    if (fault == Fault::read)
+        refuse(unreadableMessage());
+    // Not JSON, or JSON in another layout: worded as the whole-document reading words a file that
+    // is no backup, after one more pass over the bytes for their encoding.
+    if (!file.seek(0))
+        refuse(unreadableMessage());
+    std::string piece(size_t(1) << 20, '\0');
+    std::string carry;
+    bool blank = true;
+    bool utf8 = true;
+    bool first = true;
+    while (true) {
+        const qint64 read = file.read(piece.data(), qint64(piece.size()));
+        if (read < 0)
+            refuse(unreadableMessage());
+        if (read == 0)
+            break;
+        std::string_view bytes(piece.data(), size_t(read));
+        if (first && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+            bytes.remove_prefix(3);
+        first = false;
+        if (blank && !BackupJson::trimmed(bytes).empty())
+            blank = false;
+        // A sequence cut by the piece's end is checked with the next piece.
+        std::string joined = carry + std::string(bytes);
+        size_t whole = joined.size();
+        for (size_t back = 1; back <= 3 && back <= joined.size(); ++back) {
+            const auto c = static_cast<unsigned char>(joined[joined.size() - back]);
+            if ((c & 0xC0) == 0xC0) { // the lead byte of a sequence
+                const int length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+                if (size_t(length) > back)
+                    whole = joined.size() - back;
+                break;
+            }
+            if ((c & 0xC0) != 0x80)
+                break;
+        }
+        if (utf8 && !BackupJson::isValidUtf8(std::string_view(joined).substr(0, whole)))
+            utf8 = false;
+        carry = joined.substr(whole);
+    }
+    if (!carry.empty())
+        utf8 = false;
+    if (blank)
+        refuse(QStringLiteral("فایل پشتیبان خالی است."));
+    refuse(utf8 ? notJsonMessage() : notUtf8Message());
 }
 
 Json KelvaraRestoreService::decodeBackup(std::string_view bytes)
@@ -270,7 +379,10 @@ Json KelvaraRestoreService::decodeBackup(std::string_view bytes)
         QStringLiteral("ساختار فایل پشتیبان معتبر نیست. این فایل احتمالاً یک فایل KVB دورنیکا نیست.");
     // The reader checks UTF-8 as it reads, so the bytes are gone over once; which refusal a
     // failure gets is decided only then.
-    std::optional<Json> parsed = BackupJsonReader::parse(text);
+    BackupJsonReader::Fault fault = BackupJsonReader::Fault::none;
+    std::optional<Json> parsed = BackupJsonReader::parse(text, &fault);
+    if (!parsed && fault == BackupJsonReader::Fault::longText && BackupJson::isValidUtf8(bytes))
+        refuse(longTextMessage());
     if (!parsed)
         refuse(BackupJson::isValidUtf8(bytes) ? notJson : notUtf8);
     Json root = std::move(*parsed);
@@ -488,9 +600,13 @@ public:
 
     void beginProject(const Json& project, const Json& nodes) override
     {
+        ++m_entry;
         if (!isNonEmptyObject(&project))
-            stopOnePass();
-        requireMapList(&nodes, QString(), "nodes");
+            refuse(numbered("اطلاعات پروژه شماره ", m_entry, " در فایل پشتیبان معتبر نیست."));
+        requireMapList(
+            &nodes,
+            numbered("ساختار شاخه‌های پروژه شماره ", m_entry, " معتبر نیست."),
+            "nodes");
         validateProjectMap(project);
         validateNodeMaps(nodes);
         const QString name = BackupJson::stringValue(member(project, "name"));
@@ -500,10 +616,8 @@ public:
 
     void rows(BackupRowBatch& batch) override
     {
-        for (size_t r = 0; r < batch.rowCount(); ++r) {
-            if (!rebarIdsReadable(batch.row(r)[0], batch.row(r)[1]))
-                stopOnePass();
-        }
+        for (size_t r = 0; r < batch.rowCount(); ++r)
+            checkRebarIds(batch.row(r)[0], batch.row(r)[1]);
         info.rebarCount += qint64(batch.rowCount());
     }
 
@@ -519,6 +633,7 @@ public:
 
 private:
     Json m_header;
+    qsizetype m_entry = 0;
 };
 
 KelvaraRestoreFileInfo KelvaraRestoreService::inspectBytes(std::string_view bytes, const QString& fileName,
@@ -544,8 +659,31 @@ KelvaraRestoreFileInfo KelvaraRestoreService::inspectBytes(std::string_view byte
 KelvaraRestoreFileInfo KelvaraRestoreService::inspectFile(const QString& path)
 {
     validateFilePath(path);
-    const BackupFileBytes bytes = readBackupBytes(path);
-    return inspectBytes(bytes.view(), QFileInfo(path).fileName(), m_streamingEnabled);
+    const std::unique_ptr<QFile> file = openBackup(path);
+    const qint64 size = file->size(); // the open file's, in case it changed since it was looked at
+    const QString fileName = QFileInfo(path).fileName();
+    const bool wholeAllowed = size <= m_wholeDocumentMaxSize;
+    if (m_streamingEnabled) {
+        StreamedInspection inspection;
+        BackupStreamReader reader(fileSource(*file), StreamedInspection::rowMembers());
+        try {
+            if (reader.read(inspection)) {
+                inspection.info.fileName = fileName;
+                inspection.info.size = size;
+                return inspection.info;
+            }
+        } catch (const std::exception&) {
+            // Small files are decided below, by the whole-document checks.
+            if (!wholeAllowed)
+                throw;
+        }
+        if (!wholeAllowed)
+            refuseStopped(*file, reader.stop());
+    }
+    if (!wholeAllowed)
+        refuse(unreadableMessage());
+    const BackupFileBytes bytes = readWhole(*file, size);
+    return inspectBytes(bytes.view(), fileName, false);
 }
 
 SqlValues KelvaraRestoreService::filterColumns(RestoreContext& context, const QString& table,
@@ -742,6 +880,7 @@ public:
         , m_result(result)
         , m_now(context.now.toStdString())
         , m_insert(context.db, RebarPlan::insertSql())
+        , m_insertMany(context.db, RebarPlan::insertSql(kRowsPerInsert))
         , m_progress(std::move(progress))
         , m_total(total)
     {
@@ -767,7 +906,11 @@ public:
             refuse(QStringLiteral(
                 "اطلاعات یکی از پروژه‌های فایل پشتیبان معتبر "
                 "نیست."));
-        requireMapList(&nodes, QString(), "nodes");
+        requireMapList(
+            &nodes,
+            QStringLiteral("ساختار شاخه‌های یکی از پروژه‌های فایل "
+                           "پشتیبان معتبر نیست."),
+            "nodes");
         validateProjectMap(project);
         validateNodeMaps(nodes);
         m_projectId = m_service.restoreProject(m_context, project);
@@ -780,57 +923,66 @@ public:
         using Kind = BackupCell::Kind;
         using Plan = RebarPlan;
         const size_t idAt = m_plan.names.size();
-        for (size_t r = 0; r < batch.rowCount(); ++r) {
-            const BackupCell* cells = batch.row(r);
-            const BackupCell& fileNode = cells[Plan::nodeId];
-            if (!rebarIdsReadable(cells[idAt], fileNode))
-                stopOnePass();
-            const std::optional<qint64> nodeId = batch.intValue(fileNode);
-            if (!nodeId)
-                stopOnePass();
-            const auto node = m_nodeIds.constFind(*nodeId);
-            if (node == m_nodeIds.constEnd())
-                stopOnePass();
-            m_plan.checkRequired([&](size_t at) { return cells[at].kind == Kind::Missing; },
-                                 [&](size_t at) { return cells[at].kind == Kind::Null; });
+        const size_t count = batch.rowCount();
+        // Rows go in kRowsPerInsert to a statement: SQLite's work for each statement run (the
+        // AUTOINCREMENT counter among it) is done once for them all. Then the rest one by one.
+        for (size_t r = 0; r < count;) {
+            const size_t group = count - r >= kRowsPerInsert ? kRowsPerInsert : 1;
+            SqlBulkStatement& insert = group == kRowsPerInsert ? m_insertMany : m_insert;
+            for (size_t end = r + group; r < end; ++r) {
+                const int base = int(group - (end - r)) * RebarPlan::kInsertColumns;
+                const BackupCell* cells = batch.row(r);
+                const BackupCell& fileNode = cells[Plan::nodeId];
+                checkRebarIds(cells[idAt], fileNode);
+                const std::optional<qint64> nodeId = batch.intValue(fileNode);
+                if (!nodeId)
+                    refuse(QStringLiteral(
+                        "یکی از اطلاعات میلگرد به هیچ شاخه‌ای متصل "
+                        "نیست."));
+                const auto node = m_nodeIds.constFind(*nodeId);
+                if (node == m_nodeIds.constEnd())
+                    refuse(QStringLiteral("ارتباط یکی از میلگردهای فایل پشتیبان با ساختار پروژه پیدا نشد."));
+                m_plan.checkRequired([&](size_t at) { return cells[at].kind == Kind::Missing; },
+                                     [&](size_t at) { return cells[at].kind == Kind::Null; });
 
-            const auto real = [&](int index, size_t at) {
-                const BackupCell& cell = cells[at];
-                if (cell.kind == Kind::Float)
-                    m_insert.bind(index, cell.floating);
-                else if (cell.kind == Kind::Integer)
-                    m_insert.bind(index, double(cell.integer));
-                else
-                    m_insert.bind(index, toDouble(batch.value(cell)));
-            };
-            const auto integer = [&](int index, size_t at) {
-                const BackupCell& cell = cells[at];
-                m_insert.bind(index,
-                              cell.kind == Kind::Integer ? qint64(cell.integer) : toInt(batch.value(cell)));
-            };
-            const auto text = [&](int index, size_t at) {
-                const BackupCell& cell = cells[at];
-                if (cell.kind == Kind::Text)
-                    m_insert.bindText(index, batch.textOf(cell));
-                else
-                    m_insert.bind(index, SqlValue(toText(batch.value(cell))));
-            };
-            m_insert.bind(1, m_projectId);
-            m_insert.bind(2, *node);
-            real(3, Plan::diameter);
-            integer(4, Plan::quantity);
-            real(5, Plan::length);
-            real(6, Plan::spacing);
-            text(7, Plan::usage);
-            text(8, Plan::description);
-            text(9, Plan::shapeData);
-            real(10, Plan::unitWeight);
-            real(11, Plan::totalLength);
-            real(12, Plan::totalWeight);
-            integer(13, Plan::sortOrder);
-            m_insert.bindText(14, m_now);
-            m_insert.bindText(15, m_now);
-            m_insert.run();
+                const auto real = [&](int index, size_t at) {
+                    const BackupCell& cell = cells[at];
+                    if (cell.kind == Kind::Float)
+                        insert.bind(base + index, cell.floating);
+                    else if (cell.kind == Kind::Integer)
+                        insert.bind(base + index, double(cell.integer));
+                    else
+                        insert.bind(base + index, toDouble(batch.value(cell)));
+                };
+                const auto integer = [&](int index, size_t at) {
+                    const BackupCell& cell = cells[at];
+                    insert.bind(base + index,
+                                cell.kind == Kind::Integer ? qint64(cell.integer) : toInt(batch.value(cell)));
+                };
+                const auto text = [&](int index, size_t at) {
+                    const BackupCell& cell = cells[at];
+                    if (cell.kind == Kind::Text)
+                        insert.bindText(base + index, batch.textOf(cell));
+                    else
+                        insert.bind(base + index, SqlValue(toText(batch.value(cell))));
+                };
+                insert.bind(base + 1, m_projectId);
+                insert.bind(base + 2, *node);
+                real(3, Plan::diameter);
+                integer(4, Plan::quantity);
+                real(5, Plan::length);
+                real(6, Plan::spacing);
+                text(7, Plan::usage);
+                text(8, Plan::description);
+                text(9, Plan::shapeData);
+                real(10, Plan::unitWeight);
+                real(11, Plan::totalLength);
+                real(12, Plan::totalWeight);
+                integer(13, Plan::sortOrder);
+                insert.bindText(base + 14, m_now);
+                insert.bindText(base + 15, m_now);
+            }
+            insert.run();
         }
         if (m_progress)
             m_progress(qint64(batch.endOffset), m_total);
@@ -845,8 +997,11 @@ private:
     RestoreContext& m_context;
     const RebarPlan& m_plan;
     KelvaraRestoreResult& m_result;
+    static constexpr size_t kRowsPerInsert = 32;
+
     std::string m_now;
     SqlBulkStatement m_insert;
+    SqlBulkStatement m_insertMany;
     BackupProgress m_progress;
     qint64 m_total;
     Json m_header;
@@ -881,31 +1036,84 @@ private:
     qint64 m_old;
 };
 
+// The plain (not unique) indexes of rebar_items, set aside for a large restore and built again
+// once its rows are in: building an index from all its rows at once sorts them, where keeping it
+// up to date row by row searches it for each one. All within the restore's transaction, so a
+// refused restore brings them back as they were.
+class RebuiltIndexes {
+public:
+    RebuiltIndexes(SqlConnection& db, qint64 fileSize)
+        : m_db(db)
+    {
+        // Only worth it when the rows to come outnumber those the indexes already hold; a row
+        // takes about 570 bytes of a backup, so this errs toward keeping them.
+        const qint64 coming = fileSize / 1024;
+        const qint64 held = LenientRead::toInt(db.scalar(QStringLiteral("SELECT COUNT(*) FROM rebar_items")));
+        if (coming < 1000 || held > coming)
+            return;
+        for (const SqlRow& index : db.query(QStringLiteral("PRAGMA index_list(rebar_items)"))) {
+            if (LenientRead::toInt(index.value(u"unique")) != 0 ||
+                LenientRead::toText(index.value(u"origin")) != QLatin1String("c") ||
+                LenientRead::toInt(index.value(u"partial")) != 0)
+                continue;
+            const QString name = LenientRead::toText(index.value(u"name"));
+            const QString sql = LenientRead::toText(
+                db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                          {sqlArg(name)}));
+            if (sql.isEmpty())
+                continue;
+            m_sql.append(sql);
+            m_db.execute(QStringLiteral("DROP INDEX \"%1\"").arg(SqlConnection::checkedIdentifier(name)));
+        }
+    }
+
+    // Builds them again; the caller's transaction keeps them or, when it fails, brings them back.
+    void rebuild()
+    {
+        for (const QString& sql : std::as_const(m_sql))
+            m_db.execute(sql);
+        m_sql.clear();
+    }
+
+private:
+    SqlConnection& m_db;
+    QStringList m_sql;
+};
+
 } // namespace
 
-std::optional<KelvaraRestoreResult> KelvaraRestoreService::restoreStreamed(std::string_view text,
-                                                                           const BackupProgress& progress)
+std::optional<KelvaraRestoreResult>
+KelvaraRestoreService::restoreStreamed(QFile& file, qint64 size, bool final, const BackupProgress& progress)
 {
     SqlConnection& db = m_database.database();
-    // Inside a caller's transaction a failed pass could not be undone on its own.
-    if (db.inTransaction())
+    // Inside a caller's transaction a failed pass could not be undone on its own, and the
+    // whole-document restore could not follow it; only a pass that decides runs there.
+    if (db.inTransaction() && !final)
         return std::nullopt;
-    const std::string_view document = BackupJson::trimmed(text);
     RestoreContext context{db, IsoTime::format(Clock::current().now()), {}, 0, 0, {}, {}};
+    BackupStreamReader::Stop fault;
     try {
         const PragmaScope cache(db, "cache_size", -KelvaraRestoreService::kCacheKiB);
         KelvaraRestoreResult result;
         db.transaction([&] {
-            StreamedRestore sink(*this, context, result, progress, qint64(document.size()));
-            if (!BackupReadAhead::read(document, sink.rowMembers(), sink))
-                stopOnePass();
+            RebuiltIndexes indexes(db, size);
+            {
+                StreamedRestore sink(*this, context, result, progress, size);
+                if (!BackupReadAhead::read(fileSource(file), sink.rowMembers(), sink, &fault))
+                    stopOnePass();
+            }
+            indexes.rebuild();
         });
         if (progress)
-            progress(qint64(document.size()), qint64(document.size()));
+            progress(size, size);
         return result;
+    } catch (const OnePassStopped&) {
+        if (final)
+            refuseStopped(file, fault);
+        return std::nullopt;
     } catch (const std::exception& error) {
         // A lock, a full disk or a failing file would only be met again, after another wait: final.
-        if (SqlConnection::isFileOrMachineError(error))
+        if (final || SqlConnection::isFileOrMachineError(error))
             throw;
         return std::nullopt;
     }
@@ -928,17 +1136,22 @@ KelvaraRestoreResult KelvaraRestoreService::restoreChecked(const QString& path,
 {
     validateFilePath(path);
     m_lastRestoreStreamed = false;
+    const std::unique_ptr<QFile> file = openBackup(path);
+    const qint64 size = file->size(); // the open file's, in case it changed since it was looked at
+    const bool wholeAllowed = size <= m_wholeDocumentMaxSize;
+    if (m_streamingEnabled) {
+        if (std::optional<KelvaraRestoreResult> result =
+                restoreStreamed(*file, size, !wholeAllowed, progress)) {
+            m_lastRestoreStreamed = true;
+            return std::move(*result);
+        }
+    }
+    if (!wholeAllowed)
+        refuse(unreadableMessage());
     Json root;
     {
-        const BackupFileBytes bytes = readBackupBytes(path);
-        const std::string_view text = bytes.view();
-        if (m_streamingEnabled) {
-            if (std::optional<KelvaraRestoreResult> result = restoreStreamed(text, progress)) {
-                m_lastRestoreStreamed = true;
-                return std::move(*result);
-            }
-        }
-        root = decodeBackup(text);
+        const BackupFileBytes bytes = readWhole(*file, size);
+        root = decodeBackup(bytes.view());
     }
     const Json& projects = extractProjects(root);
 
