@@ -366,7 +366,9 @@ QWidget* KelvaraReportScreen::buildScopeView()
     cutting->setObjectName(QStringLiteral("cuttingPlanButton"));
     cutting->setAccessibleName(cutting->text());
     connect(cutting, &QAbstractButton::clicked, this, [this] {
-        openFullPage(this, new KelvaraCuttingPlanScreen(m_project, m_selectedNodeId, m_database));
+        auto* screen = new KelvaraCuttingPlanScreen(m_project, m_selectedNodeId, m_database);
+        screen->setPreferences(m_preferences);
+        openFullPage(this, screen);
     });
     column->addWidget(cutting, 0, Qt::AlignCenter);
     return view;
