@@ -23,6 +23,7 @@ private Q_SLOTS:
     void emptyProject();
     void followsTheProductionSettings();
     void cancelsAndStartsAgain();
+    void screenshots();
 
 private:
     std::unique_ptr<KelvaraCuttingPlanScreen>
@@ -180,6 +181,26 @@ void CuttingPlanScreenTest::cancelsAndStartsAgain()
     // Closing while the work runs waits for nothing longer than one diameter.
     screen->start();
     screen.reset();
+}
+
+void CuttingPlanScreenTest::screenshots()
+{
+    const QString dir = qEnvironmentVariable("KELVARA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("KELVARA_SCREENSHOT_DIR is not set");
+    auto preferences = std::make_shared<MemoryPreferenceStore>();
+    ProductionSettings settings;
+    settings.stockLengthsM = {6, 12};
+    settings.kerfMm = 3;
+    settings.save(*preferences);
+    for (const auto& [project, name] : {std::pair{m_small, QStringLiteral("cutting-small")},
+                                        std::pair{m_large, QStringLiteral("cutting-large")}}) {
+        auto screen = open(project, std::nullopt, preferences);
+        QSignalSpy finished(screen.get(), &KelvaraCuttingPlanScreen::finished);
+        QVERIFY(finished.wait(30000));
+        QTest::qWait(100);
+        QVERIFY(screen->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
 }
 
 QTEST_MAIN(CuttingPlanScreenTest)

@@ -493,6 +493,8 @@ void ReportScreenTest::screenshots()
     auto screen = open(m_filled.projectId);
     QVERIFY(screen);
     screen->setPreferences(std::make_shared<MemoryPreferenceStore>());
+    screen->cuttingPlanCheck()->setChecked(true);
+    QVERIFY(screen->grab().save(dir + QStringLiteral("/report-scope.png")));
     QSignalSpy ready(screen.get(), &KelvaraReportScreen::previewReady);
     screen->generateButton()->click();
     QVERIFY(ready.wait(20000));

@@ -672,6 +672,8 @@ constexpr double kGridPadY = 4.5;
 constexpr qsizetype kCellTextCap = 10000;
 // Diameter columns per part of the branch subtotals, so that every figure fits its column.
 constexpr int kBranchDiameters = 8;
+// Pieces too long for the stock named under a diameter's patterns; the rest are counted.
+constexpr qsizetype kTooLongListed = 20;
 
 // The text as a cell prints it: at most kCellTextCap characters, cut at a word, with a note saying how
 // much is left out.
@@ -714,8 +716,9 @@ struct RebarReportDocument::Impl {
     std::unique_ptr<DrawingPlacer> drawings;
     QList<Grid> grids;         // kSizeTable, the branch subtotal parts, the cutting plan's
     int cuttingFirstGrid = -1; // the cutting plan's first grid, when printed
-    // Headings after the first two (the cutting plan's), and whether each is a note in small type.
-    QList<std::pair<QString, bool>> moreHeadings;
+    // Headings after the first two (the cutting plan's): a title, or none, and notes in small type
+    // under it, kept together as one item so that a page never ends between them.
+    QList<std::pair<QString, QStringList>> moreHeadings;
     QList<QList<QStringList>> gridTexts; // each grid's titles, then its rows, as printed
     QList<QList<Placed>> pages;
 
@@ -751,7 +754,7 @@ struct RebarReportDocument::Impl {
                     int wordsColumn = -1);
     void layoutSummary(QList<Item>& items);
     void layoutCuttingPlan(QList<Item>& items);
-    void addHeading(QList<Item>& items, const QString& text, bool note);
+    void addHeading(QList<Item>& items, const QString& title, const QStringList& notes = {});
     double cutRow(qsizetype row, double limit) const;
     void paginate(const QList<Item>& items, qsizetype keepWithSummary, double summaryHeight);
 
@@ -1466,12 +1469,14 @@ QString RebarReportDocument::Impl::wholeBars(std::optional<int> diameter) const
     return formatReportNumber(double(bars), 0);
 }
 
-void RebarReportDocument::Impl::addHeading(QList<Item>& items, const QString& text, bool note)
+void RebarReportDocument::Impl::addHeading(QList<Item>& items, const QString& title, const QStringList& notes)
 {
-    moreHeadings.append({text, note});
-    const double height =
-        note ? shaper.shape(text, kSummarySize, QFont::Normal, kContentWidth, Qt::AlignRight).height + 4
-             : shaper.shape(text, 10.5, QFont::Bold, kContentWidth, Qt::AlignRight).height + 6;
+    moreHeadings.append({title, notes});
+    double height = title.isEmpty()
+                        ? 0
+                        : shaper.shape(title, 10.5, QFont::Bold, kContentWidth, Qt::AlignRight).height + 6;
+    for (const QString& note : notes)
+        height += shaper.shape(note, kSummarySize, QFont::Normal, kContentWidth, Qt::AlignRight).height + 4;
     items.append({ItemKind::heading, kNoTable, int(moreHeadings.size() + 1), height});
 }
 
@@ -1507,34 +1512,30 @@ void RebarReportDocument::Impl::layoutCuttingPlan(QList<Item>& items)
     };
 
     // Under the grand totals, a note that the summary's whole bars are the plan's.
-    QList<Item> note;
-    addHeading(note,
-               QStringLiteral("شاخه‌های جمع‌بندی بالا از برنامه برش پایان گزارش‌اند، نه طول کل ÷ "
-                              "۱۲؛ "
-                              "قطعه‌های بلندتر از شاخه در آن نیستند."),
-               true);
+    QList<Item> note{{ItemKind::gap, kNoTable, 0, 4}};
+    addHeading(note, QString(),
+               {QStringLiteral("شاخه‌های جمع‌بندی بالا از برنامه برش پایان گزارش‌اند، نه طول کل ÷ "
+                               "۱۲؛ "
+                               "قطعه‌های بلندتر از شاخه در آن نیستند.")});
     const auto totals = std::find_if(items.cbegin(), items.cend(),
                                      [](const Item& item) { return item.kind == ItemKind::totals; });
-    note.prepend({ItemKind::gap, kNoTable, 0, 4});
     const qsizetype at = totals == items.cend() ? items.size() : totals - items.cbegin() + 1;
     items.insert(at, note[1]);
     items.insert(at, note[0]);
 
     items.append({ItemKind::gap, kNoTable, 0, 14});
-    addHeading(items, QStringLiteral("برنامه برش شاخه‌ها"), false);
-    addHeading(items,
-               QStringLiteral("شاخه %1 متری، پهنای برش اره %2 میلی‌متر، پرت قابل استفاده از %3 متر. "
-                              "کران "
-                              "پایین: کمترین شمار شاخه که هیچ برنامه‌ای از آن کمتر "
-                              "نمی‌خرد.")
-                   .arg(stocks.join(QStringLiteral(" و ")), QString::number(plan.options.kerfMm),
-                        metres(qint64(plan.options.reusableOffcutCm) * 10)),
-               true);
+    QStringList notes{QStringLiteral("شاخه %1 متری، پهنای برش اره %2 میلی‌متر، پرت قابل استفاده از %3 متر. "
+                                     "کران پایین: "
+                                     "کمترین شمار شاخه که هیچ برنامه‌ای از آن کمتر "
+                                     "نمی‌خرد.")
+                          .arg(stocks.join(QStringLiteral(" و ")), QString::number(plan.options.kerfMm),
+                               metres(qint64(plan.options.reusableOffcutCm) * 10))};
+    if (plan.diameters.empty())
+        notes << QStringLiteral("در این محدوده میلگردی برای برش نیست.");
+    addHeading(items, QStringLiteral("برنامه برش شاخه‌ها"), notes);
     cuttingFirstGrid = int(grids.size());
-    if (plan.diameters.empty()) {
-        addHeading(items, QStringLiteral("در این محدوده میلگردی برای برش نیست."), true);
+    if (plan.diameters.empty())
         return;
-    }
     QList<QStringList> table{{QStringLiteral("سایز (mm)"), QStringLiteral("شاخه خریداری")}};
     QList<double> weights{1, 1.2};
     if (severalStocks) {
@@ -1559,19 +1560,26 @@ void RebarReportDocument::Impl::layoutCuttingPlan(QList<Item>& items)
             << formatReportNumber(d.wastePercent, 2);
         table << row;
     }
-    items.append({ItemKind::gap, kNoTable, 0, 4});
     addGrid(columnsOf(weights), table);
 
     const QList<double> patternColumns = columnsOf({0.9, 0.9, 3.2, 2.2, 1.1});
     for (const CutDiameterPlan& d : plan.diameters) {
         items.append({ItemKind::gap, kNoTable, 0, 10});
-        addHeading(items, QStringLiteral("الگوهای برش قطر %1").arg(d.diameter), false);
-        for (const CuttingPiece& piece : d.tooLong)
-            addHeading(items,
-                       QStringLiteral("بلندتر از شاخه، نیاز به وصله پوششی: ردیف %1، %2 متر × %3")
+        // The pieces that need a lap splice, the first few by name: a page holds the list.
+        QStringList tooLong;
+        for (const CuttingPiece& piece : d.tooLong) {
+            if (tooLong.size() == kTooLongListed) {
+                tooLong << QStringLiteral("و %1 ردیف دیگر").arg(d.tooLong.size() - kTooLongListed);
+                break;
+            }
+            tooLong << QStringLiteral("ردیف %1، %2 متر × %3")
                            .arg(QString::number(piece.rowNumber), metres(qint64(piece.lengthCm) * 10),
-                                QString::number(piece.count)),
-                       true);
+                                QString::number(piece.count));
+        }
+        addHeading(items, QStringLiteral("الگوهای برش قطر %1").arg(d.diameter),
+                   tooLong.isEmpty() ? QStringList()
+                                     : QStringList{QStringLiteral("بلندتر از شاخه، نیاز به وصله پوششی: ") +
+                                                   tooLong.join(QStringLiteral("؛ "))});
         if (d.patterns.empty())
             continue;
         QList<QStringList> patterns{{QStringLiteral("تعداد شاخه"), QStringLiteral("شاخه (m)"),
@@ -1595,11 +1603,18 @@ void RebarReportDocument::Impl::layoutCuttingPlan(QList<Item>& items)
 void RebarReportDocument::Impl::paintHeading(QPainter& painter, int which, double y)
 {
     if (which >= 2) {
-        const auto& [text, note] = moreHeadings[which - 2];
-        drawText(painter,
-                 note ? shaper.shape(text, kSummarySize, QFont::Normal, kContentWidth, Qt::AlignRight)
-                      : shaper.shape(text, 10.5, QFont::Bold, kContentWidth, Qt::AlignRight),
-                 {kMarginX, y}, note ? kSlate : kBlue);
+        const auto& [title, notes] = moreHeadings[which - 2];
+        if (!title.isEmpty()) {
+            const ShapedText& text = shaper.shape(title, 10.5, QFont::Bold, kContentWidth, Qt::AlignRight);
+            drawText(painter, text, {kMarginX, y}, kBlue);
+            y += text.height + 6;
+        }
+        for (const QString& note : notes) {
+            const ShapedText& text =
+                shaper.shape(note, kSummarySize, QFont::Normal, kContentWidth, Qt::AlignRight);
+            drawText(painter, text, {kMarginX, y}, kSlate);
+            y += text.height + 4;
+        }
         return;
     }
     drawText(painter, shaper.shape(headingText(which), 10.5, QFont::Bold, kContentWidth, Qt::AlignRight),
