@@ -140,7 +140,7 @@ void CuttingPlanScreenTest::followsTheProductionSettings()
     auto preferences = std::make_shared<MemoryPreferenceStore>();
     ProductionSettings settings;
     settings.stockLengthsM = {6, 12};
-    settings.kerfMm = 3;
+    settings.kerfMm = 2.5; // planned as 3 mm: a bar never holds more than the saw leaves
     settings.offcutThresholdM = 0.4;
     settings.save(*preferences);
     auto screen = open(m_small, m_branch, preferences);
@@ -151,9 +151,9 @@ void CuttingPlanScreenTest::followsTheProductionSettings()
     QCOMPARE(screen->plan().options, expected);
     auto* used = screen->findChild<QLabel*>(QStringLiteral("cuttingSettings"));
     QVERIFY(used);
-    QCOMPARE(used->text(),
-             QStringLiteral("با تنظیمات تولید: شاخه ۶ و ۱۲ متری، پهنای برش اره ۳ "
-                            "میلی‌متر، پرت قابل استفاده از ۰٫۴ متر"));
+    QCOMPARE(used->text(), QStringLiteral("با تنظیمات تولید: شاخه ۶ و ۱۲ متری، پهنای برش اره ۳ "
+                                          "میلی‌متر "
+                                          "(۲٫۵ در تنظیمات، گرد به بالا)، پرت قابل استفاده از ۰٫۴ متر"));
     // Two 7 m pieces: a 6 m stock holds neither, so two 12 m bars, each with a 4.997 m offcut.
     const QList<QWidget*> sections = screen->diameterSections();
     QCOMPARE(sections.size(), 1);

@@ -116,6 +116,8 @@ private Q_SLOTS:
             << QList<double>{6, 11.75} << 3.0 << 0.8 << std::vector<int>{600, 1175} << 3 << 80;
         QTest::newRow("part of a millimetre")
             << QList<double>{12} << 3.5 << 1.25 << std::vector<int>{1200} << 4 << 125;
+        QTest::newRow("a third of a millimetre, up all the same")
+            << QList<double>{12} << 2.3 << 0.5 << std::vector<int>{1200} << 3 << 50;
         QTest::newRow("a hair over a whole millimetre")
             << QList<double>{12} << 2.0000000001 << 0.0 << std::vector<int>{1200} << 2 << 0;
     }

@@ -288,7 +288,9 @@ void KelvaraCuttingPlanScreen::start()
         m_frame->setSubtitle(m_scopeLabel);
         const std::shared_ptr<PreferenceStore> store =
             m_preferences ? m_preferences : QSettingsPreferenceStore::program();
-        input = CuttingInput::fromReport(data, ProductionSettings::load(*store).cuttingOptions());
+        const ProductionSettings settings = ProductionSettings::load(*store);
+        m_settingsKerfMm = settings.kerfMm;
+        input = CuttingInput::fromReport(data, settings.cuttingOptions());
     } catch (const std::exception& error) {
         showMessage(State::failed, QStringLiteral("برنامه برش ساخته نشد: ") + errorMessage(error));
         return;
@@ -386,13 +388,16 @@ void KelvaraCuttingPlanScreen::showPlan(const CuttingPlan& plan)
     summary->setWordWrap(true);
     m_sections->addWidget(summary);
     // The settings the plan was made with, so a plan is never read against other ones.
-    QLabel* settings =
-        plainLabel(QStringLiteral("با تنظیمات تولید: شاخه %1 متری، پهنای برش اره %2 میلی‌متر، پرت "
-                                  "قابل "
-                                  "استفاده از %3 متر")
-                       .arg(stocks.join(QStringLiteral(" و ")), fa::toFaDigits(plan.options.kerfMm),
-                            faMetres(qint64(plan.options.reusableOffcutCm) * 10)),
-                   KitStyle::font(13), QColor(0x5B, 0x6B, 0x80), content);
+    // A kerf set in parts of a millimetre is planned a whole millimetre up; the label says so.
+    QString kerf = fa::toFaDigits(plan.options.kerfMm) + QStringLiteral(" میلی‌متر");
+    if (std::abs(m_settingsKerfMm - plan.options.kerfMm) > 1e-9)
+        kerf += QStringLiteral(" (%1 در تنظیمات، گرد به بالا)")
+                    .arg(faMetres(std::llround(m_settingsKerfMm * 1000)));
+    QLabel* settings = plainLabel(
+        QStringLiteral("با تنظیمات تولید: شاخه %1 متری، پهنای برش اره %2، پرت قابل استفاده از %3 متر")
+            .arg(stocks.join(QStringLiteral(" و ")), kerf,
+                 faMetres(qint64(plan.options.reusableOffcutCm) * 10)),
+        KitStyle::font(13), QColor(0x5B, 0x6B, 0x80), content);
     settings->setObjectName(QStringLiteral("cuttingSettings"));
     settings->setWordWrap(true);
     m_sections->addWidget(settings);

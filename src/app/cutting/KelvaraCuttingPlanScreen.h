@@ -76,6 +76,7 @@ private:
     QString m_scopeLabel;
     State m_state = State::working;
     CuttingPlan m_plan;
+    double m_settingsKerfMm = 0; // as the settings hold it; the plan's is whole millimetres
     bool m_started = false;
     bool m_cancelRequested = false;
     int m_generation = 0;
