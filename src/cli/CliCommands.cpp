@@ -83,16 +83,19 @@ const std::vector<Command>& commands()
          "Print the sixteen bar shapes (id, title, letters) as JSON.\n"
          "With --png, also draw each one with sample dimensions to DIR/<id>.png.",
          &runShapes},
-        {"report", "report --project ID [--node ID] --out FILE [--db PATH]",
+        {"report", "report --project ID [--node ID] --out FILE [--cutting-plan] [--db PATH]",
          "Write the PDF rebar schedule of a project, or of one node with everything beneath it, to FILE\n"
          "(\".pdf\" is appended when missing) and print its path, pages, rows and total weight as JSON.\n"
+         "--cutting-plan adds the cutting plan after the summary, made with the production settings.\n"
          "An unknown project or node is refused (exit 2) and FILE is left as it was.",
          &runReport},
-        {"export", "export --project ID [--node ID] --format xlsx|csv|bvbs --out FILE [--db PATH]",
+        {"export",
+         "export --project ID [--node ID] --format xlsx|csv|bvbs --out FILE [--cutting-plan] [--db PATH]",
          "Write the rebar schedule of a project, or of one node with everything beneath it, to FILE as\n"
          "an XLSX workbook (the schedule and its summary by diameter and branch), CSV (UTF-8, for\n"
          "spreadsheets) or BVBS (for bending machines), and print its path, format, rows and the rows\n"
-         "left out as JSON. An unknown project or node is refused (exit 2) and FILE is left as it was.",
+         "left out as JSON. An unknown project or node is refused (exit 2) and FILE is left as it was.\n"
+         "--cutting-plan (xlsx only) adds a sheet with the cutting plan made with the production settings.",
          &runExport},
         {"cut", "cut --project ID [--node ID] [--stock 12] [--kerf 0] [--offcut 0.5] [--json] [--db PATH]",
          "Print the cutting plan of a project, or of one node with everything beneath it: for each\n"

@@ -2,6 +2,8 @@
 #include "cli/CliDatabase.h"
 #include "cli/CliReportScope.h"
 
+#include "core/auth/PreferenceStore.h"
+#include "core/config/ProductionSettings.h"
 #include "core/cutting/CuttingPlan.h"
 #include "core/util/NumberText.h"
 
@@ -189,7 +191,8 @@ int runCut(const QStringList& args, Streams& io)
     if (!options.contains(projectName))
         throw UsageError(QStringLiteral("option --project is required"));
     const ReportScope scope = reportScope(options);
-    CuttingOptions cutting;
+    // The user's production settings, each flag given overriding its own.
+    CuttingOptions cutting = ProductionSettings::load(*QSettingsPreferenceStore::program()).cuttingOptions();
     if (options.contains(stockName))
         cutting.stockLengthsCm = stockOption(options.value(stockName));
     cutting.kerfMm = integerOption(options, kerfName, cutting.kerfMm);

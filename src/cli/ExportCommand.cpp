@@ -22,10 +22,12 @@ int runExport(const QStringList& args, Streams& io)
     const QString nodeName = QStringLiteral("node");
     const QString formatName = QStringLiteral("format");
     const QString outName = QStringLiteral("out");
+    const QString cuttingName = QStringLiteral("cutting-plan");
     const auto options = parseOptions(args, {{projectName, true},
                                              {nodeName, true},
                                              {formatName, true},
                                              {outName, true},
+                                             {cuttingName, false},
                                              {QStringLiteral("db"), true}});
     for (const QString& name : {projectName, formatName, outName}) {
         if (!options.contains(name))
@@ -35,6 +37,8 @@ int runExport(const QStringList& args, Streams& io)
     if (format != QLatin1String("xlsx") && format != QLatin1String("csv") && format != QLatin1String("bvbs"))
         throw UsageError(
             QStringLiteral("--format: one of xlsx, csv, bvbs: %1").arg(options.value(formatName)));
+    if (options.contains(cuttingName) && format != QLatin1String("xlsx"))
+        throw UsageError(QStringLiteral("--cutting-plan: only with --format xlsx"));
     const ReportScope scope = reportScope(options);
     const QString out = QFileInfo(options.value(outName)).absoluteFilePath();
 
@@ -42,7 +46,11 @@ int runExport(const QStringList& args, Streams& io)
     auto report = buildScopeReport(database.get(), scope);
     if (const QString* refused = std::get_if<QString>(&report))
         return refuse(io, *refused);
-    const RebarReportData& data = std::get<RebarReportData>(report);
+    RebarReportData& data = std::get<RebarReportData>(report);
+    const ProductionSettings settings = ProductionSettings::load(*QSettingsPreferenceStore::program());
+    // Asked for: the plan takes up to a second on a large project.
+    if (options.contains(cuttingName))
+        data.cuttingPlan = planOfReport(data, settings.cuttingOptions());
     QStringList leftOut;
     if (format == QLatin1String("xlsx")) {
         writeWholeFile(out, ScheduleXlsx::write(data), QStringLiteral("فایل اکسل نوشته نشد:"));
@@ -50,8 +58,7 @@ int runExport(const QStringList& args, Streams& io)
         writeWholeFile(out, ScheduleCsv::write(data), QStringLiteral("فایل CSV نوشته نشد:"));
     } else {
         // The grade and bending rolls the settings screen keeps for this user.
-        const BvbsExport bvbs = BvbsWriter::write(
-            data, ProductionSettings::load(*QSettingsPreferenceStore::program()).bvbsOptions());
+        const BvbsExport bvbs = BvbsWriter::write(data, settings.bvbsOptions());
         leftOut = bvbs.leftOut;
         writeWholeFile(out, bvbs.bytes, QStringLiteral("فایل BVBS نوشته نشد:"));
     }

@@ -2,6 +2,9 @@
 #include "cli/CliDatabase.h"
 #include "cli/CliReportScope.h"
 
+#include "core/auth/PreferenceStore.h"
+#include "core/config/ProductionSettings.h"
+#include "core/cutting/CuttingPlan.h"
 #include "core/report/RebarReportPdfBuilder.h"
 #include "core/util/Errors.h"
 #include "core/util/FileWrite.h"
@@ -21,8 +24,12 @@ int runReport(const QStringList& args, Streams& io)
     const QString projectName = QStringLiteral("project");
     const QString nodeName = QStringLiteral("node");
     const QString outName = QStringLiteral("out");
-    const auto options = parseOptions(
-        args, {{projectName, true}, {nodeName, true}, {outName, true}, {QStringLiteral("db"), true}});
+    const QString cuttingName = QStringLiteral("cutting-plan");
+    const auto options = parseOptions(args, {{projectName, true},
+                                             {nodeName, true},
+                                             {outName, true},
+                                             {cuttingName, false},
+                                             {QStringLiteral("db"), true}});
     for (const QString& name : {projectName, outName}) {
         if (!options.contains(name))
             throw UsageError(QStringLiteral("option --%1 is required").arg(name));
@@ -38,7 +45,10 @@ int runReport(const QStringList& args, Streams& io)
     auto report = buildScopeReport(database.get(), scope);
     if (const QString* refused = std::get_if<QString>(&report))
         return refuse(io, *refused);
-    const RebarReportData& data = std::get<RebarReportData>(report);
+    RebarReportData& data = std::get<RebarReportData>(report);
+    if (options.contains(cuttingName))
+        data.cuttingPlan = planOfReport(
+            data, ProductionSettings::load(*QSettingsPreferenceStore::program()).cuttingOptions());
     int pages = 0;
     const QByteArray bytes = RebarReportPdfBuilder::build(data, [&](int, int count) {
         pages = count;

@@ -1,6 +1,8 @@
 #include "GuiTestSupport.h"
 #include "ReportFixture.h"
 #include "app/cutting/KelvaraCuttingPlanScreen.h"
+#include "core/auth/PreferenceStore.h"
+#include "core/config/ProductionSettings.h"
 #include "core/report/RebarReportService.h"
 
 #include <QAbstractButton>
@@ -19,13 +21,18 @@ private Q_SLOTS:
     void showsEachDiameter();
     void plansTheChosenBranch();
     void emptyProject();
+    void followsTheProductionSettings();
     void cancelsAndStartsAgain();
+    void screenshots();
 
 private:
-    std::unique_ptr<KelvaraCuttingPlanScreen> open(qint64 projectId, std::optional<qint64> nodeId = {})
+    std::unique_ptr<KelvaraCuttingPlanScreen>
+    open(qint64 projectId, std::optional<qint64> nodeId = {},
+         std::shared_ptr<PreferenceStore> preferences = std::make_shared<MemoryPreferenceStore>())
     {
         const KelvaraProject project = *ProjectRepository(*m_database).getById(projectId);
         auto screen = std::make_unique<KelvaraCuttingPlanScreen>(project, nodeId, *m_database);
+        screen->setPreferences(std::move(preferences));
         screen->resize(1100, 800);
         screen->show();
         return screen;
@@ -127,6 +134,33 @@ void CuttingPlanScreenTest::emptyProject()
     QCOMPARE(summary->text(), QStringLiteral("در این محدوده میلگردی برای برش نیست."));
 }
 
+// The plan is made with the user's production settings, and says which.
+void CuttingPlanScreenTest::followsTheProductionSettings()
+{
+    auto preferences = std::make_shared<MemoryPreferenceStore>();
+    ProductionSettings settings;
+    settings.stockLengthsM = {6, 12};
+    settings.kerfMm = 2.5; // planned as 3 mm: a bar never holds more than the saw leaves
+    settings.offcutThresholdM = 0.4;
+    settings.save(*preferences);
+    auto screen = open(m_small, m_branch, preferences);
+    QSignalSpy finished(screen.get(), &KelvaraCuttingPlanScreen::finished);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(screen->state(), KelvaraCuttingPlanScreen::State::shown);
+    const CuttingOptions expected{{600, 1200}, 3, 40};
+    QCOMPARE(screen->plan().options, expected);
+    auto* used = screen->findChild<QLabel*>(QStringLiteral("cuttingSettings"));
+    QVERIFY(used);
+    QCOMPARE(used->text(), QStringLiteral("با تنظیمات تولید: شاخه ۶ و ۱۲ متری، پهنای برش اره ۳ "
+                                          "میلی‌متر "
+                                          "(۲٫۵ در تنظیمات، گرد به بالا)، پرت قابل استفاده از ۰٫۴ متر"));
+    // Two 7 m pieces: a 6 m stock holds neither, so two 12 m bars, each with a 4.997 m offcut.
+    const QList<QWidget*> sections = screen->diameterSections();
+    QCOMPARE(sections.size(), 1);
+    QCOMPARE(labelText(sections[0], QStringLiteral("bars")), QStringLiteral("شاخه خریداری: ۲ (۲ × ۱۲ متر)"));
+    QCOMPARE(screen->plan().diameters.front().patterns.front().offcutMm, 4997);
+}
+
 void CuttingPlanScreenTest::cancelsAndStartsAgain()
 {
     auto screen = open(m_large);
@@ -147,6 +181,26 @@ void CuttingPlanScreenTest::cancelsAndStartsAgain()
     // Closing while the work runs waits for nothing longer than one diameter.
     screen->start();
     screen.reset();
+}
+
+void CuttingPlanScreenTest::screenshots()
+{
+    const QString dir = qEnvironmentVariable("KELVARA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("KELVARA_SCREENSHOT_DIR is not set");
+    auto preferences = std::make_shared<MemoryPreferenceStore>();
+    ProductionSettings settings;
+    settings.stockLengthsM = {6, 12};
+    settings.kerfMm = 3;
+    settings.save(*preferences);
+    for (const auto& [project, name] : {std::pair{m_small, QStringLiteral("cutting-small")},
+                                        std::pair{m_large, QStringLiteral("cutting-large")}}) {
+        auto screen = open(project, std::nullopt, preferences);
+        QSignalSpy finished(screen.get(), &KelvaraCuttingPlanScreen::finished);
+        QVERIFY(finished.wait(30000));
+        QTest::qWait(100);
+        QVERIFY(screen->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
 }
 
 QTEST_MAIN(CuttingPlanScreenTest)

@@ -12,6 +12,7 @@
 #include "app/widgets/PrintDialogSeam.h"
 #include "core/auth/PreferenceStore.h"
 #include "core/config/ProductionSettings.h"
+#include "core/cutting/CuttingPlan.h"
 #include "core/export/BvbsWriter.h"
 #include "core/export/ScheduleCsv.h"
 #include "core/format/FaFormat.h"
@@ -22,7 +23,10 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +47,8 @@ private Q_SLOTS:
     void exportsTheChosenScope_data();
     void exportsTheChosenScope();
     void cancelledExportWritesNothing();
+    void cuttingPlanInThePdf_data();
+    void cuttingPlanInThePdf();
     void bvbsWithoutRowsSavesNoFile();
     void screenshots();
 
@@ -283,6 +289,7 @@ void ReportScreenTest::exportsTheChosenScope()
     ProductionSettings settings;
     settings.steelGrade = QStringLiteral("B420C");
     settings.mandrelByDiameter = {{12, 60}};
+    settings.stockLengthsM = {6, 12};
     settings.save(*preferences);
     screen->setPreferences(preferences);
 
@@ -343,10 +350,17 @@ void ReportScreenTest::exportsTheChosenScope()
         if (python.isEmpty())
             QSKIP("python3-openpyxl is not installed: the workbook cannot be read back");
         const auto book = WorkbookReader::read(python, written);
-        QVERIFY(book && book->size() == 2);
+        // The schedule, its summary and the cutting plan of the floor, made with the settings.
+        QVERIFY(book && book->size() == 3);
         const auto& values = (*book)[0]["values"];
         QCOMPARE(int(values.size()), int(floor.rows.size()) + 1); // header + the floor's rows only
         QCOMPARE(QString::fromStdString(values[1][1].get<std::string>()), floor.rows.first().usage);
+        QCOMPARE(QString::fromStdString((*book)[2]["name"].get<std::string>()), QStringLiteral("برنامه برش"));
+        const auto& plan = (*book)[2]["values"];
+        QCOMPARE(QString::fromStdString(plan[0][1].get<std::string>()), QStringLiteral("6، 12"));
+        const CuttingPlan expected = *planOfReport(floor, settings.cuttingOptions());
+        QCOMPARE(plan[6][0].get<int>(), expected.diameters.front().diameter);
+        QCOMPARE(plan[6][1].get<qint64>(), expected.diameters.front().bars);
         return;
     }
     if (format == ReportExportFormat::csv) {
@@ -376,6 +390,57 @@ void ReportScreenTest::exportsTheChosenScope()
              qPrintable(told));
     for (const QString& line : expected.leftOut)
         QVERIFY2(told.contains(line), qPrintable(line));
+}
+
+void ReportScreenTest::cuttingPlanInThePdf_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("check box on") << true;
+    QTest::newRow("check box off") << false;
+}
+
+// «برنامه برش در گزارش» puts the cutting plan of the chosen scope, made with the production settings,
+// in the PDF; left off, the PDF has none.
+void ReportScreenTest::cuttingPlanInThePdf()
+{
+    QFETCH(bool, checked);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("poppler-utils is not installed");
+    auto screen = open(m_filled.projectId);
+    QVERIFY(screen);
+    auto preferences = std::make_shared<MemoryPreferenceStore>();
+    ProductionSettings settings;
+    settings.kerfMm = 4;
+    settings.save(*preferences);
+    screen->setPreferences(preferences);
+    QAbstractButton* check = screen->cuttingPlanCheck();
+    QVERIFY(check && check->isVisible() && !check->isChecked());
+    QCOMPARE(check->text(), QStringLiteral("برنامه برش در گزارش"));
+    if (checked)
+        QTest::mouseClick(check, Qt::LeftButton);
+    QCOMPARE(check->isChecked(), checked);
+    screen->generateButton()->click();
+
+    FileDialogSeam seam;
+    const QString chosen = m_dir.filePath(QStringLiteral("cutting-%1").arg(checked));
+    seam.answer(chosen);
+    QSignalSpy finished(screen.get(), &KelvaraReportScreen::saveFinished);
+    screen->saveButton()->click();
+    QVERIFY(finished.wait(20000));
+    const QString written = chosen + QStringLiteral(".pdf");
+    QCOMPARE(finished.first().first().toString(), written);
+    QProcess extract;
+    extract.start(QStringLiteral("pdftotext"), {written, QStringLiteral("-")});
+    QVERIFY(extract.waitForFinished(60000));
+    static const QRegularExpression bidiControls(QStringLiteral("[\u200E\u200F\u202A-\u202E\u2066-\u2069]"));
+    const QString text = QString::fromUtf8(extract.readAllStandardOutput()).remove(bidiControls);
+    QCOMPARE(text.contains(QStringLiteral("برنامه برش شاخه‌ها")), checked);
+    QCOMPARE(text.contains(QStringLiteral("پهنای برش اره")), checked);
+    // Made with the settings' kerf (extraction moves the space beside a figure, so spaces are dropped).
+    QCOMPARE(QString(text)
+                 .remove(QLatin1Char(' '))
+                 .contains(QStringLiteral("پهنایبرشاره4میلی‌متر")),
+             checked);
 }
 
 void ReportScreenTest::cancelledExportWritesNothing()
@@ -428,6 +493,8 @@ void ReportScreenTest::screenshots()
     auto screen = open(m_filled.projectId);
     QVERIFY(screen);
     screen->setPreferences(std::make_shared<MemoryPreferenceStore>());
+    screen->cuttingPlanCheck()->setChecked(true);
+    QVERIFY(screen->grab().save(dir + QStringLiteral("/report-scope.png")));
     QSignalSpy ready(screen.get(), &KelvaraReportScreen::previewReady);
     screen->generateButton()->click();
     QVERIFY(ready.wait(20000));

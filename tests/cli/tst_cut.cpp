@@ -1,9 +1,13 @@
 #include "CliRun.h"
 #include "ReportFixture.h"
 
+#include "core/auth/PreferenceStore.h"
+#include "core/config/ProductionSettings.h"
 #include "core/cutting/CuttingPlan.h"
 #include "core/report/RebarReportService.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <nlohmann/json.hpp>
@@ -19,6 +23,7 @@ private Q_SLOTS:
     void shapeOnAFilledProject_data();
     void shapeOnAFilledProject();
     void plainText();
+    void followsTheProductionSettings();
     void refuses_data();
     void refuses();
 
@@ -150,6 +155,44 @@ void CutCommandTest::plainText()
     QVERIFY(result.out.contains(QStringLiteral(
         "5 × شاخه 12 m: 4.5 + 4.5 + 2.5 (ردیف‌های 2، 2، 3)، باقی‌مانده 0.5 m")));
     QVERIFY(result.out.contains(QStringLiteral("نیاز به وصله پوششی: ردیف 1، 12.4 m × 2")));
+}
+
+// The stock, kerf and offcut threshold come from the user's production settings; each flag given
+// overrides its own setting only.
+void CutCommandTest::followsTheProductionSettings()
+{
+    const QString path = m_dir.filePath(QStringLiteral("appdata/config/kelvara/preferences.ini"));
+    {
+        ProductionSettings settings;
+        settings.stockLengthsM = {6, 12};
+        settings.kerfMm = 2.5;
+        settings.offcutThresholdM = 0.8;
+        QSettingsPreferenceStore store(path);
+        settings.save(store);
+    }
+    const auto cleanup = qScopeGuard([&] { QFile::remove(path); });
+    const QStringList args{QStringLiteral("--project"), QString::number(m_small), QStringLiteral("--json")};
+    const CliResult stored = kelvara(args);
+    QVERIFY2(stored.exitCode == 0, qPrintable(stored.err));
+    const auto json = nlohmann::ordered_json::parse(stored.out.toStdString());
+    QCOMPARE(json["stock_lengths_m"].dump(), std::string("[6,12]"));
+    QCOMPARE(json["kerf_mm"].get<int>(), 3); // 2.5 mm planned as a whole millimetre more
+    QCOMPARE(json["reusable_offcut_min_m"].get<double>(), 0.8);
+    // 4.5 + 4.5 + 2.5 with three cuts of 3 mm leaves 0.491 m, short of the 0.8 m worth keeping.
+    QCOMPARE(json["diameters"][0]["patterns"][0]["offcut_m"].get<double>(), 0.491);
+    QCOMPARE(json["diameters"][0]["reusable_offcut_m"].get<int>(), 0);
+
+    const CliResult flags = kelvara(args + QStringList{QStringLiteral("--stock"), QStringLiteral("12"),
+                                                       QStringLiteral("--kerf"), QStringLiteral("0")});
+    QVERIFY2(flags.exitCode == 0, qPrintable(flags.err));
+    const auto overridden = nlohmann::ordered_json::parse(flags.out.toStdString());
+    QCOMPARE(overridden["stock_lengths_m"].dump(), std::string("[12]"));
+    QCOMPARE(overridden["kerf_mm"].get<int>(), 0);
+    QCOMPARE(overridden["reusable_offcut_min_m"].get<double>(), 0.8); // no flag: the setting stays
+    QCOMPARE(overridden["diameters"][0]["patterns"][0]["offcut_m"].get<double>(), 0.5);
+
+    const CliResult text = kelvara({QStringLiteral("--project"), QString::number(m_small)});
+    QVERIFY2(text.out.contains(QStringLiteral("شاخه: 6، 12 m، پهنای برش اره: 3 mm")), qPrintable(text.out));
 }
 
 void CutCommandTest::refuses_data()

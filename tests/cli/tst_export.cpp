@@ -25,6 +25,7 @@ private Q_SLOTS:
     void writes();
     void refuses_data();
     void refuses();
+    void cuttingPlanOnAsk();
 
 private:
     CliResult kelvara(const QStringList& args)
@@ -49,6 +50,7 @@ void ExportCommandTest::initTestCase()
     ProductionSettings settings;
     settings.steelGrade = QStringLiteral("B420C");
     settings.mandrelByDiameter = {{12, 60}};
+    settings.stockLengthsM = {6, 12};
     QSettingsPreferenceStore store(m_dir.filePath(QStringLiteral("appdata/config/kelvara/preferences.ini")));
     settings.save(store);
 }
@@ -195,6 +197,40 @@ void ExportCommandTest::refuses()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("a good schedule"));
+}
+
+// --cutting-plan adds the plan's sheet to a workbook, made with the production settings' stock
+// lengths; the other formats have no place for it and refuse the flag.
+void ExportCommandTest::cuttingPlanOnAsk()
+{
+    const QString path = m_dir.filePath(QStringLiteral("planned.xlsx"));
+    const QStringList args{QStringLiteral("export"),
+                           QStringLiteral("--project"),
+                           QString::number(m_filled.projectId),
+                           QStringLiteral("--out"),
+                           path,
+                           QStringLiteral("--db"),
+                           db(),
+                           QStringLiteral("--cutting-plan"),
+                           QStringLiteral("--format")};
+    const CliResult csv = kelvara(args + QStringList{QStringLiteral("csv")});
+    QCOMPARE(csv.exitCode, 2);
+    QVERIFY2(csv.err.contains(QStringLiteral("--cutting-plan")), qPrintable(csv.err));
+    QVERIFY(!QFile::exists(path));
+
+    const CliResult result = kelvara(args + QStringList{QStringLiteral("xlsx")});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QString python = WorkbookReader::pythonWithOpenpyxl();
+    if (python.isEmpty())
+        QSKIP("python3 with openpyxl (Debian python3-openpyxl) is not installed");
+    const auto book = WorkbookReader::read(python, path);
+    QVERIFY(book);
+    QCOMPARE(book->size(), size_t(3));
+    const auto& values = (*book)[2]["values"];
+    QCOMPARE(QString::fromStdString((*book)[2]["name"].get<std::string>()), QStringLiteral("برنامه برش"));
+    QCOMPARE(QString::fromStdString(values[0][1].get<std::string>()), QStringLiteral("6، 12"));
+    QCOMPARE(QString::fromStdString(values[5][2].get<std::string>()), QStringLiteral("شاخه 6 متری"));
+    QVERIFY(values[6][1].get<int>() > 0);
 }
 
 QTEST_GUILESS_MAIN(ExportCommandTest)

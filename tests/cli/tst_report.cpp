@@ -1,9 +1,12 @@
 #include "CliRun.h"
 #include "ReportFixture.h"
+#include "core/auth/PreferenceStore.h"
+#include "core/config/ProductionSettings.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +23,7 @@ private Q_SLOTS:
     void writesReport_data();
     void writesReport();
     void reportTextReadsAsTyped();
+    void cuttingPlanOnAsk();
     void refuses_data();
     void refuses();
 
@@ -140,6 +144,43 @@ void ReportCommandTest::reportTextReadsAsTyped()
          {QStringLiteral("آفتاب"), QStringLiteral("شرکت عمران‌سازان"),
           QStringLiteral("گزارش لیستوفر میلگرد مصرفی پروژه"), QStringLiteral("KV-1402-17")})
         QVERIFY2(text.contains(words), qPrintable(words));
+}
+
+// --cutting-plan prints the plan after the summary, made with the user's production settings.
+void ReportCommandTest::cuttingPlanOnAsk()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("poppler-utils is not installed");
+    const QString store = m_dir.filePath(QStringLiteral("appdata/config/kelvara/preferences.ini"));
+    {
+        ProductionSettings settings;
+        settings.stockLengthsM = {6, 12};
+        QSettingsPreferenceStore preferences(store);
+        settings.save(preferences);
+    }
+    const auto cleanup = qScopeGuard([&] { QFile::remove(store); });
+    static const QRegularExpression bidiControls(QStringLiteral("[\u200E\u200F\u202A-\u202E\u2066-\u2069]"));
+    for (const bool asked : {true, false}) {
+        const QString path = m_dir.filePath(QStringLiteral("planned-%1.pdf").arg(asked));
+        QStringList args{QStringLiteral("report"),
+                         QStringLiteral("--project"),
+                         QString::number(m_filled.projectId),
+                         QStringLiteral("--out"),
+                         path,
+                         QStringLiteral("--db"),
+                         db()};
+        if (asked)
+            args << QStringLiteral("--cutting-plan");
+        const CliResult result = kelvara(args);
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QProcess extract;
+        extract.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        QVERIFY(extract.waitForFinished(60000));
+        const QString text =
+            QString::fromUtf8(extract.readAllStandardOutput()).remove(bidiControls).remove(QLatin1Char(' '));
+        QCOMPARE(text.contains(QStringLiteral("برنامهبرششاخه‌ها")), asked);
+        QCOMPARE(text.contains(QStringLiteral("شاخه6و12متری")), asked);
+    }
 }
 
 void ReportCommandTest::refuses_data()

@@ -12,6 +12,7 @@
 using namespace kelvara;
 
 Q_DECLARE_METATYPE(ProductionField)
+Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
 
@@ -98,6 +99,43 @@ private Q_SLOTS:
         QCOMPARE(options.mandrelFor(12), 60.0);
         QCOMPARE(options.mandrelFor(10), 40.0);
         QCOMPARE(options.mandrelFor(20), 140.0);
+    }
+
+    // The cutting plan gets the stock lengths in centimetres and a kerf it can plan with: a part of a
+    // millimetre counts as a whole one, so a planned bar never holds more than the saw leaves.
+    void cuttingOptionsCarryTheSettings_data()
+    {
+        QTest::addColumn<QList<double>>("stock");
+        QTest::addColumn<double>("kerf");
+        QTest::addColumn<double>("threshold");
+        QTest::addColumn<std::vector<int>>("stockCm");
+        QTest::addColumn<int>("kerfMm");
+        QTest::addColumn<int>("thresholdCm");
+        QTest::newRow("defaults") << QList<double>{12} << 0.0 << 0.5 << std::vector<int>{1200} << 0 << 50;
+        QTest::newRow("two lengths, whole kerf")
+            << QList<double>{6, 11.75} << 3.0 << 0.8 << std::vector<int>{600, 1175} << 3 << 80;
+        QTest::newRow("part of a millimetre")
+            << QList<double>{12} << 3.5 << 1.25 << std::vector<int>{1200} << 4 << 125;
+        QTest::newRow("a third of a millimetre, up all the same")
+            << QList<double>{12} << 2.3 << 0.5 << std::vector<int>{1200} << 3 << 50;
+        QTest::newRow("a hair over a whole millimetre")
+            << QList<double>{12} << 2.0000000001 << 0.0 << std::vector<int>{1200} << 2 << 0;
+    }
+
+    void cuttingOptionsCarryTheSettings()
+    {
+        QFETCH(QList<double>, stock);
+        QFETCH(double, kerf);
+        QFETCH(double, threshold);
+        ProductionSettings settings;
+        settings.stockLengthsM = stock;
+        settings.kerfMm = kerf;
+        settings.offcutThresholdM = threshold;
+        const CuttingOptions options = settings.cuttingOptions();
+        QTEST(options.stockLengthsCm, "stockCm");
+        QTEST(options.kerfMm, "kerfMm");
+        QTEST(options.reusableOffcutCm, "thresholdCm");
+        QVERIFY(cuttingOptionsProblem(options).isEmpty());
     }
 
     // What the form holds, read: Persian digits, a Persian comma between lengths, repeated lengths,

@@ -1,4 +1,5 @@
 #include "ReportFixture.h"
+#include "core/cutting/CuttingPlan.h"
 
 #include "core/db/KelvaraDatabase.h"
 #include "core/rebar/ShapeData.h"
@@ -195,6 +196,8 @@ private Q_SLOTS:
     void layoutGrowsLinearlyWithText();
     void summaryStaysWithTheTable();
     void totalsInKilogramsAndPerBranch();
+    void cuttingPlanSection_data();
+    void cuttingPlanSection();
 
 private:
     struct Stored {
@@ -1030,6 +1033,73 @@ void ReportTest::totalsInKilogramsAndPerBranch()
     // One branch only: nothing to add to the summary by diameter.
     data.branchTotals = data.branchTotals.mid(0, 1);
     QVERIFY(RebarReportDocument(data).branchTexts().isEmpty());
+}
+
+void ReportTest::cuttingPlanSection_data()
+{
+    QTest::addColumn<bool>("withPlan");
+    QTest::newRow("asked for") << true;
+    QTest::newRow("not asked for") << false;
+}
+
+// Asked for, the cutting plan prints after the summary: the settings, the bars to buy per diameter
+// with the lower bound and the waste, each diameter's patterns with their pieces and rows, the pieces
+// that need a lap splice; the summary's whole bars are then the plan's, with a note saying so. Not
+// asked for, none of it and the summary divides by 12.
+void ReportTest::cuttingPlanSection()
+{
+    QFETCH(bool, withPlan);
+    if (!hasTool("pdftotext"))
+        QSKIP("poppler-utils is not installed");
+    const QString usage = QStringLiteral("پی‌های منفرد");
+    // Diameter 12: five bars cut 4.5 + 4.5 + 2.5 (57.5 m: 4.79 bars by length), two 12.4 m bars for a
+    // lap splice; diameter 16: two 7 m pieces, one per bar.
+    std::vector<KelvaraRebarItem> items{
+        RebarService::calculate(1, 1, 12, 2, 12.4, 20, usage, {}),
+        RebarService::calculate(1, 1, 12, 10, 4.5, 20, usage, {}),
+        RebarService::calculate(1, 1, 12, 5, 2.5, 20, usage, {}),
+        RebarService::calculate(1, 1, 16, 2, 7, 20, usage, {}),
+    };
+    KelvaraProject project = ReportFixture::project(QStringLiteral("انبار"));
+    project.id = 1;
+    RebarReportData data = RebarReportService::assemble(
+        project, std::nullopt, {node(1, std::nullopt, QStringLiteral("پی"), 0)}, items);
+    if (withPlan)
+        data.cuttingPlan = planOfReport(data, CuttingOptions{});
+    const RebarReportDocument document(data);
+    verifyNothingLeavesThePage(document);
+
+    const QList<QStringList> summary = document.summaryTexts();
+    QCOMPARE(summary[0][3], QStringLiteral("شاخه ۱۲ متری"));
+    QCOMPARE(summary[1][3], withPlan ? QStringLiteral("5") : QStringLiteral("6.86"));
+    QCOMPARE(summary[2][3], withPlan ? QStringLiteral("2") : QStringLiteral("1.17"));
+    QCOMPARE(document.totalsTexts()[3], withPlan ? QStringLiteral("7") : QStringLiteral("8.03"));
+    const QList<QList<QStringList>> tables = document.cuttingPlanTexts();
+    QCOMPARE(tables.size(), withPlan ? 3 : 0);
+    if (withPlan) {
+        QCOMPARE(tables[0][1], (QStringList{"12", "5", "5", "2.22", "4.17"}));
+        QCOMPARE(tables[1][1], (QStringList{"5", "12", "4.5 + 4.5 + 2.5", "2، 2، 3", "0.5"}));
+        QCOMPARE(tables[2][1], (QStringList{"2", "12", "7", "4", "5"}));
+    }
+
+    const QString path = m_dir.filePath(QStringLiteral("cutting.pdf"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(RebarReportPdfBuilder::build(data));
+    }
+    static const QRegularExpression bidiControls(QStringLiteral("[\u200E\u200F\u202A-\u202E\u2066-\u2069]"));
+    const QString text = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")})
+                             .normalized(QString::NormalizationForm_KC)
+                             .remove(bidiControls);
+    for (const QString& phrase : {QStringLiteral("برنامه برش شاخه‌ها"),
+                                  QStringLiteral("الگوهای برش قطر"), QStringLiteral("نیاز به وصله پوششی"),
+                                  QStringLiteral("از برنامه برش پایان گزارش‌اند")})
+        QVERIFY2(text.contains(phrase) == withPlan, qPrintable(phrase));
+    // The pattern's pieces and rows, read from the right as printed; extraction gives them from the left.
+    const QString joined = QString(text).remove(QLatin1Char(' '));
+    QVERIFY2(joined.contains(QStringLiteral("2.5+4.5+4.5")) == withPlan, qPrintable(text));
+    QVERIFY2(joined.contains(QStringLiteral("3،2،2")) == withPlan, qPrintable(text));
 }
 
 QTEST_MAIN(ReportTest)

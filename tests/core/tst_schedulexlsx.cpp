@@ -1,6 +1,7 @@
 #include "ReportFixture.h"
 #include "WorkbookReader.h"
 
+#include "core/cutting/CuttingPlan.h"
 #include "core/export/ScheduleCsv.h"
 #include "core/export/ScheduleXlsx.h"
 #include "core/report/RebarReportService.h"
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void summarySheet();
     void textsKept_data();
     void textsKept();
+    void cuttingPlanSheet();
     void libreOfficeShowsTheSameFigures();
 
 private:
@@ -372,6 +374,90 @@ void ScheduleXlsxTest::textsKept()
 // The office suite opens the workbook, recalculates every formula and shows the same figures: the
 // schedule as the CSV export writes it (only the thousands separators added), the summary as the PDF
 // prints it.
+// With a cutting plan the workbook gets a third sheet: per diameter the bars to buy under each stock
+// length, the lower bound and the waste, then each pattern with its pieces and their rows. The
+// summary's whole bars are then the plan's, not total length ÷ 12, and a note under it says so.
+void ScheduleXlsxTest::cuttingPlanSheet()
+{
+    if (m_python.isEmpty())
+        QSKIP("python3 with openpyxl (Debian python3-openpyxl) is not installed");
+    KelvaraProjectNode node;
+    node.id = 1;
+    node.projectId = 1;
+    node.name = QStringLiteral("پی");
+    const QString usage = QStringLiteral("پی‌های منفرد");
+    // Diameter 12: five bars cut 4.5 + 4.5 + 2.5 and two 12.4 m bars for a lap splice; diameter 16:
+    // two 7 m pieces. 4.5 m × 10 + 2.5 m × 5 is 57.5 m: 4.79 bars by length, 5 by the plan.
+    const std::vector<KelvaraRebarItem> items{
+        RebarService::calculate(1, 1, 12, 2, 12.4, 20, usage, {}),
+        RebarService::calculate(1, 1, 12, 10, 4.5, 20, usage, {}),
+        RebarService::calculate(1, 1, 12, 5, 2.5, 20, usage, {}),
+        RebarService::calculate(1, 1, 16, 2, 7, 20, usage, {}),
+    };
+    RebarReportData data = RebarReportService::assemble(ReportFixture::project(QStringLiteral("انبار")),
+                                                        std::nullopt, {node}, items);
+    CuttingOptions options;
+    options.stockLengthsCm = {600, 1200};
+    data.cuttingPlan = planOfReport(data, options);
+    const CuttingPlan& plan = *data.cuttingPlan;
+    QCOMPARE(plan.diameters.size(), size_t(2));
+
+    const json book = readBack(data);
+    QCOMPARE(book.size(), size_t(3));
+    QCOMPARE(ScheduleXlsx::sheetNames(true),
+             (QStringList{text(book[0]["name"]), text(book[1]["name"]), text(book[2]["name"])}));
+    QCOMPARE(text(book[2]["name"]), QStringLiteral("برنامه برش"));
+    QVERIFY(book[2]["rtl"].get<bool>());
+    const json& values = book[2]["values"];
+    QCOMPARE(text(values[0][1]), QStringLiteral("6، 12"));
+    QCOMPARE(values[1][1].get<int>(), 0);
+    QVERIFY(sameFigure(values[2][1], 0.5));
+    const json& titles = values[5];
+    QCOMPARE(text(titles[0]), QStringLiteral("سایز (mm)"));
+    QCOMPARE(text(titles[2]), QStringLiteral("شاخه 6 متری"));
+    QCOMPARE(text(titles[3]), QStringLiteral("شاخه 12 متری"));
+    QCOMPARE(text(titles[4]), QStringLiteral("کران پایین"));
+    for (int d = 0; d < 2; ++d) {
+        const CutDiameterPlan& expected = plan.diameters[size_t(d)];
+        const json& row = values[size_t(6 + d)];
+        QCOMPARE(row[0].get<int>(), expected.diameter);
+        QCOMPARE(row[1].get<qint64>(), expected.bars);
+        QCOMPARE(row[2].get<qint64>() + row[3].get<qint64>(), expected.bars);
+        QCOMPARE(row[4].get<qint64>(), expected.lowerBound);
+        QVERIFY(sameFigure(row[5], expected.wasteKg));
+        QVERIFY(sameFigure(row[6], expected.wastePercent));
+    }
+    // Worked by hand: diameter 12 buys five 12 m bars, each cut the same way.
+    QCOMPARE(values[6][1].get<int>(), 5);
+    QCOMPARE(values[6][3].get<int>(), 5);
+    QCOMPARE(text(values[6][7]), QStringLiteral("ردیف 1: 12.4 m × 2"));
+    QCOMPARE(text(values[9][0]), QStringLiteral("قطر 12: الگوهای برش"));
+    QCOMPARE(text(values[10][2]), QStringLiteral("قطعه‌ها (m)"));
+    const json& pattern = values[11];
+    QCOMPARE(pattern[0].get<int>(), 5);
+    QVERIFY(sameFigure(pattern[1], 12));
+    QCOMPARE(text(pattern[2]), QStringLiteral("4.5 + 4.5 + 2.5"));
+    QCOMPARE(text(pattern[3]), QStringLiteral("2، 2، 3"));
+    QVERIFY(sameFigure(pattern[4], 0.5));
+    QCOMPARE(text(values[13][0]), QStringLiteral("قطر 16: الگوهای برش"));
+
+    // The summary's whole bars: the plan's, with the note under the totals.
+    const json& summary = book[1]["values"];
+    QCOMPARE(text(summary[kSizesHeader][3]), QStringLiteral("شاخه خریداری")); // not 12 m bars only
+    QCOMPARE(summary[kSizesHeader + 1][3].get<int>(), 5);
+    QCOMPARE(summary[kSizesHeader + 2][3].get<int>(), 2);
+    QCOMPARE(summary[kSizesHeader + 3][3].get<int>(), 7);
+    QVERIFY(text(summary[kSizesHeader + 4][0])
+                .startsWith(QStringLiteral("شاخه‌ها از برنامه برش‌اند")));
+
+    // Without a plan: two sheets and total length ÷ 12.
+    data.cuttingPlan.reset();
+    const json plain = readBack(data);
+    QCOMPARE(plain.size(), size_t(2));
+    QCOMPARE(text(plain[1]["values"][kSizesHeader][3]), QStringLiteral("شاخه ۱۲ متری"));
+    QVERIFY(sameFigure(plain[1]["values"][kSizesHeader + 1][3], data.sizeTotals[0].totalLength / 12));
+}
+
 void ScheduleXlsxTest::libreOfficeShowsTheSameFigures()
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));

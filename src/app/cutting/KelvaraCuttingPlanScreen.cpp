@@ -4,6 +4,8 @@
 #include "app/widgets/BusyIndicator.h"
 #include "app/widgets/DesktopPageFrame.h"
 #include "app/widgets/KitStyle.h"
+#include "core/auth/PreferenceStore.h"
+#include "core/config/ProductionSettings.h"
 #include "core/db/KelvaraDatabase.h"
 #include "core/format/FaFormat.h"
 #include "core/repo/LayerRepository.h"
@@ -234,6 +236,11 @@ void KelvaraCuttingPlanScreen::showEvent(QShowEvent* event)
     }
 }
 
+void KelvaraCuttingPlanScreen::setPreferences(std::shared_ptr<PreferenceStore> preferences)
+{
+    m_preferences = std::move(preferences);
+}
+
 QString KelvaraCuttingPlanScreen::message() const
 {
     return m_messageText->text();
@@ -279,7 +286,11 @@ void KelvaraCuttingPlanScreen::start()
         const RebarReportData data = RebarReportService(layers, rebars).buildReport(m_project, m_nodeId);
         m_scopeLabel = data.scopeLabel;
         m_frame->setSubtitle(m_scopeLabel);
-        input = CuttingInput::fromReport(data);
+        const std::shared_ptr<PreferenceStore> store =
+            m_preferences ? m_preferences : QSettingsPreferenceStore::program();
+        const ProductionSettings settings = ProductionSettings::load(*store);
+        m_settingsKerfMm = settings.kerfMm;
+        input = CuttingInput::fromReport(data, settings.cuttingOptions());
     } catch (const std::exception& error) {
         showMessage(State::failed, QStringLiteral("برنامه برش ساخته نشد: ") + errorMessage(error));
         return;
@@ -365,20 +376,31 @@ void KelvaraCuttingPlanScreen::showPlan(const CuttingPlan& plan)
     qint64 bars = 0;
     for (const CutDiameterPlan& d : plan.diameters)
         bars += d.bars;
-    const QString settings =
-        QStringLiteral("شاخه %1 متری، پهنای برش اره %2 میلی‌متر، پرت قابل استفاده از "
-                       "%3 "
-                       "متر")
-            .arg(faMetres(qint64(plan.options.stockLengthsCm.back()) * 10),
-                 fa::toFaDigits(plan.options.kerfMm), faMetres(qint64(plan.options.reusableOffcutCm) * 10));
-    QLabel* summary = plainLabel(plan.diameters.empty()
-                                     ? QStringLiteral("در این محدوده میلگردی برای برش نیست.")
-                                     : QStringLiteral("جمع شاخه‌های خریداری: %1 — %2")
-                                           .arg(fa::formatCount(bars), settings),
-                                 KitStyle::font(15, QFont::DemiBold), KitStyle::ink(), content);
+    QStringList stocks;
+    for (int length : plan.options.stockLengthsCm)
+        stocks << faMetres(qint64(length) * 10);
+    QLabel* summary = plainLabel(
+        plan.diameters.empty()
+            ? QStringLiteral("در این محدوده میلگردی برای برش نیست.")
+            : QStringLiteral("جمع شاخه‌های خریداری: %1").arg(fa::formatCount(bars)),
+        KitStyle::font(15, QFont::DemiBold), KitStyle::ink(), content);
     summary->setObjectName(QStringLiteral("cuttingSummary"));
     summary->setWordWrap(true);
     m_sections->addWidget(summary);
+    // The settings the plan was made with, so a plan is never read against other ones.
+    // A kerf set in parts of a millimetre is planned a whole millimetre up; the label says so.
+    QString kerf = fa::toFaDigits(plan.options.kerfMm) + QStringLiteral(" میلی‌متر");
+    if (std::abs(m_settingsKerfMm - plan.options.kerfMm) > 1e-9)
+        kerf += QStringLiteral(" (%1 در تنظیمات، گرد به بالا)")
+                    .arg(faMetres(std::llround(m_settingsKerfMm * 1000)));
+    QLabel* settings = plainLabel(
+        QStringLiteral("با تنظیمات تولید: شاخه %1 متری، پهنای برش اره %2، پرت قابل استفاده از %3 متر")
+            .arg(stocks.join(QStringLiteral(" و ")), kerf,
+                 faMetres(qint64(plan.options.reusableOffcutCm) * 10)),
+        KitStyle::font(13), QColor(0x5B, 0x6B, 0x80), content);
+    settings->setObjectName(QStringLiteral("cuttingSettings"));
+    settings->setWordWrap(true);
+    m_sections->addWidget(settings);
     for (const CutDiameterPlan& d : plan.diameters)
         m_sections->addWidget(diameterSection(d, content));
     m_sections->addStretch(1);

@@ -18,11 +18,12 @@ namespace kelvara {
 
 class DesktopPageFrame;
 class KelvaraDatabase;
+class PreferenceStore;
 
 // The cutting plan of a project or of one node with everything beneath it: for each diameter the
 // stock bars to buy, each pattern drawn as a bar divided into its pieces (row numbers on them), the
 // waste and the lower bound. Worked out on a worker thread with progress; it can be cancelled. The
-// stock, kerf and offcut threshold are the solver's defaults (12 m, 0 mm, 0.5 m).
+// stock lengths, kerf and offcut threshold are the user's production settings, named above the plan.
 class KelvaraCuttingPlanScreen : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +33,9 @@ public:
     KelvaraCuttingPlanScreen(const KelvaraProject& project, std::optional<qint64> nodeId,
                              KelvaraDatabase& database, QWidget* parent = nullptr);
     ~KelvaraCuttingPlanScreen() override;
+
+    // Where the production settings are read at each start; the program's preferences when unset.
+    void setPreferences(std::shared_ptr<PreferenceStore> preferences);
 
     enum class State { working, shown, cancelled, failed };
     State state() const { return m_state; }
@@ -66,11 +70,13 @@ private:
     QWidget* diameterSection(const CutDiameterPlan& diameter, QWidget* parent) const;
 
     KelvaraDatabase& m_database;
+    std::shared_ptr<PreferenceStore> m_preferences;
     KelvaraProject m_project;
     std::optional<qint64> m_nodeId;
     QString m_scopeLabel;
     State m_state = State::working;
     CuttingPlan m_plan;
+    double m_settingsKerfMm = 0; // as the settings hold it; the plan's is whole millimetres
     bool m_started = false;
     bool m_cancelRequested = false;
     int m_generation = 0;

@@ -28,6 +28,7 @@
 #include "core/util/FileWrite.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -356,6 +357,16 @@ QWidget* KelvaraReportScreen::buildScopeView()
     connect(m_scopeList, &QListWidget::itemActivated, this, [this] { generateReport(); });
     column->addWidget(m_scopeList, 1);
 
+    auto* cuttingCheck = new QCheckBox(QStringLiteral("برنامه برش در گزارش"), view);
+    cuttingCheck->setObjectName(QStringLiteral("cuttingPlanCheck"));
+    cuttingCheck->setAccessibleName(cuttingCheck->text());
+    cuttingCheck->setToolTip(QStringLiteral("شاخه‌های خریداری و الگوهای برش هر قطر، با تنظیمات "
+                                            "تولید، "
+                                            "پس از جمع‌بندی گزارش"));
+    cuttingCheck->setFont(KitStyle::font(13));
+    m_cuttingCheck = cuttingCheck;
+    column->addWidget(cuttingCheck, 0, Qt::AlignLeft); // the start of the line: right to left, the right
+
     m_generate = wideButton(QString(), QStringLiteral("generateButton"), view);
     m_generate->setToolTip(QStringLiteral("ساخت گزارش (Enter)"));
     connect(m_generate, &QAbstractButton::clicked, this, &KelvaraReportScreen::generateReport);
@@ -366,7 +377,9 @@ QWidget* KelvaraReportScreen::buildScopeView()
     cutting->setObjectName(QStringLiteral("cuttingPlanButton"));
     cutting->setAccessibleName(cutting->text());
     connect(cutting, &QAbstractButton::clicked, this, [this] {
-        openFullPage(this, new KelvaraCuttingPlanScreen(m_project, m_selectedNodeId, m_database));
+        auto* screen = new KelvaraCuttingPlanScreen(m_project, m_selectedNodeId, m_database);
+        screen->setPreferences(m_preferences);
+        openFullPage(this, screen);
     });
     column->addWidget(cutting, 0, Qt::AlignCenter);
     return view;
@@ -618,6 +631,7 @@ void KelvaraReportScreen::generateReport()
         m_previewMessage->show();
         return;
     }
+    sendCuttingPlan();
     const int generation = m_generation;
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, data = *data, generation] { worker->layOut(data, generation); });
@@ -647,6 +661,7 @@ void KelvaraReportScreen::savePdf()
     const int request = ++m_saveRequest;
     m_save->setEnabled(false);
     m_save->setText(rightToLeft(QStringLiteral("در حال ساخت PDF…")));
+    sendCuttingPlan();
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, data = *data, request] { worker->buildPdf(data, request); });
 }
@@ -680,6 +695,18 @@ void KelvaraReportScreen::finishSave(const QByteArray& bytes)
     Q_EMIT saveFinished(saved);
 }
 
+void KelvaraReportScreen::sendCuttingPlan()
+{
+    const std::shared_ptr<PreferenceStore> store =
+        m_preferences ? m_preferences : QSettingsPreferenceStore::program();
+    const CuttingOptions options = ProductionSettings::load(*store).cuttingOptions();
+    std::optional<CuttingOptions> inReport;
+    if (m_cuttingCheck->isChecked())
+        inReport = options;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, inReport, options] { worker->setCuttingPlan(inReport, options); });
+}
+
 void KelvaraReportScreen::exportReport(ReportExportFormat format)
 {
     if (m_exporting)
@@ -705,6 +732,7 @@ void KelvaraReportScreen::exportReport(ReportExportFormat format)
     QAbstractButton* button = m_export[int(format)];
     button->setEnabled(false);
     button->setText(rightToLeft(QStringLiteral("در حال ساخت…")));
+    sendCuttingPlan();
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, data = *data, format, bvbs, request] {
         worker->buildExport(data, format, bvbs, request);
     });
@@ -813,6 +841,7 @@ void KelvaraReportScreen::printReport()
     m_printing = true;
     m_print->setEnabled(false);
     m_print->setText(rightToLeft(QStringLiteral("در حال چاپ…")));
+    sendCuttingPlan();
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, printer, data = *data, request] {
         worker->print(printer, data, request);
     });

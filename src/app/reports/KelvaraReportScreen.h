@@ -59,6 +59,8 @@ public:
     QAbstractButton* saveButton() const { return m_save; }
     QAbstractButton* printButton() const { return m_print; }
     QAbstractButton* exportButton(ReportExportFormat format) const { return m_export[int(format)]; }
+    // «برنامه برش در گزارش»: the preview, the PDF and the print-out carry the cutting plan.
+    QAbstractButton* cuttingPlanCheck() const { return m_cuttingCheck; }
     bool isExporting() const { return m_exporting.has_value(); }
     bool isPrinting() const { return m_printing; }
     ReportPreview* preview() const { return m_preview; }
@@ -90,6 +92,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Tells the worker, ahead of a request, which cutting plan the report gets: the one of the
+    // production settings when the check box asks for it; a workbook always gets it.
+    void sendCuttingPlan();
     void build();
     void finishPrint(const QString& error);
     QWidget* buildScopeView();
@@ -123,6 +128,7 @@ private:
     QAbstractButton* m_save = nullptr;
     QAbstractButton* m_print = nullptr;
     QAbstractButton* m_export[3] = {};
+    QAbstractButton* m_cuttingCheck = nullptr;
     QWidget* m_previewBusy = nullptr;
     QLabel* m_previewMessage = nullptr;
     ReportPreview* m_preview = nullptr;

@@ -14,11 +14,27 @@ namespace kelvara {
 ReportRenderWorker::ReportRenderWorker() = default;
 ReportRenderWorker::~ReportRenderWorker() = default;
 
+void ReportRenderWorker::setCuttingPlan(const std::optional<CuttingOptions>& options,
+                                        const CuttingOptions& workbook)
+{
+    m_cutting = options;
+    m_workbookCutting = workbook;
+}
+
+RebarReportData ReportRenderWorker::withPlan(const RebarReportData& data,
+                                             const std::optional<CuttingOptions>& options) const
+{
+    RebarReportData planned = data;
+    if (options && !planned.rows.isEmpty())
+        planned.cuttingPlan = planOfReport(planned, *options);
+    return planned;
+}
+
 void ReportRenderWorker::layOut(const RebarReportData& data, int generation)
 {
     try {
         m_document.reset();
-        m_document = std::make_unique<RebarReportDocument>(data);
+        m_document = std::make_unique<RebarReportDocument>(withPlan(data, m_cutting));
         m_generation = generation;
         Q_EMIT laidOut(m_document->pageCount(), generation);
     } catch (const std::exception& error) {
@@ -46,10 +62,11 @@ void ReportRenderWorker::buildPdf(const RebarReportData& data, int request)
 {
     try {
         // A screen that closes interrupts the thread; the build then stops at the next page.
-        const QByteArray bytes = RebarReportPdfBuilder::build(data, [&](int done, int total) {
-            Q_EMIT pdfProgress(done, total, request);
-            return !QThread::currentThread()->isInterruptionRequested();
-        });
+        const QByteArray bytes =
+            RebarReportPdfBuilder::build(withPlan(data, m_cutting), [&](int done, int total) {
+                Q_EMIT pdfProgress(done, total, request);
+                return !QThread::currentThread()->isInterruptionRequested();
+            });
         if (!QThread::currentThread()->isInterruptionRequested())
             Q_EMIT pdfBuilt(bytes, request);
     } catch (const std::exception& error) {
@@ -61,7 +78,7 @@ void ReportRenderWorker::print(const std::shared_ptr<QPrinter>& printer, const R
                                int request)
 {
     try {
-        RebarReportPdfBuilder::paint(data, *printer, [&](int done, int total) {
+        RebarReportPdfBuilder::paint(withPlan(data, m_cutting), *printer, [&](int done, int total) {
             Q_EMIT printProgress(done, total, request);
             return true;
         });
@@ -77,7 +94,7 @@ void ReportRenderWorker::buildExport(const RebarReportData& data, ReportExportFo
     try {
         switch (format) {
         case ReportExportFormat::xlsx:
-            Q_EMIT exportBuilt(ScheduleXlsx::write(data), {}, request);
+            Q_EMIT exportBuilt(ScheduleXlsx::write(withPlan(data, m_workbookCutting)), {}, request);
             return;
         case ReportExportFormat::csv:
             Q_EMIT exportBuilt(ScheduleCsv::write(data), {}, request);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cutting/CuttingPlan.h"
 #include "core/export/BvbsWriter.h"
 #include "core/report/RebarReportData.h"
 
@@ -8,6 +9,7 @@
 #include <QObject>
 #include <QPrinter>
 #include <memory>
+#include <optional>
 
 namespace kelvara {
 
@@ -26,6 +28,10 @@ public:
     ~ReportRenderWorker() override;
 
 public Q_SLOTS:
+    // The cutting plan the next requests hang on their report (worked out here, off the window's
+    // thread): made with `options`, or none. A workbook always gets one, with `workbook`.
+    void setCuttingPlan(const std::optional<kelvara::CuttingOptions>& options,
+                        const kelvara::CuttingOptions& workbook);
     // Lays out the report the preview shows from now on.
     void layOut(const kelvara::RebarReportData& data, int generation);
     // Renders one page of the laid-out report `width` pixels wide.
@@ -54,7 +60,11 @@ Q_SIGNALS:
     void exportFailed(const QString& message, int request);
 
 private:
+    RebarReportData withPlan(const RebarReportData& data, const std::optional<CuttingOptions>& options) const;
+
     std::unique_ptr<RebarReportDocument> m_document;
+    std::optional<CuttingOptions> m_cutting;
+    CuttingOptions m_workbookCutting;
     int m_generation = -1;
 };
 

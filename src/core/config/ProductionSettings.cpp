@@ -166,6 +166,20 @@ std::optional<ProductionProblem> ProductionSettings::problem() const
     return thresholdProblem(offcutThresholdM, longestStockM());
 }
 
+CuttingOptions ProductionSettings::cuttingOptions() const
+{
+    CuttingOptions options;
+    options.stockLengthsCm.clear();
+    for (double length : stockLengthsM)
+        options.stockLengthsCm.push_back(int(std::lround(length * 100)));
+    std::sort(options.stockLengthsCm.begin(), options.stockLengthsCm.end());
+    options.stockLengthsCm.erase(std::unique(options.stockLengthsCm.begin(), options.stockLengthsCm.end()),
+                                 options.stockLengthsCm.end());
+    options.kerfMm = int(std::ceil(kerfMm - 1e-9));
+    options.reusableOffcutCm = int(std::lround(offcutThresholdM * 100));
+    return options;
+}
+
 BvbsOptions ProductionSettings::bvbsOptions() const
 {
     BvbsOptions options;

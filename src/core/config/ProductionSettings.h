@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cutting/CuttingPlan.h"
 #include "core/export/BvbsWriter.h"
 
 #include <QList>
@@ -60,6 +61,9 @@ struct ProductionSettings {
 
     // What the BVBS writer is told: the grade and the user's mandrels.
     BvbsOptions bvbsOptions() const;
+    // What the cutting plan is told: lengths to the centimetre, the kerf rounded up to a whole
+    // millimetre so that no bar is planned to hold more than it does.
+    CuttingOptions cuttingOptions() const;
 
     // The stored settings; each value missing or unsound in the store (a hand-edited file) is
     // replaced by its default.

@@ -827,4 +827,10 @@ CutDiameterPlan CuttingSolver::firstFitDecreasing(const CuttingDiameter& diamete
     return planOf(diameter, options, true);
 }
 
+std::shared_ptr<const CuttingPlan> planOfReport(const RebarReportData& report, const CuttingOptions& options)
+{
+    return std::make_shared<const CuttingPlan>(
+        CuttingSolver::solve(CuttingInput::fromReport(report, options)));
+}
+
 } // namespace kelvara

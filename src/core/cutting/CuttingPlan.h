@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kelvara {
@@ -127,5 +128,8 @@ public:
     // shortest stock that holds it): the reference the plan is measured against.
     static CutDiameterPlan firstFitDecreasing(const CuttingDiameter& diameter, const CuttingOptions& options);
 };
+
+// The plan of a report's rows, to hang on the report (RebarReportData::cuttingPlan).
+std::shared_ptr<const CuttingPlan> planOfReport(const RebarReportData& report, const CuttingOptions& options);
 
 } // namespace kelvara

@@ -1,5 +1,6 @@
 #include "core/export/ScheduleXlsx.h"
 
+#include "core/cutting/CuttingPlan.h"
 #include "core/export/ScheduleCsv.h"
 #include "core/report/ReportNumber.h"
 #include "core/util/Errors.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <xlsxwriter.h>
 
@@ -146,6 +148,29 @@ QString exactCriterion(const QString& text)
     return escaped;
 }
 
+// The bars the plan buys for one diameter, or for all of them.
+qint64 planBars(const CuttingPlan& plan, std::optional<int> diameter = std::nullopt)
+{
+    qint64 bars = 0;
+    for (const CutDiameterPlan& d : plan.diameters)
+        bars += !diameter || d.diameter == *diameter ? d.bars : 0;
+    return bars;
+}
+
+// The summary's whole-bar column: 12 m bars, or with a plan of other stock lengths the bars bought.
+QString wholeBarsTitle(const CuttingPlan* plan)
+{
+    return !plan || plan->options.stockLengthsCm == std::vector<int>{1200} ? QStringLiteral("شاخه ۱۲ متری")
+                                                                           : QStringLiteral("شاخه خریداری");
+}
+
+QString wholeBarsNote()
+{
+    return QStringLiteral("شاخه‌ها از برنامه برش‌اند (برگه «برنامه برش»)، نه طول کل ÷ "
+                          "۱۲؛ "
+                          "قطعه‌های بلندتر از شاخه در آن نیستند.");
+}
+
 // The workbook, closed (and freed) when it goes out of scope.
 struct WorkbookCloser {
     void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
@@ -156,6 +181,7 @@ public:
     Writer(const RebarReportData& data, const QString& path, const QString& tempDir);
     void writeSchedule();
     void writeSummary();
+    void writeCuttingPlan(const CuttingPlan& plan);
     void close();
 
 private:
@@ -361,8 +387,9 @@ void Writer::writeSummary()
 void Writer::writeSizes(lxw_worksheet* sheet, int& row)
 {
     writeText(sheet, row++, 0, QStringLiteral("خلاصه بر پایه قطر"), m_heading);
+    const CuttingPlan* const plan = m_data.cuttingPlan.get();
     const QStringList titles = {QStringLiteral("سایز (mm)"), QStringLiteral("طول کل (m)"),
-                                QStringLiteral("وزن کل (kg)"), QStringLiteral("شاخه ۱۲ متری"),
+                                QStringLiteral("وزن کل (kg)"), wholeBarsTitle(plan),
                                 QStringLiteral("وزن (تن)")};
     for (int c = 0; c < titles.size(); ++c)
         writeText(sheet, row, c, titles[c], m_header);
@@ -382,8 +409,12 @@ void Writer::writeSizes(lxw_worksheet* sheet, int& row)
         writeFormula(sheet, row, 2,
                      QStringLiteral("SUMIFS(%1,%2)").arg(scheduleColumn(kTotalWeightColumn), bounds),
                      total.totalWeight, figureFormat(total.totalWeight, 2, true));
-        writeFormula(sheet, row, 3, cellName(row, 1) + QStringLiteral("/12"), total.totalLength / 12,
-                     figureFormat(total.totalLength / 12, 2, true));
+        if (plan)
+            check(worksheet_write_number(sheet, lxw_row_t(row), 3, double(planBars(*plan, total.diameter)),
+                                         format(QStringLiteral("0"))));
+        else
+            writeFormula(sheet, row, 3, cellName(row, 1) + QStringLiteral("/12"), total.totalLength / 12,
+                         figureFormat(total.totalLength / 12, 2, true));
         writeFormula(sheet, row, 4, cellName(row, 2) + QStringLiteral("/1000"), total.totalWeight / 1000,
                      figureFormat(total.totalWeight / 1000, 3, true));
         ++row;
@@ -396,11 +427,16 @@ void Writer::writeSizes(lxw_worksheet* sheet, int& row)
                  figureFormat(m_data.totalLength, 2, false, true));
     writeFormula(sheet, row, 2, columnSum(2), m_data.totalWeight,
                  figureFormat(m_data.totalWeight, 2, true, true));
-    writeFormula(sheet, row, 3, cellName(row, 1) + QStringLiteral("/12"), m_data.totalLength / 12,
-                 figureFormat(m_data.totalLength / 12, 2, true, true));
+    if (plan)
+        writeFormula(sheet, row, 3, columnSum(3), double(planBars(*plan)), format(QStringLiteral("0"), true));
+    else
+        writeFormula(sheet, row, 3, cellName(row, 1) + QStringLiteral("/12"), m_data.totalLength / 12,
+                     figureFormat(m_data.totalLength / 12, 2, true, true));
     writeFormula(sheet, row, 4, cellName(row, 2) + QStringLiteral("/1000"), m_data.totalWeight / 1000,
                  figureFormat(m_data.totalWeight / 1000, 3, true, true));
     ++row;
+    if (plan)
+        writeText(sheet, row++, 0, wholeBarsNote());
 }
 
 QMap<qint64, double> Writer::pickedWeights(const QString& key, bool withBelow) const
@@ -494,6 +530,103 @@ void Writer::writeBranches(lxw_worksheet* sheet, int& row)
     }
 }
 
+// Per diameter, one line: the bars to buy under each stock length, the lower bound and the waste;
+// then each diameter's patterns, one line each: how many bars, the stock, the pieces and their rows,
+// the offcut. Lengths in metres as numbers; a pattern's pieces and rows as text.
+void Writer::writeCuttingPlan(const CuttingPlan& plan)
+{
+    lxw_worksheet* sheet =
+        workbook_add_worksheet(m_workbook.get(), sheetNames(true).back().toUtf8().constData());
+    if (!sheet)
+        check(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
+    worksheet_right_to_left(sheet);
+    worksheet_set_paper(sheet, kPaperA4);
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+
+    const auto metres = [](qint64 millimetres) { return double(millimetres) / 1000.0; };
+    const auto metresText = [&](qint64 millimetres) {
+        return formatReportNumber(metres(millimetres), 3, true);
+    };
+    lxw_format* const whole = format(QStringLiteral("0"));
+    lxw_format* const length = format(QStringLiteral("0.0##"));
+    int row = 0;
+    QStringList stocks;
+    for (int stock : plan.options.stockLengthsCm)
+        stocks << metresText(qint64(stock) * 10);
+    writeText(sheet, row, 0, QStringLiteral("شاخه (m)"), m_label);
+    writeText(sheet, row++, 1, stocks.join(QStringLiteral("، ")));
+    writeText(sheet, row, 0, QStringLiteral("پهنای برش اره (mm)"), m_label);
+    check(worksheet_write_number(sheet, lxw_row_t(row++), 1, plan.options.kerfMm, whole));
+    writeText(sheet, row, 0, QStringLiteral("پرت قابل استفاده از (m)"), m_label);
+    check(worksheet_write_number(sheet, lxw_row_t(row++), 1,
+                                 metres(qint64(plan.options.reusableOffcutCm) * 10), length));
+    ++row;
+
+    writeText(sheet, row++, 0, QStringLiteral("شاخه‌های خریداری به تفکیک قطر"),
+              m_heading);
+    QStringList titles{QStringLiteral("سایز (mm)"), QStringLiteral("شاخه خریداری")};
+    for (const QString& stock : std::as_const(stocks))
+        titles << QStringLiteral("شاخه %1 متری").arg(stock);
+    titles << QStringLiteral("کران پایین") << QStringLiteral("پرت (kg)") << QStringLiteral("پرت (%)")
+           << QStringLiteral("بلندتر از شاخه");
+    for (int c = 0; c < titles.size(); ++c)
+        writeText(sheet, row, c, titles[c], m_header);
+    ++row;
+    if (plan.diameters.empty())
+        writeText(sheet, row++, 0, QStringLiteral("در این محدوده میلگردی برای برش نیست."));
+    for (const CutDiameterPlan& d : plan.diameters) {
+        int c = 0;
+        check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), d.diameter, whole));
+        check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), double(d.bars), whole));
+        for (int stock : plan.options.stockLengthsCm) {
+            qint64 count = 0;
+            for (const CutStockCount& bought : d.stockBars)
+                count += bought.stockCm == stock ? bought.count : 0;
+            check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), double(count), whole));
+        }
+        check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), double(d.lowerBound), whole));
+        check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), d.wasteKg, grouped(2)));
+        check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), d.wastePercent, grouped(2)));
+        QStringList tooLong;
+        for (const CuttingPiece& piece : d.tooLong)
+            tooLong << QStringLiteral("ردیف %1: %2 m × %3")
+                           .arg(QString::number(piece.rowNumber), metresText(qint64(piece.lengthCm) * 10),
+                                QString::number(piece.count));
+        writeText(sheet, row, c, tooLong.join(QStringLiteral("؛ ")));
+        ++row;
+    }
+
+    for (const CutDiameterPlan& d : plan.diameters) {
+        ++row;
+        writeText(sheet, row++, 0, QStringLiteral("قطر %1: الگوهای برش").arg(d.diameter), m_heading);
+        const QStringList patternTitles{
+            QStringLiteral("تعداد شاخه"), QStringLiteral("شاخه (m)"), QStringLiteral("قطعه‌ها (m)"),
+            QStringLiteral("ردیف‌ها"), QStringLiteral("باقی‌مانده (m)")};
+        for (int c = 0; c < patternTitles.size(); ++c)
+            writeText(sheet, row, c, patternTitles[c], m_header);
+        ++row;
+        for (const CutPattern& pattern : d.patterns) {
+            QStringList pieces;
+            QStringList rows;
+            for (const CutPieceRef& piece : pattern.pieces) {
+                pieces << metresText(qint64(piece.lengthCm) * 10);
+                rows << QString::number(piece.rowNumber);
+            }
+            check(worksheet_write_number(sheet, lxw_row_t(row), 0, double(pattern.count), whole));
+            check(worksheet_write_number(sheet, lxw_row_t(row), 1, metres(qint64(pattern.stockCm) * 10),
+                                         length));
+            writeText(sheet, row, 2, pieces.join(QStringLiteral(" + ")));
+            writeText(sheet, row, 3, rows.join(QStringLiteral("، ")));
+            check(worksheet_write_number(sheet, lxw_row_t(row), 4, metres(pattern.offcutMm), length));
+            ++row;
+        }
+    }
+    check(worksheet_set_column(sheet, 0, 0, 24, nullptr));
+    check(worksheet_set_column(sheet, 1, lxw_col_t(titles.size()), 16, nullptr));
+    check(worksheet_set_column(sheet, 2, 2, 40, nullptr));
+}
+
 void Writer::close()
 {
     lxw_workbook* workbook = m_workbook.release();
@@ -502,9 +635,12 @@ void Writer::close()
 
 } // namespace
 
-QStringList sheetNames()
+QStringList sheetNames(bool withCuttingPlan)
 {
-    return {QStringLiteral("لیستوفر"), QStringLiteral("خلاصه")};
+    QStringList names{QStringLiteral("لیستوفر"), QStringLiteral("خلاصه")};
+    if (withCuttingPlan)
+        names << QStringLiteral("برنامه برش");
+    return names;
 }
 
 QByteArray write(const RebarReportData& data)
@@ -518,6 +654,8 @@ QByteArray write(const RebarReportData& data)
         Writer writer(data, path, dir.path());
         writer.writeSchedule();
         writer.writeSummary();
+        if (data.cuttingPlan)
+            writer.writeCuttingPlan(*data.cuttingPlan);
         writer.close();
     }
     QFile file(path);

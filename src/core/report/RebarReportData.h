@@ -4,9 +4,12 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace kelvara {
+
+struct CuttingPlan;
 
 // One entry of the list of report scopes: the whole project, or a node with everything beneath it.
 struct RebarReportScopeOption {
@@ -65,6 +68,9 @@ struct RebarReportData {
     double totalLength = 0;                     // m
     double totalWeight = 0;                     // kg
     QList<RebarReportBranchTotal> branchTotals; // in tree order, branches with rows only
+    // The stock bars to buy and how to cut them, when asked for: printed after the summary and written
+    // as a sheet of its own, and the summary's whole bars are then the plan's.
+    std::shared_ptr<const CuttingPlan> cuttingPlan;
 };
 
 } // namespace kelvara

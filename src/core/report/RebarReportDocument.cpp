@@ -1,5 +1,6 @@
 #include "core/report/RebarReportDocument.h"
 
+#include "core/cutting/CuttingPlan.h"
 #include "core/rebar/RebarShapeCatalog.h"
 #include "core/rebar/RebarShapeLayout.h"
 #include "core/rebar/RebarShapePainter.h"
@@ -711,6 +712,8 @@ constexpr double kGridPadY = 4.5;
 constexpr qsizetype kCellTextCap = 10000;
 // Diameter columns per part of the branch subtotals, so that every figure fits its column.
 constexpr int kBranchDiameters = 8;
+// Pieces too long for the stock named under a diameter's patterns; the rest are counted.
+constexpr qsizetype kTooLongListed = 20;
 
 // The text as a cell prints it: at most kCellTextCap characters, cut at a word, with a note saying how
 // much is left out.
@@ -751,7 +754,11 @@ struct RebarReportDocument::Impl {
     std::vector<const ShapedText*> cellTexts; // row by row, kColumnCount each; the shape column is empty
     QList<ShapeCell> shapeCells;
     std::unique_ptr<DrawingPlacer> drawings;
-    QList<Grid> grids;                   // kSizeTable, then the branch subtotal parts
+    QList<Grid> grids;         // kSizeTable, the branch subtotal parts, the cutting plan's
+    int cuttingFirstGrid = -1; // the cutting plan's first grid, when printed
+    // Headings after the first two (the cutting plan's): a title, or none, and notes in small type
+    // under it, kept together as one item so that a page never ends between them.
+    QList<std::pair<QString, QStringList>> moreHeadings;
     QList<QList<QStringList>> gridTexts; // each grid's titles, then its rows, as printed
     QList<QList<Placed>> pages;
 
@@ -803,6 +810,8 @@ struct RebarReportDocument::Impl {
     Grid layoutGrid(const QList<double>& x, const QStringList& titles, const QList<QStringList>& rows,
                     int wordsColumn = -1);
     void layoutSummary(QList<Item>& items);
+    void layoutCuttingPlan(QList<Item>& items);
+    void addHeading(QList<Item>& items, const QString& title, const QStringList& notes = {});
     double cutRow(qsizetype row, double limit) const;
     void paginate(const QList<Item>& items, qsizetype keepWithSummary, double summaryHeight);
 
@@ -821,6 +830,9 @@ struct RebarReportDocument::Impl {
     QStringList rowTexts(const RebarReportRow& row) const;
     QStringList sizeTexts(const RebarReportSizeTotal& total) const;
     static QStringList sizeTitles();
+    // The summary's whole bars: the cutting plan's when printed, else total length ÷ 12.
+    QString wholeBarsTitle() const;
+    QString wholeBars(std::optional<int> diameter) const;
     QList<QStringList> branchTable(int part) const; // titles, then one list per branch
     int branchParts() const;
     QStringList totalsTexts() const;
@@ -858,7 +870,7 @@ QStringList RebarReportDocument::Impl::sizeTitles()
 QStringList RebarReportDocument::Impl::sizeTexts(const RebarReportSizeTotal& total) const
 {
     return {QString::number(total.diameter), formatReportNumber(total.totalLength, 2, false),
-            formatReportNumber(total.totalWeight, 2), formatReportNumber(total.totalLength / 12, 2),
+            formatReportNumber(total.totalWeight, 2), wholeBars(total.diameter),
             formatReportNumber(total.totalWeight / 1000, 3)};
 }
 
@@ -867,7 +879,7 @@ QStringList RebarReportDocument::Impl::totalsTexts() const
     return {QStringLiteral("جمع کل"),
             QStringLiteral("%1 کیلوگرم (%2 تن)")
                 .arg(formatReportNumber(data.totalWeight, 2), formatReportNumber(data.totalWeight / 1000, 3)),
-            QStringLiteral("شاخه کل"), formatReportNumber(data.totalLength / 12, 2)};
+            QStringLiteral("شاخه کل"), wholeBars(std::nullopt)};
 }
 
 // The subtotals of the branches are worth printing when there are at least two; one branch would only
@@ -1054,6 +1066,8 @@ void RebarReportDocument::Impl::layout()
     layoutSchedule(items);
     const qsizetype lastRow = items.size() - 1;
     layoutSummary(items);
+    if (data.cuttingPlan)
+        layoutCuttingPlan(items);
     // The summary by diameter and the grand totals: what is kept with the end of the schedule.
     double summary = 0;
     for (qsizetype i = lastRow + 1; i < items.size(); ++i) {
@@ -1136,7 +1150,8 @@ void RebarReportDocument::Impl::layoutSummary(QList<Item>& items)
     // Summary by diameter: columns as wide as their content (within reason), stretched together to
     // the full width.
     QList<double> widths;
-    const QStringList titles = sizeTitles();
+    QStringList titles = sizeTitles();
+    titles[3] = wholeBarsTitle();
     QList<QStringList> rows;
     for (const QString& title : titles)
         widths << shaper.shape(title, kSummarySize, QFont::Bold).width;
@@ -1521,8 +1536,175 @@ void RebarReportDocument::Impl::paintNotice(QPainter& painter, double y, double 
              {kMarginX + 15, y + 30 + 15}, kBlue);
 }
 
+QString RebarReportDocument::Impl::wholeBarsTitle() const
+{
+    return !data.cuttingPlan || data.cuttingPlan->options.stockLengthsCm == std::vector<int>{1200}
+               ? QStringLiteral("شاخه ۱۲ متری")
+               : QStringLiteral("شاخه خریداری");
+}
+
+QString RebarReportDocument::Impl::wholeBars(std::optional<int> diameter) const
+{
+    if (!data.cuttingPlan) {
+        double length = data.totalLength;
+        for (const RebarReportSizeTotal& total : data.sizeTotals)
+            length = diameter && total.diameter == *diameter ? total.totalLength : length;
+        return formatReportNumber(length / 12, 2);
+    }
+    qint64 bars = 0;
+    for (const CutDiameterPlan& plan : data.cuttingPlan->diameters)
+        bars += !diameter || plan.diameter == *diameter ? plan.bars : 0;
+    return formatReportNumber(double(bars), 0);
+}
+
+void RebarReportDocument::Impl::addHeading(QList<Item>& items, const QString& title, const QStringList& notes)
+{
+    moreHeadings.append({title, notes});
+    double height = title.isEmpty()
+                        ? 0
+                        : shaper.shape(title, 10.5, QFont::Bold, kContentWidth, Qt::AlignRight).height + 6;
+    for (const QString& note : notes)
+        height += shaper.shape(note, kSummarySize, QFont::Normal, kContentWidth, Qt::AlignRight).height + 4;
+    items.append({ItemKind::heading, kNoTable, int(moreHeadings.size() + 1), height});
+}
+
+// After the summary: the settings the plan was made with, a table of the bars to buy per diameter
+// with the lower bound and the waste, then each diameter's patterns (how many bars, the stock, the
+// pieces and their rows, the offcut) and the pieces that need a lap splice.
+void RebarReportDocument::Impl::layoutCuttingPlan(QList<Item>& items)
+{
+    const CuttingPlan& plan = *data.cuttingPlan;
+    const auto metres = [](qint64 millimetres) {
+        return formatReportNumber(double(millimetres) / 1000.0, 3);
+    };
+    QStringList stocks;
+    for (int stock : plan.options.stockLengthsCm)
+        stocks << metres(qint64(stock) * 10);
+    const bool severalStocks = stocks.size() > 1;
+    const auto columnsOf = [](const QList<double>& weights) {
+        double total = 0;
+        for (double weight : weights)
+            total += weight;
+        QList<double> x{kPageWidth - kMarginX};
+        for (double weight : weights)
+            x << x.last() - kContentWidth * weight / total;
+        x.last() = kMarginX;
+        return x;
+    };
+    const auto addGrid = [&](const QList<double>& x, const QList<QStringList>& table) {
+        gridTexts << table;
+        grids << layoutGrid(x, table.front(), table.mid(1));
+        const int grid = int(grids.size() - 1);
+        for (qsizetype i = 0; i < grids.last().rowHeights.size(); ++i)
+            items.append({ItemKind::tableRow, grid, int(i), grids.last().rowHeights[i]});
+    };
+
+    // Under the grand totals, a note that the summary's whole bars are the plan's.
+    QList<Item> note{{ItemKind::gap, kNoTable, 0, 4}};
+    addHeading(note, QString(),
+               {QStringLiteral("شاخه‌های جمع‌بندی بالا از برنامه برش پایان گزارش‌اند، نه طول کل ÷ "
+                               "۱۲؛ "
+                               "قطعه‌های بلندتر از شاخه در آن نیستند.")});
+    const auto totals = std::find_if(items.cbegin(), items.cend(),
+                                     [](const Item& item) { return item.kind == ItemKind::totals; });
+    const qsizetype at = totals == items.cend() ? items.size() : totals - items.cbegin() + 1;
+    items.insert(at, note[1]);
+    items.insert(at, note[0]);
+
+    items.append({ItemKind::gap, kNoTable, 0, 14});
+    QStringList notes{QStringLiteral("شاخه %1 متری، پهنای برش اره %2 میلی‌متر، پرت قابل استفاده از %3 متر. "
+                                     "کران پایین: "
+                                     "کمترین شمار شاخه که هیچ برنامه‌ای از آن کمتر "
+                                     "نمی‌خرد.")
+                          .arg(stocks.join(QStringLiteral(" و ")), QString::number(plan.options.kerfMm),
+                               metres(qint64(plan.options.reusableOffcutCm) * 10))};
+    if (plan.diameters.empty())
+        notes << QStringLiteral("در این محدوده میلگردی برای برش نیست.");
+    addHeading(items, QStringLiteral("برنامه برش شاخه‌ها"), notes);
+    cuttingFirstGrid = int(grids.size());
+    if (plan.diameters.empty())
+        return;
+    QList<QStringList> table{{QStringLiteral("سایز (mm)"), QStringLiteral("شاخه خریداری")}};
+    QList<double> weights{1, 1.2};
+    if (severalStocks) {
+        for (const QString& stock : std::as_const(stocks)) {
+            table.front() << QStringLiteral("شاخه %1 متری").arg(stock);
+            weights << 1;
+        }
+    }
+    table.front() << QStringLiteral("کران پایین") << QStringLiteral("پرت (kg)") << QStringLiteral("پرت (٪)");
+    weights << 1 << 1 << 1;
+    for (const CutDiameterPlan& d : plan.diameters) {
+        QStringList row{QString::number(d.diameter), formatReportNumber(double(d.bars), 0)};
+        if (severalStocks) {
+            for (int stock : plan.options.stockLengthsCm) {
+                qint64 count = 0;
+                for (const CutStockCount& bought : d.stockBars)
+                    count += bought.stockCm == stock ? bought.count : 0;
+                row << formatReportNumber(double(count), 0);
+            }
+        }
+        row << formatReportNumber(double(d.lowerBound), 0) << formatReportNumber(d.wasteKg, 2)
+            << formatReportNumber(d.wastePercent, 2);
+        table << row;
+    }
+    addGrid(columnsOf(weights), table);
+
+    const QList<double> patternColumns = columnsOf({0.9, 0.9, 3.2, 2.2, 1.1});
+    for (const CutDiameterPlan& d : plan.diameters) {
+        items.append({ItemKind::gap, kNoTable, 0, 10});
+        // The pieces that need a lap splice, the first few by name: a page holds the list.
+        QStringList tooLong;
+        for (const CuttingPiece& piece : d.tooLong) {
+            if (tooLong.size() == kTooLongListed) {
+                tooLong << QStringLiteral("و %1 ردیف دیگر").arg(d.tooLong.size() - kTooLongListed);
+                break;
+            }
+            tooLong << QStringLiteral("ردیف %1، %2 متر × %3")
+                           .arg(QString::number(piece.rowNumber), metres(qint64(piece.lengthCm) * 10),
+                                QString::number(piece.count));
+        }
+        addHeading(items, QStringLiteral("الگوهای برش قطر %1").arg(d.diameter),
+                   tooLong.isEmpty() ? QStringList()
+                                     : QStringList{QStringLiteral("بلندتر از شاخه، نیاز به وصله پوششی: ") +
+                                                   tooLong.join(QStringLiteral("؛ "))});
+        if (d.patterns.empty())
+            continue;
+        QList<QStringList> patterns{{QStringLiteral("تعداد شاخه"), QStringLiteral("شاخه (m)"),
+                                     QStringLiteral("قطعه‌ها (m)"), QStringLiteral("ردیف‌ها"),
+                                     QStringLiteral("باقی‌مانده (m)")}};
+        for (const CutPattern& pattern : d.patterns) {
+            QStringList pieces;
+            QStringList rows;
+            for (const CutPieceRef& piece : pattern.pieces) {
+                pieces << metres(qint64(piece.lengthCm) * 10);
+                rows << QString::number(piece.rowNumber);
+            }
+            patterns << QStringList{formatReportNumber(double(pattern.count), 0),
+                                    metres(qint64(pattern.stockCm) * 10), pieces.join(QStringLiteral(" + ")),
+                                    rows.join(QStringLiteral("، ")), metres(pattern.offcutMm)};
+        }
+        addGrid(patternColumns, patterns);
+    }
+}
+
 void RebarReportDocument::Impl::paintHeading(QPainter& painter, int which, double y)
 {
+    if (which >= 2) {
+        const auto& [title, notes] = moreHeadings[which - 2];
+        if (!title.isEmpty()) {
+            const ShapedText& text = shaper.shape(title, 10.5, QFont::Bold, kContentWidth, Qt::AlignRight);
+            drawText(painter, text, {kMarginX, y}, kBlue);
+            y += text.height + 6;
+        }
+        for (const QString& note : notes) {
+            const ShapedText& text =
+                shaper.shape(note, kSummarySize, QFont::Normal, kContentWidth, Qt::AlignRight);
+            drawText(painter, text, {kMarginX, y}, kSlate);
+            y += text.height + 4;
+        }
+        return;
+    }
     drawText(painter, shaper.shape(headingText(which), 10.5, QFont::Bold, kContentWidth, Qt::AlignRight),
              {kMarginX, y}, kBlue);
 }
@@ -1637,6 +1819,7 @@ QList<QStringList> RebarReportDocument::scheduleTexts() const
 QList<QStringList> RebarReportDocument::summaryTexts() const
 {
     QList<QStringList> table{Impl::sizeTitles()};
+    table.front()[3] = d->wholeBarsTitle();
     for (const RebarReportSizeTotal& total : d->data.sizeTotals)
         table << d->sizeTexts(total);
     return table;
@@ -1649,7 +1832,12 @@ QStringList RebarReportDocument::totalsTexts() const
 
 QList<QList<QStringList>> RebarReportDocument::branchTexts() const
 {
-    return d->gridTexts.mid(1);
+    return d->cuttingFirstGrid < 0 ? d->gridTexts.mid(1) : d->gridTexts.mid(1, d->cuttingFirstGrid - 1);
+}
+
+QList<QList<QStringList>> RebarReportDocument::cuttingPlanTexts() const
+{
+    return d->cuttingFirstGrid < 0 ? QList<QList<QStringList>>() : d->gridTexts.mid(d->cuttingFirstGrid);
 }
 
 QList<RebarReportDocument::Placement> RebarReportDocument::placements() const

@@ -45,6 +45,9 @@ public:
     // The subtotals per top-level branch, one table per part (at most eight diameters each): the
     // titles, then one list per branch from the rightmost column on. None for fewer than two branches.
     QList<QList<QStringList>> branchTexts() const;
+    // With the report's cutting plan, its tables as printed: the bars to buy per diameter, then each
+    // diameter's patterns (titles first). None without a plan.
+    QList<QList<QStringList>> cuttingPlanTexts() const;
 
     // Where the body's parts landed, page by page, in points; a schedule row taller than a page
     // appears once for each page it runs over.
