@@ -90,6 +90,7 @@ private Q_SLOTS:
     void narrowWindowsStackThePanelAboveTheCard();
     void shortNarrowWindowKeepsTheLoginFieldInView();
     void cardShadowHasRoomInItsParent();
+    void brandPanelPaintsAfterTheCardWithoutMovingIt();
     void hiddenPasswordShowsDotsFromTheRight();
     void hintKeepsClearOfTheCaret();
     void loginFieldHasTheKeyboardOnTheShownWindow();
@@ -282,6 +283,45 @@ void TestLoginScreen::cardShadowHasRoomInItsParent()
         QVERIFY2(QRectF(card->parentWidget()->rect()).contains(shadow),
                  qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
     }
+}
+
+namespace {
+// The order in which watched widgets are first painted, and where the card was then.
+class PaintLog : public QObject {
+public:
+    QStringList order;
+    QList<QRect> cardAt;
+    QWidget* card = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            order << watched->objectName();
+            cardAt << card->geometry();
+        }
+        return false;
+    }
+};
+} // namespace
+
+void TestLoginScreen::brandPanelPaintsAfterTheCardWithoutMovingIt()
+{
+    // The decorative panel waits for the frame after the one with the sign-in card (and its field),
+    // and is laid out from the start, so the card does not move when it appears.
+    m_screen.reset();
+    LoginScreen screen(m_controller.get());
+    PaintLog log;
+    log.card = screen.card();
+    screen.card()->installEventFilter(&log);
+    screen.brandPanel()->installEventFilter(&log);
+    screen.resize(1280, 720);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QTRY_VERIFY(log.order.contains(screen.brandPanel()->objectName()));
+    QCOMPARE(log.order.first(), screen.card()->objectName());
+    QCOMPARE(log.cardAt.last(), log.cardAt.first());
+    QCOMPARE(screen.card()->geometry(), log.cardAt.first());
 }
 
 void TestLoginScreen::hiddenPasswordShowsDotsFromTheRight()

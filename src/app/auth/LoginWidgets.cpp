@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -145,6 +146,12 @@ LoginBrandPanel::LoginBrandPanel(QWidget* parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("loginBrandPanel"));
+    // The sign-in card comes first: the panel is laid out with it, so nothing moves, but painted in
+    // the frame after it, so the logo, its shadows and the wrapped lines never hold the field back.
+    if (parent) {
+        setUpdatesEnabled(false);
+        parent->installEventFilter(this);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(38, 34, 38, 30);
     layout->setSpacing(16);
@@ -214,6 +221,17 @@ LoginBrandPanel::LoginBrandPanel(QWidget* parent)
     footer->addWidget(edition);
     layout->addLayout(footer);
     m_fullOnly << maker << edition;
+}
+
+bool LoginBrandPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watched == parent()) {
+        watched->removeEventFilter(this);
+        // Two turns: the frame is flushed, and what waited for it (a first key) goes first.
+        QTimer::singleShot(0, this,
+                           [this] { QTimer::singleShot(0, this, [this] { setUpdatesEnabled(true); }); });
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void LoginBrandPanel::setCompact(bool compact)

@@ -55,6 +55,7 @@ public:
     bool isCompact() const { return m_compact; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
