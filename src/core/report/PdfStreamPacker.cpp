@@ -1,5 +1,7 @@
 #include "core/report/PdfStreamPacker.h"
 
+#include "core/report/PdfTokenReader.h"
+
 #include <QByteArrayView>
 #include <algorithm>
 #include <atomic>
@@ -14,59 +16,7 @@ namespace kelvara {
 
 namespace {
 
-bool isWhite(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
 
-class Reader {
-public:
-    Reader(QByteArrayView data, qsizetype pos = 0)
-        : m_data(data)
-        , m_pos(pos)
-    {
-    }
-
-    qsizetype pos() const { return m_pos; }
-
-    std::optional<qint64> number()
-    {
-        skipWhite();
-        const qsizetype start = m_pos;
-        qint64 value = 0;
-        while (m_pos < m_data.size() && m_data[m_pos] >= '0' && m_data[m_pos] <= '9' && m_pos - start < 15)
-            value = value * 10 + (m_data[m_pos++] - '0');
-        if (m_pos == start)
-            return std::nullopt;
-        return value;
-    }
-
-    bool word(QByteArrayView text)
-    {
-        skipWhite();
-        if (!m_data.sliced(m_pos).startsWith(text))
-            return false;
-        m_pos += text.size();
-        return true;
-    }
-
-    void skipWhite()
-    {
-        while (m_pos < m_data.size() && isWhite(m_data[m_pos]))
-            ++m_pos;
-    }
-
-private:
-    QByteArrayView m_data;
-    qsizetype m_pos;
-};
-
-struct XrefEntry {
-    qint64 number = 0;
-    qint64 offset = 0;
-    int generation = 0;
-    char type = 0;
-};
 
 // One object of the file, from its number to the start of the next one.
 struct Span {
@@ -136,14 +86,14 @@ QByteArray repack(QByteArrayView data)
 std::optional<Job> streamOf(QByteArrayView data, const Span& span, size_t index)
 {
     const QByteArrayView object = data.sliced(span.from, span.to - span.from);
-    Reader header(object);
+    PdfTokenReader header(object);
     if (header.number() != span.number || !header.number() || !header.word("obj") || !header.word("<<"))
         return std::nullopt;
     const qsizetype keyword = object.indexOf(QByteArrayView("stream"), header.pos());
     if (keyword < 0)
         return std::nullopt;
     qsizetype close = keyword;
-    while (close > 0 && isWhite(object[close - 1]))
+    while (close > 0 && isPdfWhite(object[close - 1]))
         --close;
     if (close < 2 || object.sliced(close - 2, 2) != QByteArrayView(">>"))
         return std::nullopt;
@@ -154,7 +104,7 @@ std::optional<Job> streamOf(QByteArrayView data, const Span& span, size_t index)
     const qsizetype lengthAt = dictionary.indexOf(QByteArrayView("/Length "));
     if (lengthAt < 0)
         return std::nullopt;
-    Reader length(dictionary, lengthAt + 8);
+    PdfTokenReader length(dictionary, lengthAt + 8);
     const auto lengthObject = length.number();
     const auto lengthGeneration = length.number();
     if (!lengthObject || !lengthGeneration || !length.word("R"))
@@ -177,40 +127,17 @@ std::optional<Job> streamOf(QByteArrayView data, const Span& span, size_t index)
 QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
 {
     const QByteArrayView data(pdf);
-    const qsizetype startxref = data.lastIndexOf(QByteArrayView("startxref"));
-    if (startxref < 0)
+    const auto crossReference = PdfCrossReference::read(data);
+    if (!crossReference)
         return pdf;
-    Reader tail(data, startxref + 9);
-    const auto xrefAt = tail.number();
-    if (!xrefAt || *xrefAt <= 0 || *xrefAt >= startxref)
-        return pdf;
-    Reader xref(data, *xrefAt);
-    if (!xref.word("xref"))
-        return pdf;
-    std::vector<XrefEntry> entries;
-    while (!xref.word("trailer")) {
-        const auto first = xref.number();
-        const auto count = xref.number();
-        if (!first || !count || *count > data.size() / 18)
-            return pdf;
-        for (qint64 i = 0; i < *count; ++i) {
-            const auto offset = xref.number();
-            const auto generation = xref.number();
-            XrefEntry entry{*first + i, offset.value_or(-1), int(generation.value_or(0)), 0};
-            if (xref.word("n"))
-                entry.type = 'n';
-            else if (xref.word("f"))
-                entry.type = 'f';
-            if (!offset || !generation || !entry.type)
-                return pdf;
-            entries.push_back(entry);
-        }
-    }
-    const qsizetype trailerAt = xref.pos() - 7;
+    const qsizetype startxref = crossReference->startxref;
+    const std::optional<qint64> xrefAt = crossReference->tableAt;
+    const qsizetype trailerAt = crossReference->trailerAt;
+    const std::vector<PdfXrefEntry>& entries = crossReference->entries;
 
     // The objects in the order they lie in the file, each up to the next.
     std::vector<Span> spans;
-    for (const XrefEntry& entry : entries) {
+    for (const PdfXrefEntry& entry : entries) {
         if (entry.type != 'n')
             continue;
         if (entry.offset <= 0 || entry.offset >= *xrefAt)
@@ -240,7 +167,7 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
         if (lengthSpan == spanOf.end())
             continue;
         const Span& holder = spans[lengthSpan->second];
-        Reader value(data.sliced(holder.from, holder.to - holder.from));
+        PdfTokenReader value(data.sliced(holder.from, holder.to - holder.from));
         if (value.number() != job->lengthObject || !value.number() || !value.word("obj"))
             continue;
         const auto bytes = value.number();
@@ -249,7 +176,7 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
         job->dataTo = job->dataFrom + qsizetype(*bytes);
         if (job->dataTo > spans[i].to)
             continue;
-        Reader end(data, job->dataTo);
+        PdfTokenReader end(data, job->dataTo);
         if (!end.word("endstream") || !isStored(data.sliced(job->dataFrom, job->dataTo - job->dataFrom)))
             continue;
         jobOfLength[job->lengthObject] = jobs.size();
@@ -330,7 +257,7 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
         out.append(QByteArray::number(qint64(end - run)));
         out.append('\n');
         for (size_t i = run; i < end; ++i) {
-            const XrefEntry& entry = entries[i];
+            const PdfXrefEntry& entry = entries[i];
             const qint64 offset = entry.type == 'n' ? moved[entry.number] : entry.offset;
             char line[21];
             std::snprintf(line, sizeof line, "%010lld %05d %c \n", static_cast<long long>(offset),

@@ -1,5 +1,7 @@
 #include "core/report/PdfTextLayer.h"
 
+#include "core/report/PdfTokenReader.h"
+
 #include <QByteArrayView>
 #include <algorithm>
 #include <cstdio>
@@ -13,89 +15,6 @@ namespace kelvara {
 
 namespace {
 
-bool isWhite(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-// A reader of PDF tokens over one piece of the file.
-class Reader {
-public:
-    Reader(QByteArrayView data, qsizetype pos = 0)
-        : m_data(data)
-        , m_pos(pos)
-    {
-    }
-
-    qsizetype pos() const { return m_pos; }
-    bool atEnd()
-    {
-        skipWhite();
-        return m_pos >= m_data.size();
-    }
-
-    std::optional<qint64> number()
-    {
-        skipWhite();
-        const qsizetype start = m_pos;
-        qint64 value = 0;
-        while (m_pos < m_data.size() && m_data[m_pos] >= '0' && m_data[m_pos] <= '9' && m_pos - start < 15)
-            value = value * 10 + (m_data[m_pos++] - '0');
-        if (m_pos == start)
-            return std::nullopt;
-        return value;
-    }
-
-    bool word(QByteArrayView text)
-    {
-        skipWhite();
-        if (!m_data.sliced(m_pos).startsWith(text))
-            return false;
-        m_pos += text.size();
-        return true;
-    }
-
-    // A hex string <…> as its bytes.
-    std::optional<QByteArray> hex()
-    {
-        skipWhite();
-        if (m_pos >= m_data.size() || m_data[m_pos] != '<')
-            return std::nullopt;
-        const qsizetype end = m_data.indexOf('>', m_pos);
-        if (end < 0)
-            return std::nullopt;
-        QByteArray digits;
-        for (qsizetype i = m_pos + 1; i < end; ++i) {
-            if (!isWhite(m_data[i]))
-                digits += m_data[i];
-        }
-        m_pos = end + 1;
-        if (digits.size() % 2 != 0)
-            return std::nullopt;
-        return QByteArray::fromHex(digits);
-    }
-
-    // Moves to the end of the line, past its line feed.
-    void skipEndOfLine()
-    {
-        if (m_pos < m_data.size() && m_data[m_pos] == '\r')
-            ++m_pos;
-        if (m_pos < m_data.size() && m_data[m_pos] == '\n')
-            ++m_pos;
-    }
-
-    void skip(qsizetype count) { m_pos += count; }
-
-private:
-    void skipWhite()
-    {
-        while (m_pos < m_data.size() && isWhite(m_data[m_pos]))
-            ++m_pos;
-    }
-
-    QByteArrayView m_data;
-    qsizetype m_pos;
-};
 
 QString fromUtf16Bytes(const QByteArray& bytes)
 {
@@ -134,7 +53,7 @@ bool readMappings(QByteArrayView cmap, std::map<uint, QString>& codes, int& code
         const QByteArray end = QByteArray("end") + kind;
         const bool range = kind[2] == 'r';
         for (qsizetype at = cmap.indexOf(begin); at >= 0; at = cmap.indexOf(begin, at)) {
-            Reader reader(cmap, at + begin.size());
+            PdfTokenReader reader(cmap, at + begin.size());
             while (!reader.word(end)) {
                 const auto low = reader.hex();
                 if (!low || low->isEmpty() || low->size() > 4)
@@ -212,7 +131,7 @@ std::optional<QByteArray> rewriteMap(QByteArrayView cmap)
             last = std::max(last, at + qsizetype(qstrlen(end)));
     }
     // The section's count stands before its keyword.
-    while (first > 0 && isWhite(cmap[first - 1]))
+    while (first > 0 && isPdfWhite(cmap[first - 1]))
         --first;
     while (first > 0 && cmap[first - 1] >= '0' && cmap[first - 1] <= '9')
         --first;
@@ -234,11 +153,6 @@ std::optional<QByteArray> rewriteMap(QByteArrayView cmap)
     return out;
 }
 
-struct XrefEntry {
-    qint64 offset = 0;
-    int generation = 0;
-    char type = 'f';
-};
 
 } // namespace
 
@@ -267,45 +181,22 @@ QString PdfTextLayer::typedText(const QString& readBack)
 QByteArray PdfTextLayer::withTypedText(QByteArray pdf)
 {
     const QByteArrayView data(pdf);
-    // The cross-reference table the last "startxref" points at.
-    const qsizetype start = data.lastIndexOf(QByteArrayView("startxref"));
-    if (start < 0)
+    const auto crossReference = PdfCrossReference::read(data);
+    if (!crossReference)
         return pdf;
-    Reader tail(data, start + 9);
-    const auto xrefAt = tail.number();
-    if (!xrefAt || *xrefAt <= 0 || *xrefAt >= start)
-        return pdf;
-    Reader xref(data, *xrefAt);
-    if (!xref.word("xref"))
-        return pdf;
-    std::vector<XrefEntry> entries;
+    const qsizetype start = crossReference->startxref;
+    const std::optional<qint64> xrefAt = crossReference->tableAt;
+    const qsizetype trailerAt = crossReference->trailerAt;
+    const std::vector<PdfXrefEntry>& entries = crossReference->entries;
     std::unordered_map<qint64, size_t> byObject;
-    while (!xref.word("trailer")) {
-        const auto first = xref.number();
-        const auto count = xref.number();
-        if (!first || !count || *count > data.size() / 18)
-            return pdf;
-        for (qint64 i = 0; i < *count; ++i) {
-            const auto offset = xref.number();
-            const auto generation = xref.number();
-            XrefEntry entry{offset.value_or(-1), int(generation.value_or(0)), 0};
-            if (xref.word("n"))
-                entry.type = 'n';
-            else if (xref.word("f"))
-                entry.type = 'f';
-            if (!offset || !generation || !entry.type)
-                return pdf;
-            byObject[*first + i] = entries.size();
-            entries.push_back(entry);
-        }
-    }
-    const qsizetype trailerAt = xref.pos() - 7;
+    for (size_t i = 0; i < entries.size(); ++i)
+        byObject[entries[i].number] = i;
 
     // The maps the fonts name.
     std::set<qint64> maps;
     const QByteArrayView key("/ToUnicode");
     for (qsizetype at = data.indexOf(key); at >= 0 && at < *xrefAt; at = data.indexOf(key, at + 1)) {
-        Reader reference(data, at + key.size());
+        PdfTokenReader reference(data, at + key.size());
         const auto object = reference.number();
         const auto generation = reference.number();
         if (object && generation && reference.word("R"))
@@ -325,7 +216,7 @@ QByteArray PdfTextLayer::withTypedText(QByteArray pdf)
         const qint64 offset = entries[found->second].offset;
         if (offset <= 0 || offset >= *xrefAt)
             continue;
-        Reader reader(data, offset);
+        PdfTokenReader reader(data, offset);
         if (reader.number() != object || !reader.number() || !reader.word("obj") || !reader.word("<<"))
             continue;
         const qsizetype dictionaryEnd = data.indexOf(QByteArrayView(">>"), reader.pos());
@@ -335,13 +226,13 @@ QByteArray PdfTextLayer::withTypedText(QByteArray pdf)
         // Only a plain map with its length written in place.
         if (dictionary.contains(QByteArrayView("<<")) || dictionary.contains(QByteArrayView("/Filter")))
             continue;
-        Reader length(dictionary);
+        PdfTokenReader length(dictionary);
         if (!length.word("/Length"))
             continue;
         const auto bytes = length.number();
         if (!bytes || !length.atEnd())
             continue;
-        Reader stream(data, dictionaryEnd + 2);
+        PdfTokenReader stream(data, dictionaryEnd + 2);
         if (!stream.word("stream"))
             continue;
         stream.skipEndOfLine();
@@ -394,7 +285,7 @@ QByteArray PdfTextLayer::withTypedText(QByteArray pdf)
         }
         table += QByteArray::number(run->first) + ' ' + QByteArray::number(count) + " \n";
         for (auto it = run; it != next; ++it) {
-            const XrefEntry& entry = entries[it->second];
+            const PdfXrefEntry& entry = entries[it->second];
             const qint64 offset = entry.type == 'n' ? moved(entry.offset) : entry.offset;
             char line[21];
             std::snprintf(line, sizeof line, "%010lld %05d %c \n", static_cast<long long>(offset),
