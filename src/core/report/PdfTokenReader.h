@@ -106,9 +106,9 @@ struct PdfXrefEntry {
 // makes it. Anything else (a cross-reference stream, a table that does not add up) reads as nothing,
 // and the callers then leave the file as it is.
 struct PdfCrossReference {
-    qsizetype startxref = 0; // where the last "startxref" keyword lies
-    qint64 tableAt = 0;      // where the "xref" keyword lies
-    qsizetype trailerAt = 0; // where the "trailer" keyword lies
+    qsizetype startxref = 0;           // where the last "startxref" keyword lies
+    qint64 tableAt = 0;                // where the "xref" keyword lies
+    qsizetype trailerAt = 0;           // where the "trailer" keyword lies
     std::vector<PdfXrefEntry> entries; // in the table's order
 
     static std::optional<PdfCrossReference> read(QByteArrayView data)
