@@ -2,12 +2,25 @@
 // The machine-readable line every benchmark prints for each work it measures, read by bench/run:
 //   BENCH {"work":…,"size":…,"median_ms":…,"reference":…,"reference_ms":…,"ratio":…,"goal":…,"met":…}
 // and the verdict line that ends a benchmark's output.
+#include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bench {
+
+// The median of timings in nanoseconds, in milliseconds.
+inline double medianMs(std::vector<qint64> nanoseconds)
+{
+    std::sort(nanoseconds.begin(), nanoseconds.end());
+    const size_t n = nanoseconds.size();
+    const double middle =
+        n % 2 ? double(nanoseconds[n / 2]) : (nanoseconds[n / 2 - 1] + nanoseconds[n / 2]) / 2.0;
+    return middle / 1e6;
+}
 
 inline std::string jsonText(const std::string& text)
 {

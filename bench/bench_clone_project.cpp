@@ -19,20 +19,12 @@
 #include <vector>
 
 using namespace kelvara;
+using bench::medianMs;
 
 namespace {
 
 constexpr int kNodes = 2000;
 constexpr double kBudgetMs = 500;
-
-double medianMs(std::vector<qint64> nanoseconds)
-{
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    const size_t n = nanoseconds.size();
-    const double middle =
-        n % 2 ? double(nanoseconds[n / 2]) : (nanoseconds[n / 2 - 1] + nanoseconds[n / 2]) / 2.0;
-    return middle / 1e6;
-}
 
 // Plain SQL in one transaction, so building the input is quick and does not use the code under test.
 // Tree: 10 buildings of 10 floors, elements under the floors until there are 2,000 nodes; rows spread

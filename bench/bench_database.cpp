@@ -12,17 +12,9 @@
 #include <vector>
 
 using namespace kelvara;
+using bench::medianMs;
 
 namespace {
-
-double medianMs(std::vector<qint64> nanoseconds)
-{
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    const size_t n = nanoseconds.size();
-    const double middle =
-        n % 2 ? double(nanoseconds[n / 2]) : (nanoseconds[n / 2 - 1] + nanoseconds[n / 2]) / 2.0;
-    return middle / 1e6;
-}
 
 // Times open + database() only; closing the file happens outside the measured span.
 qint64 timeOpen(const QString& path)

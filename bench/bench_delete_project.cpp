@@ -23,19 +23,11 @@
 #include <vector>
 
 using namespace kelvara;
+using bench::medianMs;
 
 namespace {
 
 constexpr double kBudgetMs = 1000;
-
-double medianMs(std::vector<qint64> nanoseconds)
-{
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    const size_t n = nanoseconds.size();
-    const double middle =
-        n % 2 ? double(nanoseconds[n / 2]) : (nanoseconds[n / 2 - 1] + nanoseconds[n / 2]) / 2.0;
-    return middle / 1e6;
-}
 
 struct Sizes {
     int projects, nodes, rows, bigNodes, bigRows;

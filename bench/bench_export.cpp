@@ -6,6 +6,7 @@
 // plain loop of QString::number, without shapes, quoting or the report's rounding: the least any export
 // of these rows costs, so each ratio says how much a format's own work adds on this machine today.
 // Usage: bench_export [ITERATIONS] [OUT.xlsx]
+#include "BenchLine.h"
 #include "../tests/support/ReportFixture.h"
 
 #include "core/export/BvbsWriter.h"
@@ -24,20 +25,12 @@
 #include <vector>
 
 using namespace kelvara;
+using bench::medianMs;
 
 namespace {
 
 constexpr int kNodes = 200;
 constexpr int kRows = 10000;
-
-double medianMs(std::vector<qint64> nanoseconds)
-{
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    const size_t n = nanoseconds.size();
-    const double middle =
-        n % 2 ? double(nanoseconds[n / 2]) : (nanoseconds[n / 2 - 1] + nanoseconds[n / 2]) / 2.0;
-    return middle / 1e6;
-}
 
 double peakMegabytes()
 {

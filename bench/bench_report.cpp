@@ -32,20 +32,12 @@
 #include <vector>
 
 using namespace kelvara;
+using bench::medianMs;
 
 namespace {
 
 constexpr int kNodes = 200;
 constexpr int kRows = 10000;
-
-double medianMs(std::vector<qint64> nanoseconds)
-{
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    const size_t n = nanoseconds.size();
-    const double middle =
-        n % 2 ? double(nanoseconds[n / 2]) : (nanoseconds[n / 2 - 1] + nanoseconds[n / 2]) / 2.0;
-    return middle / 1e6;
-}
 
 // This thread's processor time: on a busy machine the wall clock also counts the time other programs
 // hold the cores.
