@@ -167,9 +167,13 @@ QString usageText()
     stream << "Usage: kelvara <command> [options]\n"
               "       kelvara --help | --version\n\n"
               "Commands:\n";
-    for (const Command& command : commands())
-        stream << "  " << QString::fromUtf8(command.synopsis).leftJustified(24) << ' '
-               << QString::fromUtf8(command.summary).section(QLatin1Char('\n'), 0, 0) << '\n';
+    // Each command's synopsis, then its whole summary beneath it: a first line alone would stop
+    // mid-sentence.
+    for (const Command& command : commands()) {
+        stream << "  " << QString::fromUtf8(command.synopsis) << '\n';
+        for (const QString& line : QString::fromUtf8(command.summary).split(QLatin1Char('\n')))
+            stream << "      " << line << '\n';
+    }
     stream << "\n"
               "Options:\n"
               "  -h, --help               Show this help; \"kelvara <command> --help\" shows one command.\n"

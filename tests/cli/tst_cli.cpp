@@ -84,7 +84,10 @@ void CliTest::help_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("mentions");
     const QStringList overview = {
-        "info", "--version", "--help", "KELVARA_DATA_DIR", "KELVARA_DOCUMENTS_DIR", "KELVARA_CONFIG"};
+        "info", "--version", "--help", "KELVARA_DATA_DIR", "KELVARA_DOCUMENTS_DIR", "KELVARA_CONFIG",
+        // every command with its options, and each summary to its end
+        "export --project ID", "xlsx|csv|bvbs", "--cutting-plan", "cut --project ID", "--kerf",
+        "rounded as stored"};
     QTest::newRow("--help") << QStringList{"--help"} << overview;
     QTest::newRow("-h") << QStringList{"-h"} << overview;
     QTest::newRow("info --help") << QStringList{"info", "--help"} << QStringList{"info", "--db PATH"};
