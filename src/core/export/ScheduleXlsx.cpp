@@ -190,6 +190,8 @@ private:
     lxw_format* grouped(int decimals, bool bold = false, bool dashForZero = false);
     lxw_format* figureFormat(double value, int fractionDigits, bool trimZeros, bool bold = false,
                              bool dashForZero = false);
+    // A right-to-left sheet that prints on A4 landscape, one page wide.
+    lxw_worksheet* addPrintedSheet(const QString& name);
     void writeText(lxw_worksheet* sheet, int row, int column, const QString& text,
                    lxw_format* format = nullptr);
     void writeFormula(lxw_worksheet* sheet, int row, int column, const QString& formula, double value,
@@ -290,6 +292,18 @@ lxw_format* Writer::figureFormat(double value, int fractionDigits, bool trimZero
                    bold, dashForZero);
 }
 
+lxw_worksheet* Writer::addPrintedSheet(const QString& name)
+{
+    lxw_worksheet* sheet = workbook_add_worksheet(m_workbook.get(), name.toUtf8().constData());
+    if (!sheet)
+        check(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
+    worksheet_right_to_left(sheet);
+    worksheet_set_paper(sheet, kPaperA4);
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    return sheet;
+}
+
 void Writer::writeText(lxw_worksheet* sheet, int row, int column, const QString& text, lxw_format* format)
 {
     if (text.isEmpty() && !format)
@@ -307,14 +321,7 @@ void Writer::writeFormula(lxw_worksheet* sheet, int row, int column, const QStri
 
 void Writer::writeSchedule()
 {
-    lxw_worksheet* sheet =
-        workbook_add_worksheet(m_workbook.get(), sheetNames().front().toUtf8().constData());
-    if (!sheet)
-        check(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
-    worksheet_right_to_left(sheet);
-    worksheet_set_paper(sheet, kPaperA4);
-    worksheet_set_landscape(sheet);
-    worksheet_fit_to_pages(sheet, 1, 0);
+    lxw_worksheet* sheet = addPrintedSheet(sheetNames().front());
     check(worksheet_repeat_rows(sheet, 0, 0));
     worksheet_freeze_panes(sheet, 1, 0);
     check(worksheet_set_footer(sheet, "&Cصفحه &P از &N"));
@@ -353,13 +360,7 @@ void Writer::writeSchedule()
 
 void Writer::writeSummary()
 {
-    lxw_worksheet* sheet = workbook_add_worksheet(m_workbook.get(), sheetNames().back().toUtf8().constData());
-    if (!sheet)
-        check(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
-    worksheet_right_to_left(sheet);
-    worksheet_set_paper(sheet, kPaperA4);
-    worksheet_set_landscape(sheet);
-    worksheet_fit_to_pages(sheet, 1, 0);
+    lxw_worksheet* sheet = addPrintedSheet(sheetNames().back());
 
     int row = 0;
     writeText(sheet, row, 0, QStringLiteral("پروژه"), m_label);
@@ -535,14 +536,7 @@ void Writer::writeBranches(lxw_worksheet* sheet, int& row)
 // the offcut. Lengths in metres as numbers; a pattern's pieces and rows as text.
 void Writer::writeCuttingPlan(const CuttingPlan& plan)
 {
-    lxw_worksheet* sheet =
-        workbook_add_worksheet(m_workbook.get(), sheetNames(true).back().toUtf8().constData());
-    if (!sheet)
-        check(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
-    worksheet_right_to_left(sheet);
-    worksheet_set_paper(sheet, kPaperA4);
-    worksheet_set_landscape(sheet);
-    worksheet_fit_to_pages(sheet, 1, 0);
+    lxw_worksheet* sheet = addPrintedSheet(sheetNames(true).back());
 
     const auto metres = [](qint64 millimetres) { return double(millimetres) / 1000.0; };
     const auto metresText = [&](qint64 millimetres) {
