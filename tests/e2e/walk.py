@@ -324,9 +324,23 @@ def step_report():
             raise StepFailed(f'the PDF does not show «{expected}»')
 
 
+def step_workbook_and_cutting_plan():
+    """From the report's preview: the workbook beside the PDF, then the scope page's cutting plan."""
+    press(find('خروجی اکسل', role='push button', timeout=15))
+    path = os.path.join(ARGS.out, 'documents', 'walk-schedule.xlsx')
+    through_file_dialog('ذخیره به عنوان', path, 'ذخیره')
+    wait_for('the workbook on disk', lambda: os.path.exists(path) and open(path, 'rb').read(2) == b'PK', 30)
+    press(find('تغییر محدوده', role='push button'))
+    press(find('برنامه برش', role='push button', timeout=15))
+    # Each diameter's patterns read out by name once the plan is worked out.
+    digits = str.maketrans('0123456789', '۰۱۲۳۴۵۶۷۸۹')
+    for (diameter,) in query('SELECT DISTINCT CAST(ROUND(diameter) AS INTEGER) FROM rebar_items'):
+        find(f'الگوهای برش قطر {str(diameter).translate(digits)}', timeout=30)
+
+
 def back_to_hub():
     """The back button until the dashboard's quick actions show."""
-    for _ in range(6):
+    for _ in range(8):
         try:
             return find('دسترسی سریع', role='label', timeout=1)
         except StepFailed:
@@ -457,6 +471,7 @@ STEPS = [
     ('build tree', step_build_tree),
     ('enter rows', step_enter_rows),
     ('report', step_report),
+    ('workbook and cutting plan', step_workbook_and_cutting_plan),
     ('backup', step_backup),
     ('restore', step_restore),
     ('search', step_search),
