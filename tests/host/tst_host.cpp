@@ -31,6 +31,7 @@ private Q_SLOTS:
     void startsFromAnyWorkingFolderAndPaintsItsWindow();
     void refusesToStartWithoutItsLibrary();
     void neverAnsweringSecretStoreDoesNotDelayTheSignInField();
+    void engineLibrariesStayOutOfStartUp();
 };
 
 void TestHost::startsFromAnyWorkingFolderAndPaintsItsWindow()
@@ -133,6 +134,39 @@ void TestHost::neverAnsweringSecretStoreDoesNotDelayTheSignInField()
     host.waitForFinished(5000);
     // Far below the store's answer limit of 5 seconds, with room for a busy machine.
     QVERIFY2(usableAfter < 2500, qPrintable(QString::number(usableAfter)));
+}
+
+// The cutting plan's solver and the workbook's spreadsheet library come with the engines module, loaded
+// on first use: a program at its sign-in field has none of them in memory.
+void TestHost::engineLibrariesStayOutOfStartUp()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess host;
+    QProcessEnvironment env = hostEnvironment(dir.filePath(QStringLiteral("data")));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("KELVARA_REPORT_USABLE"), QStringLiteral("1"));
+    host.setProcessEnvironment(env);
+    host.start(kHost, {});
+    const auto stop = qScopeGuard([&host] {
+        host.kill();
+        host.waitForFinished(5000);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray out;
+    while (!out.contains("usable") && clock.elapsed() < 15000 && host.state() != QProcess::NotRunning) {
+        host.waitForReadyRead(100);
+        out += host.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains("usable"), host.readAllStandardError().constData());
+
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(host.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("libkelvara_app")); // the listing is the program's own
+    for (const char* library : {"libkelvara_engines", "libClp", "libCoinUtils", "libxlsxwriter"})
+        QVERIFY2(!mapped.contains(library), library);
 }
 
 QTEST_GUILESS_MAIN(TestHost)

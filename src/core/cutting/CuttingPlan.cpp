@@ -1,8 +1,8 @@
 #include "core/cutting/CuttingPlan.h"
 
+#include "core/cutting/LinearProgramme.h"
+#include "core/util/EngineModule.h"
 #include "core/util/Errors.h"
-
-#include <ClpSimplex.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -23,8 +23,8 @@
 //     max(0, L − Σl − n·k). The knapsack works on a grid of gcd(10 mm, k) — 1 cm unless the kerf is
 //     not whole centimetres — so the weights stay exact integers.
 //  2. Gilmore–Gomory column generation: the master LP (cover every length's count, minimise the stock
-//     bought) is solved by CLP, starting from the patterns of first-fit decreasing and one plain
-//     pattern per length; the duals (smoothed towards the best seen) price new patterns by a bounded
+//     bought) is solved by CLP's simplex (from the engines module), starting from the patterns of
+//     first-fit decreasing and one plain pattern per length; the duals (smoothed towards the best seen) price new patterns by a bounded
 //     knapsack dynamic programme and the best few improving ones join the master. Several stock
 //     lengths: each pattern belongs to one stock and costs its length (in units of the lengths'
 //     greatest common divisor), so the LP minimises the length bought and picks the stocks itself;
@@ -195,14 +195,12 @@ MasterResult solveMaster(const Problem& problem, const std::vector<qint64>& dema
     if (rows == 0)
         return result;
 
-    ClpSimplex model;
-    model.setLogLevel(0);
-    model.resize(rows, 0);
+    const std::unique_ptr<LinearProgramme> master = EngineModule::shared().newLinearProgramme();
+    LinearProgramme& model = *master;
+    model.setRowCount(rows);
     for (size_t i = 0; i < itemCount; ++i) {
-        if (rowOf[i] >= 0) {
-            model.setRowLower(rowOf[i], double(demand[i]));
-            model.setRowUpper(rowOf[i], COIN_DBL_MAX);
-        }
+        if (rowOf[i] >= 0)
+            model.setRowBounds(rowOf[i], double(demand[i]), LinearProgramme::kInfinity);
     }
     std::set<Pattern> inModel;
     std::vector<int> index;
@@ -225,7 +223,7 @@ MasterResult solveMaster(const Problem& problem, const std::vector<qint64>& dema
             index.push_back(rowOf[size_t(item)]);
             element.push_back(count);
         }
-        model.addColumn(int(index.size()), index.data(), element.data(), 0.0, COIN_DBL_MAX,
+        model.addColumn(int(index.size()), index.data(), element.data(), 0.0, LinearProgramme::kInfinity,
                         problem.stocks[size_t(pattern.stock)].cost);
         result.columns.push_back(std::move(pattern));
         return true;
@@ -242,12 +240,12 @@ MasterResult solveMaster(const Problem& problem, const std::vector<qint64>& dema
         if (addColumn(plain))
             pool.insert(plain);
     }
-    model.dual();
+    model.solveDual();
 
     Knapsack knapsack(problem);
     // By length alone: no stock holds more weight than its capacity, so the LP costs at least this.
     double bound = 0;
-    double cheapest = COIN_DBL_MAX;
+    double cheapest = std::numeric_limits<double>::max();
     for (const Stock& stock : problem.stocks)
         cheapest = std::min(cheapest, double(stock.cost) / stock.capacity);
     for (size_t i = 0; i < itemCount; ++i)
@@ -260,10 +258,10 @@ MasterResult solveMaster(const Problem& problem, const std::vector<qint64>& dema
     std::vector<double> centre;
     double centreBound = -1;
     for (int iteration = 0; iteration < maxPricing; ++iteration) {
-        const double* row = model.dualRowSolution();
+        const double* row = model.rowDuals();
         for (size_t i = 0; i < itemCount; ++i)
             duals[i] = rowOf[i] >= 0 ? std::max(0.0, row[rowOf[i]]) : 0.0;
-        const double z = model.objectiveValue();
+        const double z = model.objective();
         bool added = false;
         bool done = false;
         for (int attempt = centre.empty() ? 1 : 0; attempt < 2 && !added && !done; ++attempt) {
@@ -294,7 +292,7 @@ MasterResult solveMaster(const Problem& problem, const std::vector<qint64>& dema
                 const Stock& stock = problem.stocks[s];
                 // The best pattern and a few next-best ones of smaller fill, each kept when it improves
                 // the master as it stands.
-                double last = COIN_DBL_MAX;
+                double last = std::numeric_limits<double>::max();
                 int taken = 0;
                 for (int c = stock.capacity; c > 0 && taken < 3; --c) {
                     const double value = knapsack.best(c);
@@ -319,9 +317,9 @@ MasterResult solveMaster(const Problem& problem, const std::vector<qint64>& dema
         }
         if (done || !added)
             break;
-        model.primal();
+        model.solvePrimal();
     }
-    const double* x = model.primalColumnSolution();
+    const double* x = model.columnValues();
     result.x.assign(x, x + result.columns.size());
     result.bound = bound;
     return result;
@@ -767,6 +765,9 @@ CuttingPlan CuttingSolver::solve(const CuttingInput& input, const CuttingProgres
         throw InvalidArgumentError(problem);
     if (cancelled)
         *cancelled = false;
+    // The engines module loads here, on the caller's thread, so a broken installation says so once.
+    if (!input.diameters.empty())
+        EngineModule::shared().table();
     const int total = int(input.diameters.size());
     if (progress && !progress(0, total)) {
         if (cancelled)

@@ -2,7 +2,9 @@
 
 #include "core/cutting/CuttingPlan.h"
 #include "core/export/ScheduleCsv.h"
+#include "core/export/XlsxFunctions.h"
 #include "core/report/ReportNumber.h"
+#include "core/util/EngineModule.h"
 #include "core/util/Errors.h"
 
 #include <QFile>
@@ -14,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-#include <xlsxwriter.h>
 
 namespace kelvara::ScheduleXlsx {
 
@@ -173,7 +174,8 @@ QString wholeBarsNote()
 
 // The workbook, closed (and freed) when it goes out of scope.
 struct WorkbookCloser {
-    void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
+    const XlsxFunctions* lxw = nullptr;
+    void operator()(lxw_workbook* workbook) const { lxw->workbook_close(workbook); }
 };
 
 class Writer {
@@ -204,6 +206,7 @@ private:
 
     const RebarReportData& m_data;
     QByteArray m_tempDir;
+    const XlsxFunctions& m_lxw; // the spreadsheet library, from the engines module
     std::unique_ptr<lxw_workbook, WorkbookCloser> m_workbook;
     lxw_format* m_header = nullptr;
     lxw_format* m_heading = nullptr;
@@ -218,40 +221,42 @@ private:
 Writer::Writer(const RebarReportData& data, const QString& path, const QString& tempDir)
     : m_data(data)
     , m_tempDir(QFile::encodeName(tempDir))
+    , m_lxw(EngineModule::shared().xlsx())
+    , m_workbook(nullptr, WorkbookCloser{&m_lxw})
 {
     // Rows go straight to a temporary file as they are written: ten thousand rows stay a few megabytes.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = m_tempDir.data();
-    m_workbook.reset(workbook_new_opt(path.toUtf8().constData(), &options));
+    m_workbook.reset(m_lxw.workbook_new_opt(path.toUtf8().constData(), &options));
     if (!m_workbook)
         throw KelvaraError(QStringLiteral("فایل اکسل ساخته نشد: پوشه موقت در دسترس نیست."));
 
-    m_header = workbook_add_format(m_workbook.get());
-    format_set_bold(m_header);
-    format_set_bg_color(m_header, 0xE7ECEF);
-    format_set_border(m_header, LXW_BORDER_THIN);
-    format_set_align(m_header, LXW_ALIGN_CENTER);
-    format_set_align(m_header, LXW_ALIGN_VERTICAL_CENTER);
-    m_heading = workbook_add_format(m_workbook.get());
-    format_set_bold(m_heading);
-    format_set_font_size(m_heading, 12);
-    m_label = workbook_add_format(m_workbook.get());
-    format_set_bold(m_label);
+    m_header = m_lxw.workbook_add_format(m_workbook.get());
+    m_lxw.format_set_bold(m_header);
+    m_lxw.format_set_bg_color(m_header, 0xE7ECEF);
+    m_lxw.format_set_border(m_header, LXW_BORDER_THIN);
+    m_lxw.format_set_align(m_header, LXW_ALIGN_CENTER);
+    m_lxw.format_set_align(m_header, LXW_ALIGN_VERTICAL_CENTER);
+    m_heading = m_lxw.workbook_add_format(m_workbook.get());
+    m_lxw.format_set_bold(m_heading);
+    m_lxw.format_set_font_size(m_heading, 12);
+    m_label = m_lxw.workbook_add_format(m_workbook.get());
+    m_lxw.format_set_bold(m_label);
 
     const QByteArray title = (QStringLiteral("لیستوفر میلگرد — ") + data.project.name).toUtf8();
     const QByteArray subject = data.scopeLabel.toUtf8();
     lxw_doc_properties properties{};
     properties.title = const_cast<char*>(title.constData());
     properties.subject = const_cast<char*>(subject.constData());
-    check(workbook_set_properties(m_workbook.get(), &properties));
+    check(m_lxw.workbook_set_properties(m_workbook.get(), &properties));
 }
 
 void Writer::check(lxw_error error) const
 {
     if (error != LXW_NO_ERROR)
         throw KelvaraError(
-            QStringLiteral("فایل اکسل ساخته نشد: %1").arg(QString::fromUtf8(lxw_strerror(error))));
+            QStringLiteral("فایل اکسل ساخته نشد: %1").arg(QString::fromUtf8(m_lxw.lxw_strerror(error))));
 }
 
 lxw_format* Writer::format(const QString& pattern, bool bold, bool dashForZero)
@@ -259,13 +264,13 @@ lxw_format* Writer::format(const QString& pattern, bool bold, bool dashForZero)
     const QString key = pattern + QLatin1Char(bold ? 'b' : '-') + QLatin1Char(dashForZero ? 'd' : '-');
     lxw_format*& found = m_formats[key];
     if (!found) {
-        found = workbook_add_format(m_workbook.get());
+        found = m_lxw.workbook_add_format(m_workbook.get());
         const QString shown =
             dashForZero ? pattern + QLatin1Char(';') + QLatin1Char('-') + pattern + QStringLiteral(";\"—\"")
                         : pattern;
-        format_set_num_format(found, shown.toUtf8().constData());
+        m_lxw.format_set_num_format(found, shown.toUtf8().constData());
         if (bold)
-            format_set_bold(found);
+            m_lxw.format_set_bold(found);
     }
     return found;
 }
@@ -294,13 +299,13 @@ lxw_format* Writer::figureFormat(double value, int fractionDigits, bool trimZero
 
 lxw_worksheet* Writer::addPrintedSheet(const QString& name)
 {
-    lxw_worksheet* sheet = workbook_add_worksheet(m_workbook.get(), name.toUtf8().constData());
+    lxw_worksheet* sheet = m_lxw.workbook_add_worksheet(m_workbook.get(), name.toUtf8().constData());
     if (!sheet)
         check(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
-    worksheet_right_to_left(sheet);
-    worksheet_set_paper(sheet, kPaperA4);
-    worksheet_set_landscape(sheet);
-    worksheet_fit_to_pages(sheet, 1, 0);
+    m_lxw.worksheet_right_to_left(sheet);
+    m_lxw.worksheet_set_paper(sheet, kPaperA4);
+    m_lxw.worksheet_set_landscape(sheet);
+    m_lxw.worksheet_fit_to_pages(sheet, 1, 0);
     return sheet;
 }
 
@@ -309,22 +314,22 @@ void Writer::writeText(lxw_worksheet* sheet, int row, int column, const QString&
     if (text.isEmpty() && !format)
         return;
     check(
-        worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), cellText(text).constData(), format));
+        m_lxw.worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), cellText(text).constData(), format));
 }
 
 void Writer::writeFormula(lxw_worksheet* sheet, int row, int column, const QString& formula, double value,
                           lxw_format* format)
 {
-    check(worksheet_write_formula_num(sheet, lxw_row_t(row), lxw_col_t(column), formula.toUtf8().constData(),
+    check(m_lxw.worksheet_write_formula_num(sheet, lxw_row_t(row), lxw_col_t(column), formula.toUtf8().constData(),
                                       format, value));
 }
 
 void Writer::writeSchedule()
 {
     lxw_worksheet* sheet = addPrintedSheet(sheetNames().front());
-    check(worksheet_repeat_rows(sheet, 0, 0));
-    worksheet_freeze_panes(sheet, 1, 0);
-    check(worksheet_set_footer(sheet, "&Cصفحه &P از &N"));
+    check(m_lxw.worksheet_repeat_rows(sheet, 0, 0));
+    m_lxw.worksheet_freeze_panes(sheet, 1, 0);
+    check(m_lxw.worksheet_set_footer(sheet, "&Cصفحه &P از &N"));
 
     const QStringList titles = ScheduleCsv::header();
     std::vector<qsizetype> widths(kColumns, 0);
@@ -348,13 +353,13 @@ void Writer::writeSchedule()
             }
             lxw_format* shown =
                 c == kRowNumberColumn || c == kCountColumn ? plain : grouped(decimalsOf(cell.text));
-            check(worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), *cell.value, shown));
+            check(m_lxw.worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), *cell.value, shown));
         }
     }
-    check(worksheet_autofilter(sheet, 0, 0, lxw_row_t(r), kColumns - 1));
+    check(m_lxw.worksheet_autofilter(sheet, 0, 0, lxw_row_t(r), kColumns - 1));
     for (int c = 0; c < kColumns; ++c) {
         const double width = std::min(kWidestColumn, double(widths[size_t(c)]) * 1.1 + 3);
-        check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr));
+        check(m_lxw.worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr));
     }
 }
 
@@ -378,9 +383,9 @@ void Writer::writeSummary()
     qsizetype labelWidth = 12;
     for (const RebarReportBranchTotal& branch : m_data.branchTotals)
         labelWidth = std::max(labelWidth, branch.label.size());
-    check(worksheet_set_column(sheet, 0, 0, std::min(kWidestColumn, double(labelWidth) * 1.1 + 3), nullptr));
+    check(m_lxw.worksheet_set_column(sheet, 0, 0, std::min(kWidestColumn, double(labelWidth) * 1.1 + 3), nullptr));
     const int figureColumns = int(std::max<qsizetype>(4, m_data.sizeTotals.size() + 1));
-    check(worksheet_set_column(sheet, 1, lxw_col_t(figureColumns), 15, nullptr));
+    check(m_lxw.worksheet_set_column(sheet, 1, lxw_col_t(figureColumns), 15, nullptr));
 }
 
 // Per diameter: total length, weight, 12 m bars and tonnes, with the grand total under them, as the
@@ -403,7 +408,7 @@ void Writer::writeSizes(lxw_worksheet* sheet, int& row)
         const QString bounds =
             QStringLiteral("%1,\">=\"&%2,%1,\"<\"&%3")
                 .arg(diameters, QString::number(total.diameter - 0.5), QString::number(total.diameter + 0.5));
-        check(worksheet_write_number(sheet, lxw_row_t(row), 0, total.diameter, format(QStringLiteral("0"))));
+        check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), 0, total.diameter, format(QStringLiteral("0"))));
         writeFormula(sheet, row, 1,
                      QStringLiteral("SUMIFS(%1,%2)").arg(scheduleColumn(kTotalLengthColumn), bounds),
                      total.totalLength, figureFormat(total.totalLength, 2, false));
@@ -411,7 +416,7 @@ void Writer::writeSizes(lxw_worksheet* sheet, int& row)
                      QStringLiteral("SUMIFS(%1,%2)").arg(scheduleColumn(kTotalWeightColumn), bounds),
                      total.totalWeight, figureFormat(total.totalWeight, 2, true));
         if (plan)
-            check(worksheet_write_number(sheet, lxw_row_t(row), 3, double(planBars(*plan, total.diameter)),
+            check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), 3, double(planBars(*plan, total.diameter)),
                                          format(QStringLiteral("0"))));
         else
             writeFormula(sheet, row, 3, cellName(row, 1) + QStringLiteral("/12"), total.totalLength / 12,
@@ -513,7 +518,7 @@ void Writer::writeBranches(lxw_worksheet* sheet, int& row)
             const double value = expected.value(size.diameter);
             lxw_format* shown = figureFormat(value, 2, true, false, true);
             if (criteria.isEmpty()) {
-                check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(d + 1), value, shown));
+                check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(d + 1), value, shown));
                 continue;
             }
             QStringList terms;
@@ -551,9 +556,9 @@ void Writer::writeCuttingPlan(const CuttingPlan& plan)
     writeText(sheet, row, 0, QStringLiteral("شاخه (m)"), m_label);
     writeText(sheet, row++, 1, stocks.join(QStringLiteral("، ")));
     writeText(sheet, row, 0, QStringLiteral("پهنای برش اره (mm)"), m_label);
-    check(worksheet_write_number(sheet, lxw_row_t(row++), 1, plan.options.kerfMm, whole));
+    check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row++), 1, plan.options.kerfMm, whole));
     writeText(sheet, row, 0, QStringLiteral("پرت قابل استفاده از (m)"), m_label);
-    check(worksheet_write_number(sheet, lxw_row_t(row++), 1,
+    check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row++), 1,
                                  metres(qint64(plan.options.reusableOffcutCm) * 10), length));
     ++row;
 
@@ -571,17 +576,17 @@ void Writer::writeCuttingPlan(const CuttingPlan& plan)
         writeText(sheet, row++, 0, QStringLiteral("در این محدوده میلگردی برای برش نیست."));
     for (const CutDiameterPlan& d : plan.diameters) {
         int c = 0;
-        check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), d.diameter, whole));
-        check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), double(d.bars), whole));
+        check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), d.diameter, whole));
+        check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), double(d.bars), whole));
         for (int stock : plan.options.stockLengthsCm) {
             qint64 count = 0;
             for (const CutStockCount& bought : d.stockBars)
                 count += bought.stockCm == stock ? bought.count : 0;
-            check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), double(count), whole));
+            check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), double(count), whole));
         }
-        check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), double(d.lowerBound), whole));
-        check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), d.wasteKg, grouped(2)));
-        check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), d.wastePercent, grouped(2)));
+        check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), double(d.lowerBound), whole));
+        check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), d.wasteKg, grouped(2)));
+        check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c++), d.wastePercent, grouped(2)));
         QStringList tooLong;
         for (const CuttingPiece& piece : d.tooLong)
             tooLong << QStringLiteral("ردیف %1: %2 m × %3")
@@ -607,24 +612,24 @@ void Writer::writeCuttingPlan(const CuttingPlan& plan)
                 pieces << metresText(qint64(piece.lengthCm) * 10);
                 rows << QString::number(piece.rowNumber);
             }
-            check(worksheet_write_number(sheet, lxw_row_t(row), 0, double(pattern.count), whole));
-            check(worksheet_write_number(sheet, lxw_row_t(row), 1, metres(qint64(pattern.stockCm) * 10),
+            check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), 0, double(pattern.count), whole));
+            check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), 1, metres(qint64(pattern.stockCm) * 10),
                                          length));
             writeText(sheet, row, 2, pieces.join(QStringLiteral(" + ")));
             writeText(sheet, row, 3, rows.join(QStringLiteral("، ")));
-            check(worksheet_write_number(sheet, lxw_row_t(row), 4, metres(pattern.offcutMm), length));
+            check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), 4, metres(pattern.offcutMm), length));
             ++row;
         }
     }
-    check(worksheet_set_column(sheet, 0, 0, 24, nullptr));
-    check(worksheet_set_column(sheet, 1, lxw_col_t(titles.size()), 16, nullptr));
-    check(worksheet_set_column(sheet, 2, 2, 40, nullptr));
+    check(m_lxw.worksheet_set_column(sheet, 0, 0, 24, nullptr));
+    check(m_lxw.worksheet_set_column(sheet, 1, lxw_col_t(titles.size()), 16, nullptr));
+    check(m_lxw.worksheet_set_column(sheet, 2, 2, 40, nullptr));
 }
 
 void Writer::close()
 {
     lxw_workbook* workbook = m_workbook.release();
-    check(workbook_close(workbook));
+    check(m_lxw.workbook_close(workbook));
 }
 
 } // namespace

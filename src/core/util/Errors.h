@@ -35,6 +35,11 @@ class RefusedFileError : public KelvaraError {
     using KelvaraError::KelvaraError;
 };
 
+// A part of the installation the work needs is missing or broken (a module that does not load).
+class MissingComponentError : public KelvaraError {
+    using KelvaraError::KelvaraError;
+};
+
 // The message of any exception, as the user should read it.
 QString errorMessage(const std::exception& error);
 
