@@ -3,6 +3,7 @@
 #include "core/export/XlsxFunctions.h"
 #include "core/util/EngineTable.h"
 #include "engines/ClpLinearProgramme.h"
+#include "engines/NetworkTransport.h"
 
 #if defined(_WIN32)
 #define KELVARA_ENGINES_EXPORT __declspec(dllexport)
@@ -33,7 +34,12 @@ const XlsxFunctions kXlsx{
     &::format_set_bg_color,     &::lxw_strerror,
 };
 
-const EngineTable kTable{sizeof(EngineTable), &newLinearProgramme, &kXlsx};
+HttpTransport* newHttpTransport(QObject* parent)
+{
+    return new NetworkTransport(parent);
+}
+
+const EngineTable kTable{sizeof(EngineTable), &newLinearProgramme, &kXlsx, &newHttpTransport};
 
 } // namespace
 } // namespace kelvara

@@ -9,12 +9,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QLibrary>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
+
+// Reading the system's font configuration takes a few milliseconds before the first text can be laid
+// out; it runs on this thread while the application library loads.
+class FontWarmUp final : public QThread {
+protected:
+    void run() override { QFontDatabase::families(); }
+};
 
 int failStart(const QString& detail)
 {
@@ -44,7 +53,11 @@ int main(int argc, char* argv[])
     // Resolved from the executable, not the working directory, so a shortcut started anywhere works.
     const QDir dataDir(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")));
     QLibrary library(dataDir.filePath(QStringLiteral("kelvara_app")));
-    if (!library.load())
+    FontWarmUp fontWarmUp;
+    fontWarmUp.start();
+    const bool loaded = library.load();
+    fontWarmUp.wait();
+    if (!loaded)
         return failStart(library.errorString());
     const auto start = reinterpret_cast<KelvaraAppStartFunction>(library.resolve(KELVARA_APP_START_SYMBOL));
     if (!start)

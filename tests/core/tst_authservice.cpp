@@ -998,6 +998,20 @@ private Q_SLOTS:
         QTest::newRow("http to a private address") << "http://192.168.1.10/api" << false;
         QTest::newRow("http to a look-alike name") << "http://localhost.accounts.example/api" << false;
         QTest::newRow("http to 0.0.0.0") << "http://0.0.0.0:8080/api" << false;
+        // Every way of writing an address that the URL reads to one normal form.
+        QTest::newRow("http to 127.1") << "http://127.1:8080/api" << true;
+        QTest::newRow("http to octal and hex 127") << "http://0177.0.0.01/api" << true;
+        QTest::newRow("http to 127 in hex") << "http://0x7f.0.0.1/api" << true;
+        QTest::newRow("http to 127 as one number") << "http://2130706433/api" << true;
+        QTest::newRow("http to ::1 in full") << "http://[0:0:0:0:0:0:0:1]/api" << true;
+        QTest::newRow("http to ::1 with a zone") << "http://[::1%25eth0]/api" << true;
+        QTest::newRow("http to 127 as mapped IPv6") << "http://[::ffff:7f00:1]/api" << true;
+        QTest::newRow("http to 128.0.0.1") << "http://128.0.0.1/api" << false;
+        QTest::newRow("http to 127 with a trailing dot") << "http://127.0.0.1./api" << false;
+        QTest::newRow("http to 127 as compatible IPv6") << "http://[::127.0.0.1]/api" << false;
+        QTest::newRow("http to ::") << "http://[::]/api" << false;
+        QTest::newRow("http to a link-local IPv6") << "http://[fe80::1]/api" << false;
+        QTest::newRow("http to a mapped private address") << "http://[::ffff:192.168.1.1]/api" << false;
         QTest::newRow("other scheme") << "ftp://127.0.0.1/api" << false;
         QTest::newRow("no host") << "/api/auth/login" << false;
     }

@@ -136,8 +136,8 @@ void TestHost::neverAnsweringSecretStoreDoesNotDelayTheSignInField()
     QVERIFY2(usableAfter < 2500, qPrintable(QString::number(usableAfter)));
 }
 
-// The cutting plan's solver and the workbook's spreadsheet library come with the engines module, loaded
-// on first use: a program at its sign-in field has none of them in memory.
+// The cutting plan's solver, the workbook's spreadsheet library and the network stack come with the
+// engines module, loaded on first use: a program at its sign-in field has none of them in memory.
 void TestHost::engineLibrariesStayOutOfStartUp()
 {
     QTemporaryDir dir;
@@ -165,7 +165,8 @@ void TestHost::engineLibrariesStayOutOfStartUp()
     QVERIFY(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
     QVERIFY(mapped.contains("libkelvara_app")); // the listing is the program's own
-    for (const char* library : {"libkelvara_engines", "libClp", "libCoinUtils", "libxlsxwriter"})
+    for (const char* library :
+         {"libkelvara_engines", "libClp", "libCoinUtils", "libxlsxwriter", "libQt6Network"})
         QVERIFY2(!mapped.contains(library), library);
 }
 

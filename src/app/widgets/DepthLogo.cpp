@@ -6,6 +6,7 @@
 #include "app/widgets/SoftShadow.h"
 
 #include <QEasingCurve>
+#include <QFileInfo>
 #include <QGraphicsEffect>
 #include <QLinearGradient>
 #include <QPainter>
@@ -111,8 +112,10 @@ QString DepthLogo::defaultPictureFile()
 void DepthLogo::setPictureFile(const QString& file)
 {
     m_picture = QImage();
+    // Read by the suffix's reader alone: without a format the image library loads every format
+    // plug-in it has to ask each whether it knows the file, a few milliseconds of the start-up.
     if (!file.isEmpty())
-        m_picture.load(file);
+        m_picture.load(file, QFileInfo(file).suffix().toLatin1().constData());
     m_preparedDpr = 0;
     update();
 }

@@ -1,8 +1,27 @@
 #include "core/auth/HttpTransport.h"
 
-#include <QHostAddress>
+#include <QRegularExpression>
 
 namespace kelvara {
+
+namespace {
+
+// QUrl has already written an address host in its one normal form (127.1, 0x7f.0.0.1 and 2130706433
+// all read 127.0.0.1; [0:0::1] reads ::1), so a loopback address is one of a few shapes. Read here
+// rather than through Qt Network, which the program loads only with its first request.
+bool isLoopbackAddress(QString host)
+{
+    if (host.startsWith(QLatin1String("::1%")))
+        host.truncate(3); // a zone does not change the address
+    if (host == QLatin1String("::1"))
+        return true;
+    if (host.startsWith(QLatin1String("::ffff:")))
+        host.remove(0, 7); // an IPv4 address written as IPv6
+    static const QRegularExpression ipv4(QStringLiteral("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
+    return ipv4.match(host).hasMatch();
+}
+
+} // namespace
 
 bool isAllowedServiceUrl(const QUrl& url)
 {
@@ -16,8 +35,7 @@ bool isAllowedServiceUrl(const QUrl& url)
     const QString host = url.host();
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
+    return isLoopbackAddress(host);
 }
 
 } // namespace kelvara

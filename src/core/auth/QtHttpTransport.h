@@ -2,13 +2,12 @@
 
 #include "core/auth/HttpTransport.h"
 
-class QNetworkAccessManager;
-
 namespace kelvara {
 
-// The program's transport over QNetworkAccessManager. Follows no redirects (a redirect could carry
-// a password to another host or to plain http), keeps no cookies and no cache, and refuses every
-// address that isAllowedServiceUrl() rejects without opening a connection.
+// The program's transport: refuses every address that isAllowedServiceUrl() rejects without opening
+// a connection, and sends the rest through the engines module's network transport (Qt Network),
+// loaded with the first request rather than at start-up. Follows no redirects, keeps no cookies and
+// no cache. A module that does not load fails the request as if no connection could be made.
 class QtHttpTransport final : public QObject, public HttpTransport {
     Q_OBJECT
 public:
@@ -17,7 +16,7 @@ public:
     void send(HttpRequest request, QObject* context, Done done) override;
 
 private:
-    QNetworkAccessManager* m_manager;
+    HttpTransport* m_network = nullptr; // a child QObject once made
 };
 
 } // namespace kelvara

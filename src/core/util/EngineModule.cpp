@@ -58,7 +58,8 @@ void EngineModule::load()
         const auto entry =
             reinterpret_cast<EngineTableFunction>(library->resolve(KELVARA_ENGINE_TABLE_SYMBOL));
         const EngineTable* table = entry ? entry() : nullptr;
-        if (!table || table->size < int(sizeof(EngineTable)) || !table->newLinearProgramme || !table->xlsx) {
+        if (!table || table->size < int(sizeof(EngineTable)) || !table->newLinearProgramme || !table->xlsx ||
+            !table->newHttpTransport) {
             failures << QStringLiteral("%1: not a module of this version").arg(library->fileName());
             continue;
         }
