@@ -139,11 +139,13 @@ void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal radius, const B
                             .arg(sigma)
                             .arg(shadow.color.rgba(), 8, 16, QLatin1Char('0'));
 
-    // A wide blur of a whole shape leaves nothing finer than a few pixels: it is blurred at a
-    // quarter or half of the size and scaled back up as it is drawn, at a fraction of the cost (the
-    // large logo's shadow was a tenth of the time to the first frame).
-    const int factor = blurred != shape ? 1 : sigma >= 16 ? 4 : sigma >= 8 ? 2 : 1;
+    // A wide blur leaves nothing finer than a few pixels: it is blurred at a quarter or half of the
+    // size and scaled back up once, at a fraction of the cost (the large logo's shadow was a tenth of
+    // the time to the first frame, the sign-in card's a twentieth; four times that on a 2× screen).
+    const int factor = sigma >= 16 ? 4 : sigma >= 8 ? 2 : 1;
     const int smallPad = (pad + factor - 1) / factor;
+    // The image's padding reaches this far out of the shape, in device pixels.
+    const int reach = smallPad * factor;
 
     static QCache<QString, QImage> cache(64);
     QImage* image = cache.object(key);
@@ -160,19 +162,14 @@ void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal radius, const B
                                 radius * dpr / factor);
             p.fillPath(path, Qt::black);
         }
-        image = new QImage(blurredTint(mask, sigma / factor, shadow.color, smallPad));
+        QImage tint = blurredTint(mask, sigma / factor, shadow.color, smallPad);
+        if (factor > 1)
+            tint = tint.scaled(tint.size() * factor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = new QImage(std::move(tint));
         image->setDevicePixelRatio(dpr);
         cache.insert(key, image);
     }
-    if (factor > 1) {
-        const QPointF at = rect.topLeft() + shadow.offset - QPointF(smallPad, smallPad) * factor / dpr;
-        const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(at, QSizeF(image->size()) * factor / dpr), *image, QRectF(image->rect()));
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-        return;
-    }
-    const QPointF at = rect.topLeft() + shadow.offset - QPointF(pad, pad) / dpr;
+    const QPointF at = rect.topLeft() + shadow.offset - QPointF(reach, reach) / dpr;
     if (blurred == shape) {
         painter.drawImage(at, *image);
         return;
@@ -183,8 +180,8 @@ void paintBoxShadow(QPainter& painter, const QRectF& rect, qreal radius, const B
         return std::array<std::pair<int, int>, 4>{
             {{0, 0}, {first, first}, {first + 1, target - (source - first - 1)}, {source, target}}};
     };
-    const auto xs = cuts(image->width(), shape.width() + 2 * pad);
-    const auto ys = cuts(image->height(), shape.height() + 2 * pad);
+    const auto xs = cuts(image->width(), shape.width() + 2 * reach);
+    const auto ys = cuts(image->height(), shape.height() + 2 * reach);
     const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (int i = 0; i < 3; ++i) {
