@@ -2,7 +2,8 @@
 // from the kernel, against a reference measured in the same run:
 //  - `kelvara restore` of 100,000 rows against python3's sqlite3 inserting the same rows into a
 //    bare table (one transaction, one executemany);
-//  - `kelvara backup --out` of the same project against the same backup into the library;
+//  - `kelvara backup --out` of the same project against the same backup into the library (the same
+//    code, so the two should take the same time: they are run in turns);
 //  - a project of 1,000,000 rows backed up, inspected and restored within 300 MB each.
 // Usage: bench_backup [ITERATIONS] [--no-million]   (KELVARA_BENCH_TOOL=path measures another build)
 #include "ChildRun.h"
@@ -28,6 +29,7 @@ constexpr int kMillion = 1000000;
 constexpr double kRestoreRatio = 3.0;
 constexpr double kOutTimeRatio = 1.2;
 constexpr double kOutMemoryRatio = 1.5;
+constexpr int kBackupPairs = 3;
 constexpr double kMillionPeakMb = 300;
 // A restore's memory is flat when it stays within this of the file it reads (and well under it).
 constexpr double kRestorePeakMb = 150;
@@ -157,11 +159,36 @@ int main(int argc, char** argv)
 
         std::vector<double> restoreMs, restorePeak, pythonMs, outMs, outPeak, libraryMs, libraryPeak;
         for (int i = 0; i <= iterations; ++i) {
-            // Both write a new file: replacing one would add the old file's removal to the time.
-            QFile::remove(out);
-            const ChildRun toFile = tool(dir, {"backup", "--project", "1", "--db", source, "--out", out});
-            const ChildRun toLibrary = tool(dir, {"backup", "--project", "1", "--db", source});
-            QDir(library).removeRecursively();
+            // The two backups run the same code and differ only in where the file goes, so they are
+            // measured alike, in pairs: both write a new file, the last pair's removed before either
+            // runs (replacing a file would add its removal to the time), and they take turns at going
+            // first, so that neither always follows the restore and python's writing. A few pairs a
+            // round, so that the load of a shared machine weighs on both alike.
+            for (int pair = 0; pair < kBackupPairs; ++pair) {
+                QFile::remove(out);
+                QDir(library).removeRecursively();
+                ChildRun toFile;
+                ChildRun toLibrary;
+                const auto backUpToFile = [&] {
+                    toFile = tool(dir, {"backup", "--project", "1", "--db", source, "--out", out});
+                };
+                const auto backUpToLibrary = [&] {
+                    toLibrary = tool(dir, {"backup", "--project", "1", "--db", source});
+                };
+                if (pair % 2 == i % 2) {
+                    backUpToFile();
+                    backUpToLibrary();
+                } else {
+                    backUpToLibrary();
+                    backUpToFile();
+                }
+                if (i == 0)
+                    continue;
+                outMs.push_back(toFile.ms);
+                outPeak.push_back(toFile.peakMb());
+                libraryMs.push_back(toLibrary.ms);
+                libraryPeak.push_back(toLibrary.peakMb());
+            }
             QFile::remove(target);
             const ChildRun restore = tool(dir, {"restore", out, "--db", target});
             QFile::remove(bare);
@@ -173,17 +200,14 @@ int main(int argc, char** argv)
             }
             if (i == 0) // the first round warms up the caches and the files
                 continue;
-            outMs.push_back(toFile.ms);
-            outPeak.push_back(toFile.peakMb());
-            libraryMs.push_back(toLibrary.ms);
-            libraryPeak.push_back(toLibrary.peakMb());
             restoreMs.push_back(restore.ms);
             restorePeak.push_back(restore.peakMb());
             pythonMs.push_back(QByteArray(python.out).trimmed().toDouble());
         }
         const double fileMb = double(QFileInfo(out).size()) / (1024.0 * 1024.0);
-        std::printf("project: %d nodes, %d rows, file %.1f MB, %d rounds after a warm-up\n", kNodes, kRows,
-                    fileMb, iterations);
+        std::printf("project: %d nodes, %d rows, file %.1f MB, %d rounds after a warm-up (the two backups %d"
+                    " times a round)\n",
+                    kNodes, kRows, fileMb, iterations, kBackupPairs);
 
         const double restore = median(restoreMs);
         const double python = median(pythonMs);
