@@ -2,35 +2,24 @@
 // from the kernel, against a reference measured in the same run:
 //  - `kelvara restore` of 100,000 rows against python3's sqlite3 inserting the same rows into a
 //    bare table (one transaction, one executemany);
-//  - `kelvara backup --out` of the same project against the same backup into the library;
+//  - `kelvara backup --out` of the same project against the same backup into the library (the same
+//    code, so the two should take the same time: they are run in turns);
 //  - a project of 1,000,000 rows backed up, inspected and restored within 300 MB each.
 // Usage: bench_backup [ITERATIONS] [--no-million]   (KELVARA_BENCH_TOOL=path measures another build)
-#include "core/db/KelvaraDatabase.h"
+#include "ChildRun.h"
+#include "LargeProject.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
-
-using namespace kelvara;
 
 namespace {
 
@@ -40,70 +29,20 @@ constexpr int kMillion = 1000000;
 constexpr double kRestoreRatio = 3.0;
 constexpr double kOutTimeRatio = 1.2;
 constexpr double kOutMemoryRatio = 1.5;
+constexpr int kBackupPairs = 3;
 constexpr double kMillionPeakMb = 300;
 // A restore's memory is flat when it stays within this of the file it reads (and well under it).
 constexpr double kRestorePeakMb = 150;
 
-const char* const kNow = "2024-03-20T14:07:09.123";
 const char* const kShape = "{\"type\":\"straight\",\"a\":1200}";
 
-struct Run {
-    int exitCode = -1;
-    double ms = 0;
-    double peakMb = 0;
-    QByteArray out;
-    QByteArray err;
-};
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Runs `program` and waits for it: wall time and the peak resident memory the kernel counted.
-Run run(const QTemporaryDir& dir, const QByteArray& program, const QStringList& args)
-{
-    std::vector<QByteArray> held{program};
-    for (const QString& arg : args)
-        held.push_back(arg.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& arg : held)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const QByteArray outPath = dir.filePath(QStringLiteral("stdout")).toUtf8();
-    const QByteArray errPath = dir.filePath(QStringLiteral("stderr")).toUtf8();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Run result;
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return result;
-    result.ms = double(timer.nsecsElapsed()) / 1e6;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.peakMb = double(usage.ru_maxrss) / 1024.0;
-    result.out = readAll(QString::fromUtf8(outPath));
-    result.err = readAll(QString::fromUtf8(errPath));
-    return result;
-}
-
-Run tool(const QTemporaryDir& dir, const QStringList& args)
+ChildRun tool(const QTemporaryDir& dir, const QStringList& args)
 {
     // Another build's tool may be measured in its place, to compare before and after a change.
     const QByteArray program = qEnvironmentVariableIsSet("KELVARA_BENCH_TOOL")
                                    ? qgetenv("KELVARA_BENCH_TOOL")
                                    : QByteArrayLiteral(KELVARA_BIN_DIR "/kelvara");
-    Run result = run(dir, program, args);
+    ChildRun result = runChild(dir, program, args);
     if (result.exitCode != 0) {
         std::fprintf(stderr, "kelvara %s failed: %s\n", qPrintable(args.join(QLatin1Char(' '))),
                      result.err.constData());
@@ -119,35 +58,27 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-// The rows of the project, the same in C++ and in the python reference: spread over the nodes,
-// each node's rows numbered 0, 1, 2, … as the program numbers them.
-struct Row {
-    int node;
-    double diameter;
-    int64_t quantity;
-    double length;
-    std::string description;
-    double unitWeight;
-    double totalLength;
-    double totalWeight;
-    int64_t sortOrder;
-};
-
-Row makeRow(int i)
+// The project, its rows the same in C++ and in the python reference: spread over the nodes, each
+// node's rows numbered 0, 1, 2, … as the program numbers them.
+LargeProject project(int rows)
 {
-    const double diameters[] = {8, 10, 12, 14, 16, 18, 20, 22, 25, 28, 32};
-    const double d = diameters[i % 11];
-    const int64_t quantity = 1 + i % 40;
-    const double length = 1.5 + (i % 23) * 0.25;
-    return {i % kNodes,
-            d,
-            quantity,
-            length,
-            "آرماتور " + std::to_string(i),
-            d * d / 162,
-            double(quantity) * length,
-            double(quantity) * length * d * d / 162,
-            int64_t(i / kNodes)};
+    LargeProject project;
+    project.name = "برج بزرگ";
+    project.nodes = kNodes;
+    project.roots = 10;
+    project.nodeName = "شاخه ";
+    project.rows = rows;
+    project.shape = kShape;
+    project.row = [](int i) {
+        const double diameters[] = {8, 10, 12, 14, 16, 18, 20, 22, 25, 28, 32};
+        return LargeProjectRow{i % kNodes,
+                               diameters[i % 11],
+                               1 + i % 40,
+                               1.5 + (i % 23) * 0.25,
+                               "آرماتور " + std::to_string(i),
+                               int64_t(i / kNodes)};
+    };
+    return project;
 }
 
 const char* const kPython = R"py(import sqlite3, sys, time
@@ -171,86 +102,6 @@ db.executemany("INSERT INTO rebar_items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,
 db.commit()
 print((time.perf_counter() - start) * 1000)
 )py";
-
-void fillRows(const QString& path, int rows);
-
-// A database of the program's schema holding one project (number 1) of `rows` rows, written in a
-// child process: a child's peak memory as the kernel counts it starts from its parent's peak, so
-// the bench itself stays small and the tool's figures stay its own.
-bool makeSource(const QString& path, int rows)
-{
-    QFile::remove(path);
-    KelvaraDatabase(path).database();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        try {
-            fillRows(path, rows);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s\n", error.what());
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void fillRows(const QString& path, int rows)
-{
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
-    SQLite::Transaction transaction(db);
-    SQLite::Statement project(
-        db, "INSERT INTO projects (name, employer, created_at, updated_at) VALUES (?, ?, ?, ?)");
-    project.bind(1, "برج بزرگ");
-    project.bind(2, "کارفرما");
-    project.bind(3, kNow);
-    project.bind(4, kNow);
-    project.exec();
-    const int64_t projectId = db.getLastInsertRowid();
-    SQLite::Statement node(db,
-                           "INSERT INTO project_nodes (project_id, parent_id, name, sort_order, created_at,"
-                           " updated_at) VALUES (?, ?, ?, ?, ?, ?)");
-    std::vector<int64_t> nodes;
-    for (int i = 0; i < kNodes; ++i) {
-        node.reset();
-        node.bind(1, projectId);
-        if (i < 10)
-            node.bind(2);
-        else
-            node.bind(2, nodes[size_t(i % 10)]);
-        node.bind(3, "شاخه " + std::to_string(i));
-        node.bind(4, i);
-        node.bind(5, kNow);
-        node.bind(6, kNow);
-        node.exec();
-        nodes.push_back(db.getLastInsertRowid());
-    }
-    SQLite::Statement insert(db, "INSERT INTO rebar_items (project_id, node_id, diameter, quantity, length,"
-                                 " spacing, usage, description, shape_data, unit_weight, total_length,"
-                                 " total_weight, sort_order, created_at, updated_at)"
-                                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (int i = 0; i < rows; ++i) {
-        const Row row = makeRow(i);
-        insert.reset();
-        insert.bind(1, projectId);
-        insert.bind(2, nodes[size_t(row.node)]);
-        insert.bind(3, row.diameter);
-        insert.bind(4, row.quantity);
-        insert.bind(5, row.length);
-        insert.bind(6, 20.0);
-        insert.bind(7, "ستون");
-        insert.bind(8, row.description);
-        insert.bind(9, kShape);
-        insert.bind(10, row.unitWeight);
-        insert.bind(11, row.totalLength);
-        insert.bind(12, row.totalWeight);
-        insert.bind(13, row.sortOrder);
-        insert.bind(14, kNow);
-        insert.bind(15, kNow);
-        insert.exec();
-    }
-    transaction.commit();
-}
 
 void bench(const char* work, const char* size, double ms, const char* reference, double referenceMs,
            const std::string& goal, bool met, double peakMb = -1)
@@ -297,7 +148,7 @@ int main(int argc, char** argv)
     bool allMet = true;
     try {
         const QString source = dir.filePath(QStringLiteral("source.db"));
-        if (!makeSource(source, kRows)) {
+        if (!makeLargeProject(source, project(kRows))) {
             std::fprintf(stderr, "no source database\n");
             return 1;
         }
@@ -308,33 +159,55 @@ int main(int argc, char** argv)
 
         std::vector<double> restoreMs, restorePeak, pythonMs, outMs, outPeak, libraryMs, libraryPeak;
         for (int i = 0; i <= iterations; ++i) {
-            // Both write a new file: replacing one would add the old file's removal to the time.
-            QFile::remove(out);
-            const Run toFile = tool(dir, {"backup", "--project", "1", "--db", source, "--out", out});
-            const Run toLibrary = tool(dir, {"backup", "--project", "1", "--db", source});
-            QDir(library).removeRecursively();
+            // The two backups run the same code and differ only in where the file goes, so they are
+            // measured alike, in pairs: both write a new file, the last pair's removed before either
+            // runs (replacing a file would add its removal to the time), and they take turns at going
+            // first, so that neither always follows the restore and python's writing. A few pairs a
+            // round, so that the load of a shared machine weighs on both alike.
+            for (int pair = 0; pair < kBackupPairs; ++pair) {
+                QFile::remove(out);
+                QDir(library).removeRecursively();
+                ChildRun toFile;
+                ChildRun toLibrary;
+                const auto backUpToFile = [&] {
+                    toFile = tool(dir, {"backup", "--project", "1", "--db", source, "--out", out});
+                };
+                const auto backUpToLibrary = [&] {
+                    toLibrary = tool(dir, {"backup", "--project", "1", "--db", source});
+                };
+                if (pair % 2 == i % 2) {
+                    backUpToFile();
+                    backUpToLibrary();
+                } else {
+                    backUpToLibrary();
+                    backUpToFile();
+                }
+                if (i == 0)
+                    continue;
+                outMs.push_back(toFile.ms);
+                outPeak.push_back(toFile.peakMb());
+                libraryMs.push_back(toLibrary.ms);
+                libraryPeak.push_back(toLibrary.peakMb());
+            }
             QFile::remove(target);
-            const Run restore = tool(dir, {"restore", out, "--db", target});
+            const ChildRun restore = tool(dir, {"restore", out, "--db", target});
             QFile::remove(bare);
-            const Run python = run(dir, QByteArrayLiteral("python3"),
-                                   {script, QString::number(kRows), bare, QString::number(kNodes)});
+            const ChildRun python = runChild(dir, QByteArrayLiteral("python3"),
+                                             {script, QString::number(kRows), bare, QString::number(kNodes)});
             if (python.exitCode != 0) {
                 std::fprintf(stderr, "python3 reference failed: %s\n", python.err.constData());
                 return 1;
             }
             if (i == 0) // the first round warms up the caches and the files
                 continue;
-            outMs.push_back(toFile.ms);
-            outPeak.push_back(toFile.peakMb);
-            libraryMs.push_back(toLibrary.ms);
-            libraryPeak.push_back(toLibrary.peakMb);
             restoreMs.push_back(restore.ms);
-            restorePeak.push_back(restore.peakMb);
+            restorePeak.push_back(restore.peakMb());
             pythonMs.push_back(QByteArray(python.out).trimmed().toDouble());
         }
         const double fileMb = double(QFileInfo(out).size()) / (1024.0 * 1024.0);
-        std::printf("project: %d nodes, %d rows, file %.1f MB, %d rounds after a warm-up\n", kNodes, kRows,
-                    fileMb, iterations);
+        std::printf("project: %d nodes, %d rows, file %.1f MB, %d rounds after a warm-up (the two backups %d"
+                    " times a round)\n",
+                    kNodes, kRows, fileMb, iterations, kBackupPairs);
 
         const double restore = median(restoreMs);
         const double python = median(pythonMs);
@@ -362,22 +235,22 @@ int main(int argc, char** argv)
 
         if (million) {
             const QString big = dir.filePath(QStringLiteral("million.db"));
-            if (!makeSource(big, kMillion)) {
+            if (!makeLargeProject(big, project(kMillion))) {
                 std::fprintf(stderr, "no source database\n");
                 return 1;
             }
             const QString bigFile = dir.filePath(QStringLiteral("million.kvb"));
             const QString bigTarget = dir.filePath(QStringLiteral("million-target.db"));
-            const Run backup = tool(dir, {"backup", "--project", "1", "--db", big, "--out", bigFile});
-            const Run inspect = tool(dir, {"inspect", bigFile});
-            const Run restore = tool(dir, {"restore", bigFile, "--db", bigTarget});
-            const double peak = std::max({backup.peakMb, inspect.peakMb, restore.peakMb});
+            const ChildRun backup = tool(dir, {"backup", "--project", "1", "--db", big, "--out", bigFile});
+            const ChildRun inspect = tool(dir, {"inspect", bigFile});
+            const ChildRun restore = tool(dir, {"restore", bigFile, "--db", bigTarget});
+            const double peak = std::max({backup.peakMb(), inspect.peakMb(), restore.peakMb()});
             const double total = backup.ms + inspect.ms + restore.ms;
             const bool met = peak <= kMillionPeakMb;
             std::printf("1,000,000 rows, file %.1f MB: backup %.0f ms (%.1f MB), inspect %.0f ms (%.1f MB),"
                         " restore %.0f ms (%.1f MB)\n",
-                        double(QFileInfo(bigFile).size()) / (1024.0 * 1024.0), backup.ms, backup.peakMb,
-                        inspect.ms, inspect.peakMb, restore.ms, restore.peakMb);
+                        double(QFileInfo(bigFile).size()) / (1024.0 * 1024.0), backup.ms, backup.peakMb(),
+                        inspect.ms, inspect.peakMb(), restore.ms, restore.peakMb());
             bench("kelvara backup, inspect and restore", "1,000,000 rows", total, "none", -1,
                   "done, peak <= 300 MB each", met, peak);
             allMet = allMet && met;
