@@ -30,10 +30,13 @@ EngineModule::EngineModule(QStringList directories)
 {
 }
 
+EngineModule::~EngineModule() = default;
+
 EngineModule& EngineModule::shared()
 {
-    static EngineModule module(defaultDirectories());
-    return module;
+    // Never destroyed: engines it handed out may be in use while the process ends.
+    static EngineModule* const module = new EngineModule(defaultDirectories());
+    return *module;
 }
 
 QStringList EngineModule::defaultDirectories()
@@ -48,11 +51,11 @@ void EngineModule::load()
     QStringList failures;
     for (const QString& directory : std::as_const(m_directories)) {
         const QString base = QDir(directory).filePath(QStringLiteral("kelvara_engines"));
-        // Never unloaded: engines it handed out may live as long as the process.
-        auto* library = new QLibrary(base);
+        // Never unloaded (a QLibrary that goes away leaves its library loaded): engines it handed out
+        // may live as long as the process.
+        auto library = std::make_unique<QLibrary>(base);
         if (!library->load()) {
             failures << library->errorString();
-            delete library;
             continue;
         }
         const auto entry =
@@ -64,6 +67,7 @@ void EngineModule::load()
             continue;
         }
         m_table = table;
+        m_library = std::move(library);
         return;
     }
     m_error = QStringLiteral("بخشی از برنامه که این کار به آن نیاز دارد (kelvara_engines) بار نشد. "

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+class QLibrary;
+
 namespace kelvara {
 
 // The engines module, loaded the first time a piece of work asks for one of its engines, by whichever
@@ -17,6 +19,7 @@ class EngineModule {
 public:
     // Looks for the module in these folders, in order.
     explicit EngineModule(QStringList directories);
+    ~EngineModule();
 
     // The program's module: data/ beside the executable (the host, the command-line tool, an
     // installation), or bin/data/ beside the folder of a program built next to bin/ (tests, benchmarks).
@@ -33,6 +36,7 @@ private:
 
     QStringList m_directories;
     std::once_flag m_once;
+    std::unique_ptr<QLibrary> m_library;
     const EngineTable* m_table = nullptr;
     QString m_error;
 };
