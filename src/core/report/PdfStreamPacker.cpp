@@ -2,10 +2,14 @@
 
 #include "core/report/PdfTokenReader.h"
 
+#include <QBuffer>
 #include <QByteArrayView>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -14,9 +18,16 @@
 
 namespace kelvara {
 
+// Streams compressed while the file was written, by where their data start.
+struct PdfStreamPacker::Ahead {
+    struct Packed {
+        qsizetype to = 0;
+        QByteArray bytes;
+    };
+    std::unordered_map<qsizetype, Packed> byStart;
+};
+
 namespace {
-
-
 
 // One object of the file, from its number to the start of the next one.
 struct Span {
@@ -122,9 +133,7 @@ std::optional<Job> streamOf(QByteArrayView data, const Span& span, size_t index)
     return job;
 }
 
-} // namespace
-
-QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
+QByteArray packWith(const QByteArray& pdf, PdfStreamPacker::Ahead* ahead)
 {
     const QByteArrayView data(pdf);
     const auto crossReference = PdfCrossReference::read(data);
@@ -185,10 +194,23 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
     if (jobs.empty())
         return pdf;
 
-    // Largest first, so no thread is left with a big one at the end.
-    std::vector<size_t> order(jobs.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
+    // Those compressed while the file was written are taken as they are: the same data give the same
+    // bytes. Of the others, the largest first, so no thread is left with a big one at the end.
+    std::vector<size_t> order;
+    order.reserve(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        Job& job = jobs[i];
+        if (ahead) {
+            const auto packed = ahead->byStart.find(job.dataFrom);
+            if (packed != ahead->byStart.end() && packed->second.to == job.dataTo) {
+                job.packed = std::move(packed->second.bytes);
+                job.packedSize = job.packed.size();
+                job.done = true;
+                continue;
+            }
+        }
+        order.push_back(i);
+    }
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return jobs[a].dataTo - jobs[a].dataFrom > jobs[b].dataTo - jobs[b].dataFrom;
     });
@@ -202,7 +224,7 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
         }
     };
     const size_t threads =
-        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size() / 8 + 1);
+        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), order.size() / 8 + 1);
     std::vector<std::thread> helpers;
     for (size_t t = 1; t < threads; ++t)
         helpers.emplace_back(work);
@@ -271,6 +293,214 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
     out.append(QByteArray::number(newXref));
     out.append(" \n%%EOF\n");
     return out;
+}
+
+} // namespace
+
+// The buffer the writer writes through. After each write it follows the file from one "stream" keyword
+// to the next, reading a stored stream's blocks to where its data end; each whole one goes, copied, to
+// the compressing threads. Anything it misreads costs only time: pack() takes a stream compressed
+// here only for the very same bytes.
+class PdfStreamPacker::Device : public QBuffer {
+public:
+    explicit Device(QByteArray* pdf)
+        : QBuffer(pdf)
+        , m_pdf(pdf)
+    {
+        open(QIODevice::WriteOnly);
+        // The writing thread paints; the others compress.
+        const unsigned helpers = std::max(1u, std::thread::hardware_concurrency()) - 1;
+        for (unsigned i = 0; i < std::max(1u, helpers); ++i)
+            m_threads.emplace_back([this] { compress(); });
+    }
+
+    ~Device() override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_tasks.clear();
+        }
+        stop();
+    }
+
+    // The streams compressed, once every one handed over is done.
+    Ahead finish()
+    {
+        stop();
+        if (m_outOfOrder)
+            return {};
+        m_packed = int(m_ahead.byStart.size());
+        return std::move(m_ahead);
+    }
+
+    int packed() const { return m_packed; }
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        m_outOfOrder = m_outOfOrder || pos() != m_pdf->size();
+        const qint64 written = QBuffer::writeData(data, size);
+        if (!m_outOfOrder)
+            follow();
+        return written;
+    }
+
+private:
+    struct Task {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        QByteArray stored;
+    };
+
+    void follow()
+    {
+        const QByteArrayView data(*m_pdf);
+        const qsizetype size = data.size();
+        const auto byte = [&](qsizetype at) { return uint(uchar(data[at])); };
+        for (;;) {
+            if (!m_inStream) {
+                const qsizetype keyword = data.indexOf(QByteArrayView("stream"), m_scanAt);
+                if (keyword < 0) {
+                    m_scanAt = std::max(m_scanAt, size - 5); // a keyword cut by the end of a write
+                    return;
+                }
+                qsizetype start = keyword + 6;
+                if (start + 1 >= size) {
+                    m_scanAt = keyword;
+                    return;
+                }
+                m_scanAt = start;
+                if (keyword > 0 && data[keyword - 1] == 'd') // endstream
+                    continue;
+                if (data[start] == '\r')
+                    ++start;
+                if (data[start] != '\n')
+                    continue;
+                m_inStream = true;
+                m_streamFrom = m_cursor = start + 1;
+                m_streamEnd = -1;
+                m_headerRead = false;
+            }
+            if (!m_headerRead) {
+                if (m_cursor + 2 > size)
+                    return;
+                const uint cmf = byte(m_cursor);
+                const uint flg = byte(m_cursor + 1);
+                if ((cmf & 0x0f) != 8 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20)) {
+                    m_inStream = false;
+                    continue;
+                }
+                m_cursor += 2;
+                m_headerRead = true;
+            }
+            // Stored blocks: a byte holding only the last-block bit, the length, its complement.
+            while (m_streamEnd < 0) {
+                if (m_cursor + 5 > size)
+                    return;
+                const uint head = byte(m_cursor);
+                const uint length = byte(m_cursor + 1) | byte(m_cursor + 2) << 8;
+                const uint complement = byte(m_cursor + 3) | byte(m_cursor + 4) << 8;
+                if ((head & ~1u) != 0 || (length ^ complement) != 0xFFFF) {
+                    m_inStream = false;
+                    break;
+                }
+                m_cursor += 5 + length;
+                if (head & 1)
+                    m_streamEnd = m_cursor + 4; // and the checksum
+            }
+            if (!m_inStream)
+                continue;
+            if (m_streamEnd > size)
+                return;
+            {
+                const std::lock_guard lock(m_mutex);
+                m_tasks.push_back({m_streamFrom, m_streamEnd,
+                                   data.sliced(m_streamFrom, m_streamEnd - m_streamFrom).toByteArray()});
+            }
+            m_wake.notify_one();
+            m_inStream = false;
+            m_scanAt = m_streamEnd;
+        }
+    }
+
+    void compress()
+    {
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+                if (m_tasks.empty())
+                    return;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            QByteArray packed = repack(task.stored);
+            task.stored = QByteArray();
+            if (packed.isEmpty())
+                continue;
+            const std::lock_guard lock(m_mutex);
+            m_ahead.byStart[task.from] = {task.to, std::move(packed)};
+        }
+    }
+
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+        m_threads.clear();
+    }
+
+    QByteArray* m_pdf;
+    qsizetype m_scanAt = 0;
+    bool m_inStream = false;
+    bool m_headerRead = false;
+    qsizetype m_streamFrom = 0;
+    qsizetype m_cursor = 0;
+    qsizetype m_streamEnd = -1;
+    bool m_outOfOrder = false;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Task> m_tasks;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+    Ahead m_ahead;
+    int m_packed = 0;
+};
+
+PdfStreamPacker::PdfStreamPacker(QByteArray* pdf)
+    : m_device(std::make_unique<Device>(pdf))
+{
+}
+
+PdfStreamPacker::~PdfStreamPacker() = default;
+
+QIODevice* PdfStreamPacker::device()
+{
+    return m_device.get();
+}
+
+QByteArray PdfStreamPacker::finish()
+{
+    Ahead ahead = m_device->finish();
+    m_device->close();
+    return packWith(m_device->data(), &ahead);
+}
+
+int PdfStreamPacker::packedAhead() const
+{
+    return m_device->packed();
+}
+
+QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
+{
+    return packWith(pdf, nullptr);
 }
 
 } // namespace kelvara

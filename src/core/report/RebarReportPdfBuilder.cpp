@@ -7,7 +7,6 @@
 #include "core/report/RebarReportDocument.h"
 #include "core/report/RebarReportPdfFonts.h"
 
-#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -49,15 +48,16 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
     RebarReportPdfFonts::ensureLoaded();
     keepWriterMemory();
     QByteArray bytes;
+    // The pages' streams are compressed on the other cores while the later pages are painted.
+    PdfStreamPacker packer(&bytes);
     {
-        // Freed before the pages are compressed: its laid-out texts are as large as the compressed file.
+        // Freed while the last pages are compressed: its laid-out texts are as large as the
+        // compressed file.
         const RebarReportDocument document(data);
         // About 45 kB a page before the streams are compressed; growing the buffer copies it each time.
         bytes.reserve(qsizetype(document.pageCount()) * 48 * 1024 + (1 << 20));
         const PdfCompressionScope storedStreams(PdfCompressionScope::stored);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(packer.device());
         writer.setCreator(QStringLiteral("Kelvara"));
         writer.setTitle(data.project.name);
         // One device unit per point: the pages are drawn without a scale, which the file would
@@ -75,10 +75,9 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
         if (!finished)
             throw KelvaraError(QStringLiteral("فایل PDF ساخته نشد."));
     }
-    // The pages compressed on every core at once; copied text reads as typed, not as the glyphs'
-    // presentation forms.
-    QByteArray packed = PdfStreamPacker::pack(bytes);
+    QByteArray packed = packer.finish();
     bytes = QByteArray();
+    // Copied text reads as typed, not as the glyphs' presentation forms.
     return PdfTextLayer::withTypedText(std::move(packed));
 }
 
