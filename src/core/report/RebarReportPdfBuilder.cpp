@@ -10,7 +10,10 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QScopeGuard>
+#include <memory>
 #include <mutex>
+#include <thread>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -50,12 +53,10 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
     QByteArray bytes;
     // The pages' streams are compressed on the other cores while the later pages are painted.
     PdfStreamPacker packer(&bytes);
+    auto document = std::make_unique<const RebarReportDocument>(data);
     {
-        // Freed while the last pages are compressed: its laid-out texts are as large as the
-        // compressed file.
-        const RebarReportDocument document(data);
         // About 45 kB a page before the streams are compressed; growing the buffer copies it each time.
-        bytes.reserve(qsizetype(document.pageCount()) * 48 * 1024 + (1 << 20));
+        bytes.reserve(qsizetype(document->pageCount()) * 48 * 1024 + (1 << 20));
         const PdfCompressionScope storedStreams(PdfCompressionScope::stored);
         QPdfWriter writer(packer.device());
         writer.setCreator(QStringLiteral("Kelvara"));
@@ -64,9 +65,9 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
         // otherwise repeat for every element.
         writer.setResolution(72);
         setA4(writer);
-        const int pages = document.pageCount();
+        const int pages = document->pageCount();
         bool stopped = false;
-        const bool finished = document.paintAll(writer, [&](int done) {
+        const bool finished = document->paintAll(writer, [&](int done) {
             stopped = progress && !progress(done, pages);
             return !stopped;
         });
@@ -75,6 +76,9 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
         if (!finished)
             throw KelvaraError(QStringLiteral("فایل PDF ساخته نشد."));
     }
+    // The laid-out report, as large as the finished file in many small pieces, is freed meanwhile.
+    std::thread freeing([laidOut = std::move(document)]() mutable { laidOut.reset(); });
+    const auto freed = qScopeGuard([&] { freeing.join(); });
     QByteArray packed = packer.finish();
     bytes = QByteArray();
     // Copied text reads as typed, not as the glyphs' presentation forms.
