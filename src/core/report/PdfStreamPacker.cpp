@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -133,6 +134,71 @@ std::optional<Job> streamOf(QByteArrayView data, const Span& span, size_t index)
     return job;
 }
 
+// A value for each object number. The writer numbers its objects from 1 without gaps, so a plain
+// table holds them; numbers spread wider go to a hash table.
+class ByNumber {
+public:
+    static constexpr qint64 none = -1;
+
+    ByNumber(qint64 largest, size_t count)
+        : m_dense(largest >= 0 && largest <= qint64(count) * 4 + 1024)
+    {
+        if (m_dense)
+            m_table.assign(size_t(largest) + 1, none);
+    }
+
+    void set(qint64 number, qint64 value)
+    {
+        if (m_dense)
+            m_table[size_t(number)] = value;
+        else
+            m_sparse[number] = value;
+    }
+
+    qint64 get(qint64 number) const
+    {
+        if (m_dense)
+            return number >= 0 && number < qint64(m_table.size()) ? m_table[size_t(number)] : none;
+        const auto found = m_sparse.find(number);
+        return found == m_sparse.end() ? none : found->second;
+    }
+
+private:
+    bool m_dense;
+    std::vector<qint64> m_table;
+    std::unordered_map<qint64, qint64> m_sparse;
+};
+
+void appendNumber(QByteArray& out, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+}
+
+// One line of the cross-reference table: "0000012345 00000 n \n".
+void appendXrefLine(QByteArray& out, qint64 offset, int generation, char type)
+{
+    if (offset < 0 || offset > 9999999999 || generation < 0 || generation > 99999) {
+        char wide[64];
+        const int size = std::snprintf(wide, sizeof wide, "%010lld %05d %c \n",
+                                       static_cast<long long>(offset), generation, type);
+        out.append(wide, std::min(size, 20));
+        return;
+    }
+    char line[20];
+    for (int i = 9; i >= 0; --i, offset /= 10)
+        line[i] = char('0' + offset % 10);
+    line[10] = ' ';
+    for (int i = 15; i >= 11; --i, generation /= 10)
+        line[i] = char('0' + generation % 10);
+    line[16] = ' ';
+    line[17] = type;
+    line[18] = ' ';
+    line[19] = '\n';
+    out.append(line, 20);
+}
+
 QByteArray packWith(const QByteArray& pdf, PdfStreamPacker::Ahead* ahead)
 {
     const QByteArrayView data(pdf);
@@ -146,6 +212,7 @@ QByteArray packWith(const QByteArray& pdf, PdfStreamPacker::Ahead* ahead)
 
     // The objects in the order they lie in the file, each up to the next.
     std::vector<Span> spans;
+    spans.reserve(entries.size());
     for (const PdfXrefEntry& entry : entries) {
         if (entry.type != 'n')
             continue;
@@ -161,21 +228,24 @@ QByteArray packWith(const QByteArray& pdf, PdfStreamPacker::Ahead* ahead)
         if (spans[i].to <= spans[i].from)
             return pdf;
     }
-    std::unordered_map<qint64, size_t> spanOf;
+    qint64 largest = 0;
+    for (const PdfXrefEntry& entry : entries)
+        largest = std::max(largest, entry.number);
+    ByNumber spanOf(largest, entries.size());
     for (size_t i = 0; i < spans.size(); ++i)
-        spanOf[spans[i].number] = i;
+        spanOf.set(spans[i].number, qint64(i));
 
     // Each stream's length is read from its length object, and its data must end there.
     std::vector<Job> jobs;
-    std::unordered_map<qint64, size_t> jobOfLength;
+    ByNumber jobOfLength(largest, entries.size());
     for (size_t i = 0; i < spans.size(); ++i) {
         std::optional<Job> job = streamOf(data, spans[i], i);
-        if (!job || jobOfLength.count(job->lengthObject))
+        if (!job || jobOfLength.get(job->lengthObject) != ByNumber::none)
             continue;
-        const auto lengthSpan = spanOf.find(job->lengthObject);
-        if (lengthSpan == spanOf.end())
+        const qint64 lengthSpan = spanOf.get(job->lengthObject);
+        if (lengthSpan == ByNumber::none)
             continue;
-        const Span& holder = spans[lengthSpan->second];
+        const Span& holder = spans[size_t(lengthSpan)];
         PdfTokenReader value(data.sliced(holder.from, holder.to - holder.from));
         if (value.number() != job->lengthObject || !value.number() || !value.word("obj"))
             continue;
@@ -188,7 +258,7 @@ QByteArray packWith(const QByteArray& pdf, PdfStreamPacker::Ahead* ahead)
         PdfTokenReader end(data, job->dataTo);
         if (!end.word("endstream") || !isStored(data.sliced(job->dataFrom, job->dataTo - job->dataFrom)))
             continue;
-        jobOfLength[job->lengthObject] = jobs.size();
+        jobOfLength.set(job->lengthObject, qint64(jobs.size()));
         jobs.push_back(std::move(*job));
     }
     if (jobs.empty())
@@ -243,11 +313,10 @@ QByteArray packWith(const QByteArray& pdf, PdfStreamPacker::Ahead* ahead)
         packedBytes += job.packed.size() - (job.dataTo - job.dataFrom);
     out.reserve(pdf.size() + packedBytes + qsizetype(entries.size()) * 20 + 1024);
     out.append(data.first(spans.front().from));
-    std::unordered_map<qint64, qint64> moved;
-    moved.reserve(spans.size());
+    ByNumber moved(largest, entries.size());
     for (size_t i = 0; i < spans.size(); ++i) {
         const Span& span = spans[i];
-        moved[span.number] = out.size();
+        moved.set(span.number, out.size());
         if (Job* job = jobOfSpan[i]) {
             out.append(data.sliced(span.from, job->dataFrom - span.from));
             out.append(job->packed);
@@ -256,11 +325,11 @@ QByteArray packWith(const QByteArray& pdf, PdfStreamPacker::Ahead* ahead)
             job->packed = QByteArray();
             continue;
         }
-        const auto length = jobOfLength.find(span.number);
-        if (length != jobOfLength.end() && jobs[length->second].done) {
-            out.append(QByteArray::number(span.number));
+        const qint64 length = jobOfLength.get(span.number);
+        if (length != ByNumber::none && jobs[size_t(length)].done) {
+            appendNumber(out, span.number);
             out.append(" 0 obj\n");
-            out.append(QByteArray::number(jobs[length->second].packedSize));
+            appendNumber(out, jobs[size_t(length)].packedSize);
             out.append("\nendobj\n");
             continue;
         }
@@ -274,23 +343,21 @@ QByteArray packWith(const QByteArray& pdf, PdfStreamPacker::Ahead* ahead)
         size_t end = run + 1;
         while (end < entries.size() && entries[end].number == entries[end - 1].number + 1)
             ++end;
-        out.append(QByteArray::number(entries[run].number));
+        appendNumber(out, entries[run].number);
         out.append(' ');
-        out.append(QByteArray::number(qint64(end - run)));
+        appendNumber(out, qint64(end - run));
         out.append('\n');
         for (size_t i = run; i < end; ++i) {
             const PdfXrefEntry& entry = entries[i];
-            const qint64 offset = entry.type == 'n' ? moved[entry.number] : entry.offset;
-            char line[21];
-            std::snprintf(line, sizeof line, "%010lld %05d %c \n", static_cast<long long>(offset),
-                          entry.generation, entry.type);
-            out.append(line, 20);
+            const qint64 offset =
+                entry.type == 'n' ? std::max<qint64>(moved.get(entry.number), 0) : entry.offset;
+            appendXrefLine(out, offset, entry.generation, entry.type);
         }
         run = end;
     }
     out.append(data.sliced(trailerAt, startxref - trailerAt));
     out.append("startxref\n");
-    out.append(QByteArray::number(newXref));
+    appendNumber(out, newXref);
     out.append(" \n%%EOF\n");
     return out;
 }
