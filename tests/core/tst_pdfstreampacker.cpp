@@ -208,9 +208,13 @@ void PdfStreamPackerTest::packsWhileTheFileIsWritten()
         QVERIFY(packer.device()->seek(stored.indexOf("/FlateDecode")));
         packer.device()->write("/FlateDecode");
     }
+    // A copy of its own: the packer writes over the buffer it was given.
+    const QByteArray whole(written.constData(), written.size());
     const QByteArray packed = packer.finish();
-    QCOMPARE(packed.size(), PdfStreamPacker::pack(written).size());
-    QVERIFY(packed == PdfStreamPacker::pack(written));
+    QCOMPARE(packed.size(), PdfStreamPacker::pack(whole).size());
+    QVERIFY(packed == PdfStreamPacker::pack(whole));
+    // Packed over the written file, not beside it: the report's memory holds one of them at a time.
+    QVERIFY(written.isEmpty());
     QCOMPARE(streams(packed).stored, 0);
     if (rewritten)
         QCOMPARE(packer.packedAhead(), 0);

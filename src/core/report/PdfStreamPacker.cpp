@@ -9,6 +9,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -169,7 +170,51 @@ private:
     std::unordered_map<qint64, qint64> m_sparse;
 };
 
-void appendNumber(QByteArray& out, qint64 value)
+// Where the packed file is assembled: a buffer of its own, or the written file itself from its start,
+// when every piece lands no later than where it is read from.
+class Output {
+public:
+    Output(QByteArray* inPlace, qsizetype reserve)
+        : m_inPlace(inPlace)
+    {
+        if (!m_inPlace)
+            m_own.reserve(reserve);
+    }
+
+    void append(const char* bytes, qsizetype size)
+    {
+        if (!m_inPlace) {
+            m_own.append(bytes, size);
+            return;
+        }
+        if (m_at + size > m_inPlace->size())
+            m_inPlace->resize(m_at + size);
+        std::memmove(m_inPlace->data() + m_at, bytes, size_t(size));
+        m_at += size;
+    }
+    void append(QByteArrayView bytes) { append(bytes.data(), bytes.size()); }
+    void append(char byte) { append(&byte, 1); }
+    void skip(qsizetype size) { m_at += size; } // in place: the bytes are there already
+
+    qsizetype size() const { return m_inPlace ? m_at : m_own.size(); }
+
+    QByteArray take()
+    {
+        if (!m_inPlace)
+            return std::move(m_own);
+        m_inPlace->truncate(m_at);
+        // The written file's pages beyond the packed one go back to the system.
+        m_inPlace->squeeze();
+        return std::move(*m_inPlace);
+    }
+
+private:
+    QByteArray* m_inPlace;
+    QByteArray m_own;
+    qsizetype m_at = 0;
+};
+
+void appendNumber(Output& out, qint64 value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -177,7 +222,7 @@ void appendNumber(QByteArray& out, qint64 value)
 }
 
 // One line of the cross-reference table: "0000012345 00000 n \n".
-void appendXrefLine(QByteArray& out, qint64 offset, int generation, char type)
+void appendXrefLine(Output& out, qint64 offset, int generation, char type)
 {
     if (offset < 0 || offset > 9999999999 || generation < 0 || generation > 99999) {
         char wide[64];
@@ -199,7 +244,8 @@ void appendXrefLine(QByteArray& out, qint64 offset, int generation, char type)
     out.append(line, 20);
 }
 
-QByteArray packWith(const QByteArray& pdf, PdfStreamPacker::Ahead* ahead)
+// With `inPlace` (the same array as `pdf`), the packed file is written over it when it can be.
+QByteArray packWith(const QByteArray& pdf, PdfStreamPacker::Ahead* ahead, QByteArray* inPlace)
 {
     const QByteArrayView data(pdf);
     const auto crossReference = PdfCrossReference::read(data);
@@ -307,12 +353,31 @@ QByteArray packWith(const QByteArray& pdf, PdfStreamPacker::Ahead* ahead)
         if (job.done)
             jobOfSpan[job.span] = &job;
     }
-    QByteArray out;
     qsizetype packedBytes = 0;
     for (const Job& job : jobs)
         packedBytes += job.packed.size() - (job.dataTo - job.dataFrom);
-    out.reserve(pdf.size() + packedBytes + qsizetype(entries.size()) * 20 + 1024);
-    out.append(data.first(spans.front().from));
+    const auto lengthText = [](qint64 number, qint64 value) {
+        char digits[48];
+        return std::snprintf(digits, sizeof digits, "%lld 0 obj\n%lld\nendobj\n",
+                             static_cast<long long>(number), static_cast<long long>(value));
+    };
+    // In place only when nothing grows: each packed stream and its length no longer than before.
+    bool fits = inPlace != nullptr;
+    for (size_t i = 0; fits && i < jobs.size(); ++i) {
+        const Job& job = jobs[i];
+        if (!job.done)
+            continue;
+        const Span& holder = spans[size_t(spanOf.get(job.lengthObject))];
+        fits = job.packedSize <= job.dataTo - job.dataFrom &&
+               lengthText(job.lengthObject, job.packedSize) <= holder.to - holder.from;
+    }
+    // The trailer is read before the table is written, perhaps over it.
+    const QByteArray trailer = data.sliced(trailerAt, startxref - trailerAt).toByteArray();
+    Output out(fits ? inPlace : nullptr, pdf.size() + packedBytes + qsizetype(entries.size()) * 20 + 1024);
+    if (fits)
+        out.skip(spans.front().from);
+    else
+        out.append(data.first(spans.front().from));
     ByNumber moved(largest, entries.size());
     for (size_t i = 0; i < spans.size(); ++i) {
         const Span& span = spans[i];
@@ -355,11 +420,11 @@ QByteArray packWith(const QByteArray& pdf, PdfStreamPacker::Ahead* ahead)
         }
         run = end;
     }
-    out.append(data.sliced(trailerAt, startxref - trailerAt));
+    out.append(trailer);
     out.append("startxref\n");
     appendNumber(out, newXref);
     out.append(" \n%%EOF\n");
-    return out;
+    return out.take();
 }
 
 } // namespace
@@ -401,6 +466,7 @@ public:
     }
 
     int packed() const { return m_packed; }
+    QByteArray* buffer() const { return m_pdf; }
 
 protected:
     qint64 writeData(const char* data, qint64 size) override
@@ -557,7 +623,8 @@ QByteArray PdfStreamPacker::finish()
 {
     Ahead ahead = m_device->finish();
     m_device->close();
-    return packWith(m_device->data(), &ahead);
+    // The written file is packed over itself: it is not needed after.
+    return packWith(*m_device->buffer(), &ahead, m_device->buffer());
 }
 
 int PdfStreamPacker::packedAhead() const
@@ -567,7 +634,7 @@ int PdfStreamPacker::packedAhead() const
 
 QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
 {
-    return packWith(pdf, nullptr);
+    return packWith(pdf, nullptr, nullptr);
 }
 
 } // namespace kelvara

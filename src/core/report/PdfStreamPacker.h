@@ -24,7 +24,8 @@ public:
 
     // The device, open for writing, that the PDF writer writes the buffer through.
     QIODevice* device();
-    // pack() of the buffer once the writer is done with it, the streams compressed meanwhile used.
+    // pack() of the buffer once the writer is done with it, the streams compressed meanwhile used. The
+    // buffer is used up: the packed file is written over it where it fits.
     QByteArray finish();
     // After finish(): how many streams were compressed while the file was being written.
     int packedAhead() const;
