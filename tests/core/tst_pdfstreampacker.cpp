@@ -14,14 +14,11 @@ using namespace kelvara;
 
 namespace {
 
-// A few pages of text and lines, written with the streams at the level the scope gives.
-QByteArray writePdf(PdfCompressionScope::Level level, int pages)
+// A few pages of text and lines, written into `device` with the streams at the level the scope gives.
+void writePdf(PdfCompressionScope::Level level, int pages, QIODevice* device)
 {
     const PdfCompressionScope scope(level);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
+    QPdfWriter writer(device);
     writer.setResolution(72);
     QPainter painter(&writer);
     for (int page = 0; page < pages; ++page) {
@@ -33,6 +30,14 @@ QByteArray writePdf(PdfCompressionScope::Level level, int pages)
         }
     }
     painter.end();
+}
+
+QByteArray writePdf(PdfCompressionScope::Level level, int pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writePdf(level, pages, &buffer);
     return bytes;
 }
 
@@ -118,6 +123,8 @@ private Q_SLOTS:
     void packsStoredStreamsAndMovesTheTable_data();
     void packsStoredStreamsAndMovesTheTable();
     void leavesOtherFilesAsTheyAre();
+    void packsWhileTheFileIsWritten_data();
+    void packsWhileTheFileIsWritten();
 };
 
 void PdfStreamPackerTest::packsStoredStreamsAndMovesTheTable_data()
@@ -167,6 +174,60 @@ void PdfStreamPackerTest::leavesOtherFilesAsTheyAre()
     const QByteArray repaired = PdfStreamPacker::pack(wrongLength);
     QVERIFY(streams(repaired).stored >= 1);
     QCOMPARE(PdfStreamPacker::pack(QByteArray()), QByteArray());
+}
+
+void PdfStreamPackerTest::packsWhileTheFileIsWritten_data()
+{
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<bool>("rewritten");
+    QTest::newRow("as the writer writes it") << 0 << false;
+    QTest::newRow("in pieces that cut keywords and block headers") << 7 << false;
+    QTest::newRow("in pages") << 4096 << false;
+    QTest::newRow("a part written again") << 4096 << true;
+}
+
+void PdfStreamPackerTest::packsWhileTheFileIsWritten()
+{
+    QFETCH(int, piece);
+    QFETCH(bool, rewritten);
+    const int pages = 40;
+    const QByteArray stored = writePdf(PdfCompressionScope::stored, pages);
+    QByteArray written;
+    PdfStreamPacker packer(&written);
+    QVERIFY(packer.device()->isWritable());
+    if (piece == 0) {
+        writePdf(PdfCompressionScope::stored, pages, packer.device());
+    } else {
+        for (qsizetype at = 0; at < stored.size(); at += piece)
+            QCOMPARE(packer.device()->write(stored.mid(at, piece)),
+                     qMin<qsizetype>(piece, stored.size() - at));
+        QCOMPARE(written, stored);
+    }
+    if (rewritten) {
+        // What lies in the buffer may no longer be what was compressed.
+        QVERIFY(packer.device()->seek(stored.indexOf("/FlateDecode")));
+        packer.device()->write("/FlateDecode");
+    }
+    // A copy of its own: the packer writes over the buffer it was given.
+    const QByteArray whole(written.constData(), written.size());
+    const QByteArray packed = packer.finish();
+    QCOMPARE(packed.size(), PdfStreamPacker::pack(whole).size());
+    QVERIFY(packed == PdfStreamPacker::pack(whole));
+    // Packed over the written file, not beside it: the report's memory holds one of them at a time.
+    QVERIFY(written.isEmpty());
+    QCOMPARE(streams(packed).stored, 0);
+    if (rewritten)
+        QCOMPARE(packer.packedAhead(), 0);
+    else
+        QVERIFY2(packer.packedAhead() >= pages, qPrintable(QString::number(packer.packedAhead())));
+
+    // Left before the file is whole (a report stopped midway): its threads end with it.
+    QByteArray cut;
+    {
+        PdfStreamPacker stopped(&cut);
+        stopped.device()->write(stored.left(stored.size() / 2));
+    }
+    QCOMPARE(cut, stored.left(stored.size() / 2));
 }
 
 QTEST_MAIN(PdfStreamPackerTest)

@@ -2,10 +2,16 @@
 
 #include "core/report/PdfTokenReader.h"
 
+#include <QBuffer>
 #include <QByteArrayView>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -14,9 +20,16 @@
 
 namespace kelvara {
 
+// Streams compressed while the file was written, by where their data start.
+struct PdfStreamPacker::Ahead {
+    struct Packed {
+        qsizetype to = 0;
+        QByteArray bytes;
+    };
+    std::unordered_map<qsizetype, Packed> byStart;
+};
+
 namespace {
-
-
 
 // One object of the file, from its number to the start of the next one.
 struct Span {
@@ -122,9 +135,117 @@ std::optional<Job> streamOf(QByteArrayView data, const Span& span, size_t index)
     return job;
 }
 
-} // namespace
+// A value for each object number. The writer numbers its objects from 1 without gaps, so a plain
+// table holds them; numbers spread wider go to a hash table.
+class ByNumber {
+public:
+    static constexpr qint64 none = -1;
 
-QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
+    ByNumber(qint64 largest, size_t count)
+        : m_dense(largest >= 0 && largest <= qint64(count) * 4 + 1024)
+    {
+        if (m_dense)
+            m_table.assign(size_t(largest) + 1, none);
+    }
+
+    void set(qint64 number, qint64 value)
+    {
+        if (m_dense)
+            m_table[size_t(number)] = value;
+        else
+            m_sparse[number] = value;
+    }
+
+    qint64 get(qint64 number) const
+    {
+        if (m_dense)
+            return number >= 0 && number < qint64(m_table.size()) ? m_table[size_t(number)] : none;
+        const auto found = m_sparse.find(number);
+        return found == m_sparse.end() ? none : found->second;
+    }
+
+private:
+    bool m_dense;
+    std::vector<qint64> m_table;
+    std::unordered_map<qint64, qint64> m_sparse;
+};
+
+// Where the packed file is assembled: a buffer of its own, or the written file itself from its start,
+// when every piece lands no later than where it is read from.
+class Output {
+public:
+    Output(QByteArray* inPlace, qsizetype reserve)
+        : m_inPlace(inPlace)
+    {
+        if (!m_inPlace)
+            m_own.reserve(reserve);
+    }
+
+    void append(const char* bytes, qsizetype size)
+    {
+        if (!m_inPlace) {
+            m_own.append(bytes, size);
+            return;
+        }
+        if (m_at + size > m_inPlace->size())
+            m_inPlace->resize(m_at + size);
+        std::memmove(m_inPlace->data() + m_at, bytes, size_t(size));
+        m_at += size;
+    }
+    void append(QByteArrayView bytes) { append(bytes.data(), bytes.size()); }
+    void append(char byte) { append(&byte, 1); }
+    void skip(qsizetype size) { m_at += size; } // in place: the bytes are there already
+
+    qsizetype size() const { return m_inPlace ? m_at : m_own.size(); }
+
+    QByteArray take()
+    {
+        if (!m_inPlace)
+            return std::move(m_own);
+        m_inPlace->truncate(m_at);
+        // The written file's pages beyond the packed one go back to the system.
+        m_inPlace->squeeze();
+        return std::move(*m_inPlace);
+    }
+
+private:
+    QByteArray* m_inPlace;
+    QByteArray m_own;
+    qsizetype m_at = 0;
+};
+
+void appendNumber(Output& out, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+}
+
+// One line of the cross-reference table: "0000012345 00000 n \n".
+void appendXrefLine(Output& out, qint64 offset, int generation, char type)
+{
+    if (offset < 0 || offset > 9999999999 || generation < 0 || generation > 99999) {
+        char wide[64];
+        const int size = std::snprintf(wide, sizeof wide, "%010lld %05d %c \n",
+                                       static_cast<long long>(offset), generation, type);
+        out.append(wide, std::min(size, 20));
+        return;
+    }
+    char line[20];
+    for (int i = 9; i >= 0; --i, offset /= 10)
+        line[i] = char('0' + offset % 10);
+    line[10] = ' ';
+    for (int i = 15; i >= 11; --i, generation /= 10)
+        line[i] = char('0' + generation % 10);
+    line[16] = ' ';
+    line[17] = type;
+    line[18] = ' ';
+    line[19] = '\n';
+    out.append(line, 20);
+}
+
+// With `inPlace` (the same array as `pdf`), the packed file is written over it when it can be.
+QByteArray packWith(const QByteArray& pdf, PdfStreamPacker::Ahead* ahead, QByteArray* inPlace)
 {
     const QByteArrayView data(pdf);
     const auto crossReference = PdfCrossReference::read(data);
@@ -137,6 +258,7 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
 
     // The objects in the order they lie in the file, each up to the next.
     std::vector<Span> spans;
+    spans.reserve(entries.size());
     for (const PdfXrefEntry& entry : entries) {
         if (entry.type != 'n')
             continue;
@@ -152,21 +274,24 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
         if (spans[i].to <= spans[i].from)
             return pdf;
     }
-    std::unordered_map<qint64, size_t> spanOf;
+    qint64 largest = 0;
+    for (const PdfXrefEntry& entry : entries)
+        largest = std::max(largest, entry.number);
+    ByNumber spanOf(largest, entries.size());
     for (size_t i = 0; i < spans.size(); ++i)
-        spanOf[spans[i].number] = i;
+        spanOf.set(spans[i].number, qint64(i));
 
     // Each stream's length is read from its length object, and its data must end there.
     std::vector<Job> jobs;
-    std::unordered_map<qint64, size_t> jobOfLength;
+    ByNumber jobOfLength(largest, entries.size());
     for (size_t i = 0; i < spans.size(); ++i) {
         std::optional<Job> job = streamOf(data, spans[i], i);
-        if (!job || jobOfLength.count(job->lengthObject))
+        if (!job || jobOfLength.get(job->lengthObject) != ByNumber::none)
             continue;
-        const auto lengthSpan = spanOf.find(job->lengthObject);
-        if (lengthSpan == spanOf.end())
+        const qint64 lengthSpan = spanOf.get(job->lengthObject);
+        if (lengthSpan == ByNumber::none)
             continue;
-        const Span& holder = spans[lengthSpan->second];
+        const Span& holder = spans[size_t(lengthSpan)];
         PdfTokenReader value(data.sliced(holder.from, holder.to - holder.from));
         if (value.number() != job->lengthObject || !value.number() || !value.word("obj"))
             continue;
@@ -179,16 +304,29 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
         PdfTokenReader end(data, job->dataTo);
         if (!end.word("endstream") || !isStored(data.sliced(job->dataFrom, job->dataTo - job->dataFrom)))
             continue;
-        jobOfLength[job->lengthObject] = jobs.size();
+        jobOfLength.set(job->lengthObject, qint64(jobs.size()));
         jobs.push_back(std::move(*job));
     }
     if (jobs.empty())
         return pdf;
 
-    // Largest first, so no thread is left with a big one at the end.
-    std::vector<size_t> order(jobs.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
+    // Those compressed while the file was written are taken as they are: the same data give the same
+    // bytes. Of the others, the largest first, so no thread is left with a big one at the end.
+    std::vector<size_t> order;
+    order.reserve(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        Job& job = jobs[i];
+        if (ahead) {
+            const auto packed = ahead->byStart.find(job.dataFrom);
+            if (packed != ahead->byStart.end() && packed->second.to == job.dataTo) {
+                job.packed = std::move(packed->second.bytes);
+                job.packedSize = job.packed.size();
+                job.done = true;
+                continue;
+            }
+        }
+        order.push_back(i);
+    }
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return jobs[a].dataTo - jobs[a].dataFrom > jobs[b].dataTo - jobs[b].dataFrom;
     });
@@ -202,7 +340,7 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
         }
     };
     const size_t threads =
-        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size() / 8 + 1);
+        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), order.size() / 8 + 1);
     std::vector<std::thread> helpers;
     for (size_t t = 1; t < threads; ++t)
         helpers.emplace_back(work);
@@ -215,17 +353,35 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
         if (job.done)
             jobOfSpan[job.span] = &job;
     }
-    QByteArray out;
     qsizetype packedBytes = 0;
     for (const Job& job : jobs)
         packedBytes += job.packed.size() - (job.dataTo - job.dataFrom);
-    out.reserve(pdf.size() + packedBytes + qsizetype(entries.size()) * 20 + 1024);
-    out.append(data.first(spans.front().from));
-    std::unordered_map<qint64, qint64> moved;
-    moved.reserve(spans.size());
+    const auto lengthText = [](qint64 number, qint64 value) {
+        char digits[48];
+        return std::snprintf(digits, sizeof digits, "%lld 0 obj\n%lld\nendobj\n",
+                             static_cast<long long>(number), static_cast<long long>(value));
+    };
+    // In place only when nothing grows: each packed stream and its length no longer than before.
+    bool fits = inPlace != nullptr;
+    for (size_t i = 0; fits && i < jobs.size(); ++i) {
+        const Job& job = jobs[i];
+        if (!job.done)
+            continue;
+        const Span& holder = spans[size_t(spanOf.get(job.lengthObject))];
+        fits = job.packedSize <= job.dataTo - job.dataFrom &&
+               lengthText(job.lengthObject, job.packedSize) <= holder.to - holder.from;
+    }
+    // The trailer is read before the table is written, perhaps over it.
+    const QByteArray trailer = data.sliced(trailerAt, startxref - trailerAt).toByteArray();
+    Output out(fits ? inPlace : nullptr, pdf.size() + packedBytes + qsizetype(entries.size()) * 20 + 1024);
+    if (fits)
+        out.skip(spans.front().from);
+    else
+        out.append(data.first(spans.front().from));
+    ByNumber moved(largest, entries.size());
     for (size_t i = 0; i < spans.size(); ++i) {
         const Span& span = spans[i];
-        moved[span.number] = out.size();
+        moved.set(span.number, out.size());
         if (Job* job = jobOfSpan[i]) {
             out.append(data.sliced(span.from, job->dataFrom - span.from));
             out.append(job->packed);
@@ -234,11 +390,11 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
             job->packed = QByteArray();
             continue;
         }
-        const auto length = jobOfLength.find(span.number);
-        if (length != jobOfLength.end() && jobs[length->second].done) {
-            out.append(QByteArray::number(span.number));
+        const qint64 length = jobOfLength.get(span.number);
+        if (length != ByNumber::none && jobs[size_t(length)].done) {
+            appendNumber(out, span.number);
             out.append(" 0 obj\n");
-            out.append(QByteArray::number(jobs[length->second].packedSize));
+            appendNumber(out, jobs[size_t(length)].packedSize);
             out.append("\nendobj\n");
             continue;
         }
@@ -252,25 +408,233 @@ QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
         size_t end = run + 1;
         while (end < entries.size() && entries[end].number == entries[end - 1].number + 1)
             ++end;
-        out.append(QByteArray::number(entries[run].number));
+        appendNumber(out, entries[run].number);
         out.append(' ');
-        out.append(QByteArray::number(qint64(end - run)));
+        appendNumber(out, qint64(end - run));
         out.append('\n');
         for (size_t i = run; i < end; ++i) {
             const PdfXrefEntry& entry = entries[i];
-            const qint64 offset = entry.type == 'n' ? moved[entry.number] : entry.offset;
-            char line[21];
-            std::snprintf(line, sizeof line, "%010lld %05d %c \n", static_cast<long long>(offset),
-                          entry.generation, entry.type);
-            out.append(line, 20);
+            const qint64 offset =
+                entry.type == 'n' ? std::max<qint64>(moved.get(entry.number), 0) : entry.offset;
+            appendXrefLine(out, offset, entry.generation, entry.type);
         }
         run = end;
     }
-    out.append(data.sliced(trailerAt, startxref - trailerAt));
+    out.append(trailer);
     out.append("startxref\n");
-    out.append(QByteArray::number(newXref));
+    appendNumber(out, newXref);
     out.append(" \n%%EOF\n");
-    return out;
+    return out.take();
+}
+
+} // namespace
+
+// The buffer the writer writes through. After each write it follows the file from one "stream" keyword
+// to the next, reading a stored stream's blocks to where its data end; each whole one goes, copied, to
+// the compressing threads. Anything it misreads costs only time: pack() takes a stream compressed
+// here only for the very same bytes.
+class PdfStreamPacker::Device : public QBuffer {
+public:
+    explicit Device(QByteArray* pdf)
+        : QBuffer(pdf)
+        , m_pdf(pdf)
+    {
+        open(QIODevice::WriteOnly);
+        // The writing thread paints; the others compress.
+        const unsigned helpers = std::max(1u, std::thread::hardware_concurrency()) - 1;
+        for (unsigned i = 0; i < std::max(1u, helpers); ++i)
+            m_threads.emplace_back([this] { compress(); });
+    }
+
+    ~Device() override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_tasks.clear();
+        }
+        stop();
+    }
+
+    // The streams compressed, once every one handed over is done.
+    Ahead finish()
+    {
+        stop();
+        if (m_outOfOrder)
+            return {};
+        m_packed = int(m_ahead.byStart.size());
+        return std::move(m_ahead);
+    }
+
+    int packed() const { return m_packed; }
+    QByteArray* buffer() const { return m_pdf; }
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        m_outOfOrder = m_outOfOrder || pos() != m_pdf->size();
+        const qint64 written = QBuffer::writeData(data, size);
+        if (!m_outOfOrder)
+            follow();
+        return written;
+    }
+
+private:
+    struct Task {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        QByteArray stored;
+    };
+
+    void follow()
+    {
+        const QByteArrayView data(*m_pdf);
+        const qsizetype size = data.size();
+        const auto byte = [&](qsizetype at) { return uint(uchar(data[at])); };
+        for (;;) {
+            if (!m_inStream) {
+                const qsizetype keyword = data.indexOf(QByteArrayView("stream"), m_scanAt);
+                if (keyword < 0) {
+                    m_scanAt = std::max(m_scanAt, size - 5); // a keyword cut by the end of a write
+                    return;
+                }
+                qsizetype start = keyword + 6;
+                if (start + 1 >= size) {
+                    m_scanAt = keyword;
+                    return;
+                }
+                m_scanAt = start;
+                if (keyword > 0 && data[keyword - 1] == 'd') // endstream
+                    continue;
+                if (data[start] == '\r')
+                    ++start;
+                if (data[start] != '\n')
+                    continue;
+                m_inStream = true;
+                m_streamFrom = m_cursor = start + 1;
+                m_streamEnd = -1;
+                m_headerRead = false;
+            }
+            if (!m_headerRead) {
+                if (m_cursor + 2 > size)
+                    return;
+                const uint cmf = byte(m_cursor);
+                const uint flg = byte(m_cursor + 1);
+                if ((cmf & 0x0f) != 8 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20)) {
+                    m_inStream = false;
+                    continue;
+                }
+                m_cursor += 2;
+                m_headerRead = true;
+            }
+            // Stored blocks: a byte holding only the last-block bit, the length, its complement.
+            while (m_streamEnd < 0) {
+                if (m_cursor + 5 > size)
+                    return;
+                const uint head = byte(m_cursor);
+                const uint length = byte(m_cursor + 1) | byte(m_cursor + 2) << 8;
+                const uint complement = byte(m_cursor + 3) | byte(m_cursor + 4) << 8;
+                if ((head & ~1u) != 0 || (length ^ complement) != 0xFFFF) {
+                    m_inStream = false;
+                    break;
+                }
+                m_cursor += 5 + length;
+                if (head & 1)
+                    m_streamEnd = m_cursor + 4; // and the checksum
+            }
+            if (!m_inStream)
+                continue;
+            if (m_streamEnd > size)
+                return;
+            {
+                const std::lock_guard lock(m_mutex);
+                m_tasks.push_back({m_streamFrom, m_streamEnd,
+                                   data.sliced(m_streamFrom, m_streamEnd - m_streamFrom).toByteArray()});
+            }
+            m_wake.notify_one();
+            m_inStream = false;
+            m_scanAt = m_streamEnd;
+        }
+    }
+
+    void compress()
+    {
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+                if (m_tasks.empty())
+                    return;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            QByteArray packed = repack(task.stored);
+            task.stored = QByteArray();
+            if (packed.isEmpty())
+                continue;
+            const std::lock_guard lock(m_mutex);
+            m_ahead.byStart[task.from] = {task.to, std::move(packed)};
+        }
+    }
+
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+        m_threads.clear();
+    }
+
+    QByteArray* m_pdf;
+    qsizetype m_scanAt = 0;
+    bool m_inStream = false;
+    bool m_headerRead = false;
+    qsizetype m_streamFrom = 0;
+    qsizetype m_cursor = 0;
+    qsizetype m_streamEnd = -1;
+    bool m_outOfOrder = false;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Task> m_tasks;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+    Ahead m_ahead;
+    int m_packed = 0;
+};
+
+PdfStreamPacker::PdfStreamPacker(QByteArray* pdf)
+    : m_device(std::make_unique<Device>(pdf))
+{
+}
+
+PdfStreamPacker::~PdfStreamPacker() = default;
+
+QIODevice* PdfStreamPacker::device()
+{
+    return m_device.get();
+}
+
+QByteArray PdfStreamPacker::finish()
+{
+    Ahead ahead = m_device->finish();
+    m_device->close();
+    // The written file is packed over itself: it is not needed after.
+    return packWith(*m_device->buffer(), &ahead, m_device->buffer());
+}
+
+int PdfStreamPacker::packedAhead() const
+{
+    return m_device->packed();
+}
+
+QByteArray PdfStreamPacker::pack(const QByteArray& pdf)
+{
+    return packWith(pdf, nullptr, nullptr);
 }
 
 } // namespace kelvara

@@ -7,11 +7,13 @@
 #include "core/report/RebarReportDocument.h"
 #include "core/report/RebarReportPdfFonts.h"
 
-#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QScopeGuard>
+#include <memory>
 #include <mutex>
+#include <thread>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -49,24 +51,23 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
     RebarReportPdfFonts::ensureLoaded();
     keepWriterMemory();
     QByteArray bytes;
+    // The pages' streams are compressed on the other cores while the later pages are painted.
+    PdfStreamPacker packer(&bytes);
+    auto document = std::make_unique<const RebarReportDocument>(data);
     {
-        // Freed before the pages are compressed: its laid-out texts are as large as the compressed file.
-        const RebarReportDocument document(data);
         // About 45 kB a page before the streams are compressed; growing the buffer copies it each time.
-        bytes.reserve(qsizetype(document.pageCount()) * 48 * 1024 + (1 << 20));
+        bytes.reserve(qsizetype(document->pageCount()) * 48 * 1024 + (1 << 20));
         const PdfCompressionScope storedStreams(PdfCompressionScope::stored);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(packer.device());
         writer.setCreator(QStringLiteral("Kelvara"));
         writer.setTitle(data.project.name);
         // One device unit per point: the pages are drawn without a scale, which the file would
         // otherwise repeat for every element.
         writer.setResolution(72);
         setA4(writer);
-        const int pages = document.pageCount();
+        const int pages = document->pageCount();
         bool stopped = false;
-        const bool finished = document.paintAll(writer, [&](int done) {
+        const bool finished = document->paintAll(writer, [&](int done) {
             stopped = progress && !progress(done, pages);
             return !stopped;
         });
@@ -75,10 +76,12 @@ QByteArray RebarReportPdfBuilder::build(const RebarReportData& data,
         if (!finished)
             throw KelvaraError(QStringLiteral("فایل PDF ساخته نشد."));
     }
-    // The pages compressed on every core at once; copied text reads as typed, not as the glyphs'
-    // presentation forms.
-    QByteArray packed = PdfStreamPacker::pack(bytes);
+    // The laid-out report, as large as the finished file in many small pieces, is freed meanwhile.
+    std::thread freeing([laidOut = std::move(document)]() mutable { laidOut.reset(); });
+    const auto freed = qScopeGuard([&] { freeing.join(); });
+    QByteArray packed = packer.finish();
     bytes = QByteArray();
+    // Copied text reads as typed, not as the glyphs' presentation forms.
     return PdfTextLayer::withTypedText(std::move(packed));
 }
 
