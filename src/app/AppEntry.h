@@ -19,6 +19,12 @@ struct KelvaraHostStart {
 // Returns 0 when the program is ready to run its event loop; otherwise the library has already told
 // the user what went wrong and the host exits with the returned code.
 typedef int (*KelvaraAppStartFunction)(const KelvaraHostStart* start);
+
+// The zlib level a compressor set up now on the calling thread gets when it asks for `requested`: the
+// report code chooses it for the PDF writer's pages. The writer's library reaches zlib before this
+// library is loaded, so the host's own entry to zlib asks here (Linux).
+typedef int (*KelvaraDeflateLevelFunction)(int requested);
 }
 
 #define KELVARA_APP_START_SYMBOL "kelvara_app_start"
+#define KELVARA_APP_DEFLATE_LEVEL_SYMBOL "kelvara_app_deflate_level"

@@ -2,6 +2,7 @@
 // window, loads the application library from the "data" folder beside this executable, lets it fill
 // the window, and shows the window with its first painted frame.
 
+#include "DeflateLevel.h"
 #include "HostWindow.h"
 #include "UsableProbe.h"
 #include "WinPlatform.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[])
     fontWarmUp.wait();
     if (!loaded)
         return failStart(library.errorString());
+    kelvarahost::useDeflateLevelOf(library);
     const auto start = reinterpret_cast<KelvaraAppStartFunction>(library.resolve(KELVARA_APP_START_SYMBOL));
     if (!start)
         return failStart(library.errorString());

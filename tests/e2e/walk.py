@@ -5,6 +5,7 @@ the PDF's text, the backup file, the account server) and leaves a screenshot; a 
 """
 import argparse
 import json
+import re
 import os
 import sqlite3
 import struct
@@ -311,6 +312,15 @@ def pdf_text(path):
     return ''.join(c for c in text if unicodedata.category(c) != 'Cf')
 
 
+def stream_levels(path):
+    """The zlib header of every compressed stream in the PDF at `path`, as hex."""
+    data = open(path, 'rb').read()
+    heads = []
+    for match in re.finditer(rb'/FlateDecode.*?stream\r?\n', data, re.S):
+        heads.append(data[match.end():match.end() + 2].hex())
+    return heads
+
+
 def step_report():
     press(find('خروجی PDF لیستوفر', role='push button'))
     press(find('ساخت گزارش PDF', role='push button', contains=True, timeout=15))
@@ -322,6 +332,10 @@ def step_report():
     for expected in [PROJECT['نام پروژه'], PROJECT['کارفرما'], PROJECT['شماره قرارداد'], TREE[-1]] + [row[0] for row in ROWS]:
         if plain(expected) not in text:
             raise StepFailed(f'the PDF does not show «{expected}»')
+    # Saved by the desktop program as by the command line: every stream at zlib's fastest level.
+    heads = stream_levels(path)
+    if not heads or set(heads) != {'7801'}:
+        raise StepFailed(f'the PDF\'s streams are not all at the fastest level: {sorted(set(heads))}')
 
 
 def step_workbook_and_cutting_plan():

@@ -1,8 +1,10 @@
 // The report screen's PDF is built in the application library, which the desktop program loads at run
 // time after the PDF writer's library has bound itself to zlib. Built that way, as the program builds
-// it, its pages must come out as from the command line: written uncompressed and then compressed on
-// every core at zlib's fastest level, not at the writer's slow default level one page at a time.
+// it (this test carries the host's zlib entry, DeflateLevel.cpp), its pages must come out as from the
+// command line: written uncompressed and then compressed on every core at zlib's fastest level, not at
+// the writer's slow default level one page at a time.
 
+#include "DeflateLevel.h"
 #include "ReportFixture.h"
 
 #include "core/report/RebarReportData.h"
@@ -45,6 +47,12 @@ int anchor()
     return 0;
 }
 
+// Share of streams in `heads` that are at zlib's fastest level.
+int fastest(const QStringList& heads)
+{
+    return int(heads.filter(QStringLiteral("78 01")).size());
+}
+
 } // namespace
 
 class TestReportSave : public QObject {
@@ -57,12 +65,12 @@ private Q_SLOTS:
 void TestReportSave::savedFromTheLoadedLibraryIsCompressedOnEveryCore()
 {
     using namespace kelvara;
-    // This test program must leave zlib's own deflateInit() in place, as the desktop program does.
-    Dl_info zlib{};
+    // As in the desktop program, deflateInit() is the executable's own (the host's).
+    Dl_info entry{};
     Dl_info self{};
-    QVERIFY(dladdr(dlsym(RTLD_DEFAULT, "deflateInit_"), &zlib));
+    QVERIFY(dladdr(dlsym(RTLD_DEFAULT, "deflateInit_"), &entry));
     QVERIFY(dladdr(reinterpret_cast<void*>(&anchor), &self));
-    QVERIFY2(zlib.dli_fbase != self.dli_fbase, "the test program compresses PDF pages itself");
+    QVERIFY2(entry.dli_fbase == self.dli_fbase, "deflateInit() is not the host's");
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -81,16 +89,25 @@ void TestReportSave::savedFromTheLoadedLibraryIsCompressedOnEveryCore()
         "_ZN7kelvara21RebarReportPdfBuilder5buildERKNS_15RebarReportDataERKSt8functionIFbiiEE"));
     QVERIFY2(build, qPrintable(library.errorString()));
     int pages = 0;
-    const QByteArray pdf = build(data, [&](int, int count) {
-        pages = count;
-        return true;
-    });
+    const auto buildPdf = [&] {
+        return build(data, [&](int, int count) {
+            pages = count;
+            return true;
+        });
+    };
+
+    // Before the host hands the library's level to its zlib entry, the writer keeps its own level.
+    const QStringList unhooked = streamHeads(buildPdf());
+    QVERIFY(unhooked.size() > 10);
+    QCOMPARE(fastest(unhooked), 0);
+
+    kelvarahost::useDeflateLevelOf(library);
+    const QByteArray pdf = buildPdf();
     QVERIFY(pdf.startsWith("%PDF-"));
     QVERIFY(pages > 10);
-
     const QStringList heads = streamHeads(pdf);
     QVERIFY(heads.size() >= pages);
-    QCOMPARE(heads.filter(QStringLiteral("78 01")).size(), heads.size());
+    QCOMPARE(fastest(heads), heads.size());
     QCOMPARE(heads.filter(QStringLiteral("stored")), QStringList());
 }
 

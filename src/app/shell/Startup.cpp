@@ -5,10 +5,12 @@
 #include "app/shell/KelvaraDesktopApp.h"
 #include "app/theme/KelvaraFonts.h"
 #include "app/theme/KelvaraTheme.h"
+#include "app/widgets/DepthLogo.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/DornikaAuthController.h"
 #include "core/config/AppPaths.h"
 #include "core/db/KelvaraDatabase.h"
+#include "core/report/PdfCompressionScope.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -105,6 +107,7 @@ int startApplication(const QString& assetsDir, QWidget* window)
     QCoreApplication::setApplicationName(QStringLiteral("kelvara"));
     installPersianLocale();
     AppAssets::setDir(assetsDir);
+    DepthLogo::prefetchDefaultPicture();
 
     const QStringList missingFonts = KelvaraFonts::load(AppAssets::path(QStringLiteral("fonts")));
     if (!missingFonts.isEmpty()) {
@@ -144,6 +147,11 @@ int startApplication(const QString& assetsDir, QWidget* window)
 }
 
 } // namespace kelvara
+
+extern "C" Q_DECL_EXPORT int kelvara_app_deflate_level(int requested)
+{
+    return kelvara::PdfCompressionScope::level(requested);
+}
 
 extern "C" Q_DECL_EXPORT int kelvara_app_start(const KelvaraHostStart* start)
 {

@@ -13,6 +13,8 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 #include <cmath>
+#include <future>
+#include <mutex>
 
 namespace kelvara {
 
@@ -109,13 +111,53 @@ QString DepthLogo::defaultPictureFile()
     return AppAssets::path(QStringLiteral("images/logo.png"));
 }
 
-void DepthLogo::setPictureFile(const QString& file)
+namespace {
+
+QImage readPicture(const QString& file)
 {
-    m_picture = QImage();
+    QImage picture;
     // Read by the suffix's reader alone: without a format the image library loads every format
     // plug-in it has to ask each whether it knows the file, a few milliseconds of the start-up.
     if (!file.isEmpty())
-        m_picture.load(file, QFileInfo(file).suffix().toLatin1().constData());
+        picture.load(file, QFileInfo(file).suffix().toLatin1().constData());
+    return picture;
+}
+
+// The default picture, read once for every logo of the program.
+struct DefaultPicture {
+    std::mutex lock;
+    QString file;
+    std::shared_future<QImage> picture;
+};
+
+DefaultPicture& defaultPicture()
+{
+    static DefaultPicture picture;
+    return picture;
+}
+
+std::shared_future<QImage> defaultPictureFuture()
+{
+    DefaultPicture& shared = defaultPicture();
+    const QString file = DepthLogo::defaultPictureFile();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    if (!shared.picture.valid() || shared.file != file) {
+        shared.file = file;
+        shared.picture = std::async(std::launch::async, readPicture, file).share();
+    }
+    return shared.picture;
+}
+
+} // namespace
+
+void DepthLogo::prefetchDefaultPicture()
+{
+    defaultPictureFuture();
+}
+
+void DepthLogo::setPictureFile(const QString& file)
+{
+    m_picture = file == defaultPictureFile() ? defaultPictureFuture().get() : readPicture(file);
     m_preparedDpr = 0;
     update();
 }

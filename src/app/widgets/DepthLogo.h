@@ -26,6 +26,8 @@ public:
 
     // The program's logo picture in the assets.
     static QString defaultPictureFile();
+    // Starts reading the default picture on another thread, so the first logo finds it read.
+    static void prefetchDefaultPicture();
     // Loads the picture; an empty, missing or unreadable file leaves the monogram.
     void setPictureFile(const QString& file);
     bool usesMonogram() const { return m_picture.isNull(); }

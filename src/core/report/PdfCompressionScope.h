@@ -6,9 +6,9 @@ namespace kelvara {
 // instead of its default. A long report's pages hold tens of megabytes of drawing commands; the default
 // level spends about a third of the whole report on them for a file about a sixth smaller. What the
 // pages show and the text read back from them are the same at any level. Other threads, and this one
-// once the scope ends, keep the level they ask for. It holds on Linux whether the core library is
-// linked into the executable (the command-line tool) or loaded with a library at run time (the desktop
-// program); elsewhere the writer keeps zlib's default level.
+// once the scope ends, keep the level they ask for. It holds on Linux in the command-line tool, where
+// this code is linked into the executable, and in the desktop program, whose host asks level() through
+// the application library; elsewhere the writer keeps zlib's default level.
 // With `stored`, the streams are written as zlib's stored blocks instead, to be compressed afterwards
 // on every core (PdfStreamPacker): the writer itself compresses one page at a time on one thread.
 class PdfCompressionScope {
