@@ -254,6 +254,17 @@ void ReportScreenTest::printsWhileTheWindowAnswers()
     QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page/") +
                  bytes.count("/Type /Page>"),
              qsizetype(pages));
+    // Text copied out of a print to a PDF file reads as typed, as from the saved PDF: letters, not the
+    // glyphs' presentation forms.
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        QProcess extract;
+        extract.start(QStringLiteral("pdftotext"), {output, QStringLiteral("-")});
+        QVERIFY(extract.waitForFinished(60000));
+        const QString text = QString::fromUtf8(extract.readAllStandardOutput());
+        QVERIFY(text.contains(QStringLiteral("برج آفتاب")));
+        static const QRegularExpression presentationForms(QStringLiteral("[\uFB50-\uFDFF\uFE70-\uFEFF]"));
+        QVERIFY2(!text.contains(presentationForms), qPrintable(text.left(300)));
+    }
 
     {
         PrintDialogSeam unwritable(m_dir.filePath(QStringLiteral("missing-folder/printed.pdf")));

@@ -5,8 +5,10 @@
 #include "core/report/RebarReportDocument.h"
 #include "core/report/RebarReportPdfBuilder.h"
 #include "core/util/Errors.h"
+#include "core/util/FileWrite.h"
 
 #include <QPainter>
+#include <QPrinter>
 #include <QThread>
 
 namespace kelvara {
@@ -78,10 +80,19 @@ void ReportRenderWorker::print(const std::shared_ptr<QPrinter>& printer, const R
                                int request)
 {
     try {
-        RebarReportPdfBuilder::paint(withPlan(data, m_cutting), *printer, [&](int done, int total) {
+        const auto progress = [&](int done, int total) {
             Q_EMIT printProgress(done, total, request);
             return true;
-        });
+        };
+        // A printer that writes a PDF file gets the program's own file: the printer's writer would
+        // leave the glyphs' presentation forms as the text copied out of it, and compress on one core.
+        if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+            writeWholeFile(printer->outputFileName(),
+                           RebarReportPdfBuilder::build(withPlan(data, m_cutting), progress),
+                           QStringLiteral("فایل PDF نوشته نشد:"));
+        } else {
+            RebarReportPdfBuilder::paint(withPlan(data, m_cutting), *printer, progress);
+        }
         Q_EMIT printed(request);
     } catch (const std::exception& error) {
         Q_EMIT printFailed(errorMessage(error), request);
