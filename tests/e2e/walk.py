@@ -453,6 +453,24 @@ def step_change_password():
         raise StepFailed('the server still takes the old password')
 
 
+def step_production_settings():
+    """Settings → «تنظیمات تولید»: stock of 6 and 12 m and a 3 mm saw kerf, saved; the project's cutting
+    plan, reached from the dashboard's report tile, is then made with them and says so."""
+    back_to_hub()
+    press(find('تنظیمات', role='push button'))
+    type_into(find('طول شاخه‌های خرید (متر، مثلاً ۶، ۱۲)', role='text', timeout=15), '۶، ۱۲')
+    type_into(find('پهنای برش اره (میلی‌متر)', role='text'), '۳')
+    press(find('ذخیره تنظیمات تولید', role='push button'))
+    find('تنظیمات تولید ذخیره شد.', timeout=15)
+    back_to_hub()
+    press(find('خروجی PDF', role='push button', contains=True))
+    # The picker opens with its search field focused and the first project framed: Enter opens it.
+    find('جست‌وجو', role='text', timeout=15)
+    pyatspi.Registry.generateKeyboardEvent(0xff0d, None, pyatspi.KEY_SYM)
+    press(find('برنامه برش', role='push button', timeout=15))
+    find('شاخه ۶ و ۱۲ متری، پهنای برش اره ۳ میلی‌متر', contains=True, timeout=30)
+
+
 def step_help():
     """Help from the sidebar and from the quick tile, in the real window with the real theme."""
     for entry in ('راهنما', 'راهنمای سریع'):
@@ -490,6 +508,7 @@ STEPS = [
     ('restore', step_restore),
     ('search', step_search),
     ('help', step_help),
+    ('production settings', step_production_settings),
     ('change password', step_change_password),
     ('sign out', step_sign_out),
 ]
