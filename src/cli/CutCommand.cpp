@@ -148,16 +148,11 @@ QString planText(const RebarReportData& data, const CuttingPlan& plan)
             << QString::number(d.wastePercent, 'f', 2) << "% (" << QString::number(d.wasteKg, 'f', 2)
             << " kg)\n";
         for (const CutPattern& pattern : d.patterns) {
-            QStringList pieces;
-            QStringList rows;
-            for (const CutPieceRef& piece : pattern.pieces) {
-                pieces << metresText(qint64(piece.lengthCm) * 10);
-                rows << QString::number(piece.rowNumber);
-            }
+            const CutPatternTexts texts =
+                patternTexts(pattern, metresText, [](qint64 row) { return QString::number(row); });
             out << "  " << pattern.count << " × شاخه " << metresText(qint64(pattern.stockCm) * 10)
-                << " m: " << pieces.join(QStringLiteral(" + ")) << " (ردیف‌های "
-                << rows.join(QStringLiteral("، ")) << ")، باقی‌مانده "
-                << metresText(pattern.offcutMm) << " m\n";
+                << " m: " << texts.pieces << " (ردیف‌های " << texts.rows
+                << ")، باقی‌مانده " << metresText(pattern.offcutMm) << " m\n";
         }
         qint64 reusable = 0;
         for (const CutOffcut& offcut : d.offcuts)

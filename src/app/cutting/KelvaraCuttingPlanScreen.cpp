@@ -45,16 +45,12 @@ QString faMetres(qint64 millimetres)
 
 QString patternText(const CutPattern& pattern)
 {
-    QStringList pieces;
-    QStringList rows;
-    for (const CutPieceRef& piece : pattern.pieces) {
-        pieces << faMetres(qint64(piece.lengthCm) * 10);
-        rows << fa::toFaDigits(piece.rowNumber);
-    }
+    const CutPatternTexts texts =
+        patternTexts(pattern, faMetres, [](qint64 row) { return fa::toFaDigits(row); });
     return QStringLiteral(
                "%1 شاخه %2 متری: %3 متر، ردیف‌های %4، باقی‌مانده %5 متر")
         .arg(fa::toFaDigits(pattern.count), faMetres(qint64(pattern.stockCm) * 10),
-             pieces.join(QStringLiteral(" + ")), rows.join(QStringLiteral("، ")), faMetres(pattern.offcutMm));
+             texts.pieces, texts.rows, faMetres(pattern.offcutMm));
 }
 
 // The patterns of one diameter, one line each: the count, then the bar drawn to scale from the right,

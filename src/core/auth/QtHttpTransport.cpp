@@ -15,14 +15,15 @@ QtHttpTransport::QtHttpTransport(QObject* parent)
 
 void QtHttpTransport::send(HttpRequest request, QObject* context, Done done)
 {
-    if (!m_network && isAllowedServiceUrl(request.url)) {
+    const bool allowed = isAllowedServiceUrl(request.url);
+    if (allowed && !m_network) {
         try {
             m_network = EngineModule::shared().table().newHttpTransport(this);
         } catch (const MissingComponentError& error) {
             qWarning().noquote() << error.message();
         }
     }
-    if (!m_network || !isAllowedServiceUrl(request.url)) {
+    if (!allowed || !m_network) {
         auto answer = guarded(context, std::move(done));
         QMetaObject::invokeMethod(
             this, [answer] { answer(HttpResponse{}); }, Qt::QueuedConnection);

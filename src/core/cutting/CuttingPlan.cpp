@@ -4,6 +4,8 @@
 #include "core/util/EngineModule.h"
 #include "core/util/Errors.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -826,6 +828,18 @@ CutDiameterPlan CuttingSolver::firstFitDecreasing(const CuttingDiameter& diamete
     if (!problem.isEmpty())
         throw InvalidArgumentError(problem);
     return planOf(diameter, options, true);
+}
+
+CutPatternTexts patternTexts(const CutPattern& pattern, const std::function<QString(qint64 millimetres)>& metres,
+                             const std::function<QString(qint64 row)>& rowNumber)
+{
+    QStringList pieces;
+    QStringList rows;
+    for (const CutPieceRef& piece : pattern.pieces) {
+        pieces << metres(qint64(piece.lengthCm) * 10);
+        rows << rowNumber(piece.rowNumber);
+    }
+    return {pieces.join(QStringLiteral(" + ")), rows.join(QStringLiteral("، "))};
 }
 
 std::shared_ptr<const CuttingPlan> planOfReport(const RebarReportData& report, const CuttingOptions& options)

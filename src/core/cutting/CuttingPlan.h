@@ -129,6 +129,16 @@ public:
     static CutDiameterPlan firstFitDecreasing(const CuttingDiameter& diameter, const CuttingOptions& options);
 };
 
+// A pattern's pieces as one text ("1.2 + 1.2 + 0.6") and the rows they are cut for as another
+// ("3، 3، 7"), each length and row number written by the caller's own number format.
+struct CutPatternTexts {
+    QString pieces;
+    QString rows;
+};
+CutPatternTexts patternTexts(const CutPattern& pattern,
+                             const std::function<QString(qint64 millimetres)>& metres,
+                             const std::function<QString(qint64 row)>& rowNumber);
+
 // The plan of a report's rows, to hang on the report (RebarReportData::cuttingPlan).
 std::shared_ptr<const CuttingPlan> planOfReport(const RebarReportData& report, const CuttingOptions& options);
 

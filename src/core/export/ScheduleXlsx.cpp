@@ -606,17 +606,13 @@ void Writer::writeCuttingPlan(const CuttingPlan& plan)
             writeText(sheet, row, c, patternTitles[c], m_header);
         ++row;
         for (const CutPattern& pattern : d.patterns) {
-            QStringList pieces;
-            QStringList rows;
-            for (const CutPieceRef& piece : pattern.pieces) {
-                pieces << metresText(qint64(piece.lengthCm) * 10);
-                rows << QString::number(piece.rowNumber);
-            }
+            const CutPatternTexts texts =
+                patternTexts(pattern, metresText, [](qint64 row) { return QString::number(row); });
             check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), 0, double(pattern.count), whole));
             check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), 1, metres(qint64(pattern.stockCm) * 10),
                                          length));
-            writeText(sheet, row, 2, pieces.join(QStringLiteral(" + ")));
-            writeText(sheet, row, 3, rows.join(QStringLiteral("، ")));
+            writeText(sheet, row, 2, texts.pieces);
+            writeText(sheet, row, 3, texts.rows);
             check(m_lxw.worksheet_write_number(sheet, lxw_row_t(row), 4, metres(pattern.offcutMm), length));
             ++row;
         }

@@ -1674,15 +1674,11 @@ void RebarReportDocument::Impl::layoutCuttingPlan(QList<Item>& items)
                                      QStringLiteral("قطعه‌ها (m)"), QStringLiteral("ردیف‌ها"),
                                      QStringLiteral("باقی‌مانده (m)")}};
         for (const CutPattern& pattern : d.patterns) {
-            QStringList pieces;
-            QStringList rows;
-            for (const CutPieceRef& piece : pattern.pieces) {
-                pieces << metres(qint64(piece.lengthCm) * 10);
-                rows << QString::number(piece.rowNumber);
-            }
+            const CutPatternTexts texts =
+                patternTexts(pattern, metres, [](qint64 row) { return QString::number(row); });
             patterns << QStringList{formatReportNumber(double(pattern.count), 0),
-                                    metres(qint64(pattern.stockCm) * 10), pieces.join(QStringLiteral(" + ")),
-                                    rows.join(QStringLiteral("، ")), metres(pattern.offcutMm)};
+                                    metres(qint64(pattern.stockCm) * 10), texts.pieces, texts.rows,
+                                    metres(pattern.offcutMm)};
         }
         addGrid(patternColumns, patterns);
     }
